@@ -1,0 +1,36 @@
+// The window (or its headless twin): the frame's input events and the drawing back end.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render.h"
+
+namespace tw {
+
+struct InputEvent {
+  enum class Type { PointerDown, PointerUp, PointerMove, Quit, FocusGained, FocusLost, Pause, Resume, Key };
+  Type type = Type::PointerMove;
+  Vec2 position;  // logical screen pixels, origin top-left
+  int key = 0;    // SDL-independent key code for Key: the ASCII value, 27 = Escape
+};
+
+struct BackendOptions {
+  bool headless = false;  // SDL's dummy video driver and the software renderer
+  int width = 720;        // logical size: the phone's screen
+  int height = 1280;
+  std::string title = "Tilewright";
+};
+
+class Backend : public RenderBackend {
+ public:
+  // Appends this frame's events.
+  virtual void PollEvents(std::vector<InputEvent>& out) = 0;
+  // Seconds since start-up from a monotonic clock (real frame time in the window).
+  virtual double Seconds() const = 0;
+};
+
+// nullptr (and an error line) when SDL cannot start.
+std::unique_ptr<Backend> CreateSdlBackend(const BackendOptions& options);
+
+}  // namespace tw

@@ -1,0 +1,83 @@
+#include "platform/resources.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/log.h"
+
+namespace fs = std::filesystem;
+
+namespace tw {
+namespace {
+std::string g_dataDir;
+std::string g_persistent;
+
+std::string DefaultDataDir() {
+  if (const char* env = std::getenv("TILEWRIGHT_DATA")) return env;
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+      if (fs::exists(p / "data" / "Level.json", ec)) return (p / "data").string();
+      if (fs::exists(p / "share" / "tilewright" / "data", ec)) return (p / "share" / "tilewright" / "data").string();
+    }
+  }
+  return TW_SOURCE_DATA_DIR;
+}
+
+std::string DefaultPersistent() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/tilewright";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/tilewright";
+  return "./tilewright-data";
+}
+
+bool SafeName(std::string_view name) {
+  // Resource names come from our own tables, but never let one climb out of data/.
+  if (name.empty() || name.front() == '/') return false;
+  fs::path p{std::string(name)};
+  for (auto& part : p)
+    if (part == "..") return false;
+  return true;
+}
+}  // namespace
+
+void Resources::SetDataDir(std::string dir) { g_dataDir = std::move(dir); }
+const std::string& Resources::DataDir() {
+  if (g_dataDir.empty()) g_dataDir = DefaultDataDir();
+  return g_dataDir;
+}
+
+std::string Resources::PathOf(std::string_view name) {
+  if (!SafeName(name)) return {};
+  fs::path base = fs::path(DataDir()) / std::string(name);
+  std::error_code ec;
+  if (base.has_extension() && fs::is_regular_file(base, ec)) return base.string();
+  fs::path json = base;
+  json += ".json";
+  if (fs::is_regular_file(json, ec)) return json.string();
+  if (fs::is_regular_file(base, ec)) return base.string();
+  return {};
+}
+
+std::optional<std::string> Resources::LoadText(std::string_view name) {
+  std::string path = PathOf(name);
+  if (path.empty()) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Resources::SetPersistentDataPath(std::string dir) { g_persistent = std::move(dir); }
+const std::string& Resources::PersistentDataPath() {
+  if (g_persistent.empty()) g_persistent = DefaultPersistent();
+  std::error_code ec;
+  fs::create_directories(g_persistent, ec);
+  if (ec) Log::Error("cannot create data folder " + g_persistent + ": " + ec.message());
+  return g_persistent;
+}
+
+}  // namespace tw
