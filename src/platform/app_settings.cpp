@@ -1,0 +1,137 @@
+// App settings: shipped file, player-side override file, command-line override.
+#include "platform/app_settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "platform/json.h"
+#include "platform/log.h"
+#include "platform/resources.h"
+
+namespace tw {
+namespace {
+
+constexpr const char* kFileName = "app_settings.json";
+
+struct State {
+  bool loaded = false;
+  std::map<std::string, std::string, std::less<>> values;
+  std::optional<std::string> apiUrl;
+  std::map<std::string, std::string, std::less<>> testValues;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+bool IsHttpUrl(std::string_view url) {
+  return url.starts_with("http://") || url.starts_with("https://");
+}
+
+// Merges one file's string members; names the file and the key on faults, never the value.
+void MergeFile(const std::string& path, std::string_view label) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  auto json = ParseJson(ss.str());
+  if (!json || !json->is_object()) {
+    Log::Error(std::string("app settings: ") + std::string(label) + " is not a JSON object; ignored");
+    return;
+  }
+  for (auto it = json->begin(); it != json->end(); ++it) {
+    if (!it.value().is_string()) {
+      Log::Error(std::string("app settings: ") + std::string(label) + " key " + it.key() +
+                 " is not a string; ignored");
+      continue;
+    }
+    S().values[it.key()] = it.value().get<std::string>();
+  }
+}
+
+void EnsureLoaded() {
+  State& s = S();
+  if (s.loaded) return;
+  s.loaded = true;
+  s.values.clear();
+  std::string shipped = Resources::PathOf(kFileName);
+  if (shipped.empty())
+    Log::Error("app settings: data/app_settings.json is missing");
+  else
+    MergeFile(shipped, "data/app_settings.json");
+  std::error_code ec;
+  std::filesystem::path local = std::filesystem::path(Resources::PersistentDataPath()) / kFileName;
+  if (std::filesystem::is_regular_file(local, ec)) MergeFile(local.string(), "the data folder's app_settings.json");
+}
+
+}  // namespace
+
+std::string AppSettings::Get(std::string_view key) {
+  EnsureLoaded();
+  State& s = S();
+  if (auto t = s.testValues.find(key); t != s.testValues.end()) return t->second;
+  if (key == "kAPIURL" && s.apiUrl) return *s.apiUrl;
+  if (auto v = s.values.find(key); v != s.values.end()) return v->second;
+  return {};
+}
+
+bool AppSettings::Has(std::string_view key) {
+  EnsureLoaded();
+  State& s = S();
+  return s.testValues.contains(key) || (key == "kAPIURL" && s.apiUrl) || s.values.contains(key);
+}
+
+std::string AppSettings::AppId() { return Get("kAppId"); }
+std::string AppSettings::AppBundleId() { return Get("kAppBundleId"); }
+std::string AppSettings::ApiUrl() {
+  std::string url = Get("kAPIURL");
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+std::string AppSettings::PrivacyUrl() { return Get("PrivacyURL"); }
+std::string AppSettings::TermsUrl() { return Get("TermsURL"); }
+std::string AppSettings::MailUrl() { return Get("MailURL"); }
+std::string AppSettings::AppsFlyerDevKey() { return Get("kAppsFlyerDevKey"); }
+std::string AppSettings::MaxRewardedAdUnitId() { return Get("MaxRewardedAdUnitId"); }
+std::string AppSettings::MaxInterstitialAdUnitId() { return Get("MaxInterstitialAdUnitId"); }
+std::string AppSettings::MaxBannerAdUnitId() { return Get("MaxBannerAdUnitId"); }
+std::string AppSettings::MaxMrecAdUnitId() { return Get("MaxMrecAdUnitId"); }
+std::string AppSettings::MaxSdkKey() { return Get("MaxSdkKey"); }
+
+const std::vector<std::string>& AppSettings::KnownKeys() {
+  static const std::vector<std::string> keys = {
+      "kAppId",           "kAppBundleId",        "kAPIURL",
+      "PrivacyURL",       "TermsURL",            "MailURL",
+      "kAppsFlyerDevKey", "MaxRewardedAdUnitId", "MaxInterstitialAdUnitId",
+      "MaxBannerAdUnitId", "MaxMrecAdUnitId",    "MaxSdkKey"};
+  return keys;
+}
+
+bool AppSettings::OverrideApiUrl(std::string_view url) {
+  if (!IsHttpUrl(url)) {
+    Log::Error("--api-url takes an http:// or https:// address");
+    return false;
+  }
+  S().apiUrl = std::string(url);
+  return true;
+}
+
+void AppSettings::Reload() { S().loaded = false; }
+
+void AppSettings::SetForTests(std::string_view key, std::string_view value) {
+  S().testValues[std::string(key)] = std::string(value);
+}
+
+void AppSettings::ResetForTests() {
+  State& s = S();
+  s.loaded = false;
+  s.values.clear();
+  s.apiUrl.reset();
+  s.testValues.clear();
+}
+
+}  // namespace tw
