@@ -1,0 +1,652 @@
+// Scene graph: ownership, activity, lifecycle callbacks, geometry, hit testing and overlap queries.
+#include "platform/scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log.h"
+
+namespace tw {
+
+// ---- NodeRef --------------------------------------------------------------------------------
+
+NodeRef::NodeRef(Node* node) {
+  if (node) node_ = node->weak_from_this();
+}
+
+Node* NodeRef::get() const {
+  // The tree owns the node; a weak lock only tells whether it still exists.
+  auto p = node_.lock();
+  if (!p || p->destroyed_) return nullptr;
+  return p.get();
+}
+
+NodePtr NodeRef::lock() const {
+  auto p = node_.lock();
+  if (!p || p->destroyed_) return nullptr;
+  return p;
+}
+
+NodeRef Behaviour::nodeRef() const { return NodeRef(node_); }
+
+// ---- Node -----------------------------------------------------------------------------------
+
+Node::Node(std::string n) : name(std::move(n)) {}
+
+Node::~Node() {
+  // Normally DestroyNow ran first; this covers nodes dropped without it (scene teardown).
+  for (auto& b : behaviours_) {
+    if (b->alive_) {
+      b->alive_ = false;
+      b->subscriptions_.clear();
+    }
+  }
+}
+
+bool Node::activeInHierarchy() const {
+  for (const Node* n = this; n; n = n->parent_)
+    if (!n->active_ || n->destroyed_) return false;
+  return true;
+}
+
+void Node::PropagateActive(bool becameActive) {
+  for (size_t i = 0; i < behaviours_.size(); ++i) {
+    Behaviour* b = behaviours_[i].get();
+    if (!b->alive_ || !b->awoken_) continue;
+    if (becameActive && !b->enabledCalled_) {
+      b->enabledCalled_ = true;
+      b->OnEnable();
+    } else if (!becameActive && b->enabledCalled_) {
+      b->enabledCalled_ = false;
+      b->OnDisable();
+    }
+  }
+  auto kids = children_;
+  for (auto& c : kids)
+    if (c->active_ && !c->destroyed_) c->PropagateActive(becameActive);
+}
+
+void Node::SetActive(bool active) {
+  if (active_ == active || destroyed_) return;
+  bool was = activeInHierarchy();
+  active_ = active;
+  bool now = activeInHierarchy();
+  if (was != now) PropagateActive(now);
+}
+
+Node* Node::AddChild(NodePtr child, int index) {
+  if (!child) return nullptr;
+  bool wasActive = child->activeInHierarchy();
+  if (child->parent_) {
+    auto& sib = child->parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), child), sib.end());
+  }
+  child->parent_ = this;
+  if (index < 0 || index > static_cast<int>(children_.size()))
+    children_.push_back(child);
+  else
+    children_.insert(children_.begin() + index, child);
+  bool nowActive = child->activeInHierarchy();
+  if (wasActive != nowActive && child->active_) child->PropagateActive(nowActive);
+  return child.get();
+}
+
+Node* Node::CreateChild(std::string n) { return AddChild(std::make_shared<Node>(std::move(n))); }
+
+void Node::SetParent(Node* newParent, bool keepWorld) {
+  if (!newParent || newParent == parent_) return;
+  Vec2 world = WorldPosition();
+  NodePtr self = shared_from_this();
+  newParent->AddChild(self);
+  if (keepWorld) SetWorldPosition(world);
+}
+
+int Node::siblingIndex() const {
+  if (!parent_) return 0;
+  auto& sib = parent_->children_;
+  for (size_t i = 0; i < sib.size(); ++i)
+    if (sib[i].get() == this) return static_cast<int>(i);
+  return 0;
+}
+
+void Node::SetSiblingIndex(int index) {
+  if (!parent_) return;
+  auto& sib = parent_->children_;
+  NodePtr self = shared_from_this();
+  sib.erase(std::remove(sib.begin(), sib.end(), self), sib.end());
+  index = std::clamp(index, 0, static_cast<int>(sib.size()));
+  sib.insert(sib.begin() + index, self);
+}
+
+void Node::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Node::SetAsFirstSibling() { SetSiblingIndex(0); }
+
+Node* Node::Find(std::string_view path) const {
+  const Node* cur = this;
+  while (!path.empty() && cur) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const Node* next = nullptr;
+    for (auto& c : cur->children_)
+      if (!c->destroyed_ && c->name == part) {
+        next = c.get();
+        break;
+      }
+    cur = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<Node*>(cur);
+}
+
+Node* Node::FindDeep(std::string_view n) const {
+  for (auto& c : children_) {
+    if (c->destroyed_) continue;
+    if (c->name == n) return c.get();
+    if (Node* f = c->FindDeep(n)) return f;
+  }
+  return nullptr;
+}
+
+std::string Node::Path() const {
+  if (!parent_) return {};
+  std::string up = parent_->Path();
+  return up.empty() ? name : up + "/" + name;
+}
+
+Scene* Node::scene() const {
+  const Node* n = this;
+  while (n->parent_) n = n->parent_;
+  return n->scene_;
+}
+
+void Node::Destroy() {
+  if (destroyed_ || pendingDestroy_) return;
+  pendingDestroy_ = true;
+  if (Scene* s = scene())
+    s->QueueDestroy(this);
+  else
+    DestroyNow();
+}
+
+void Node::DestroyImmediate() { DestroyNow(); }
+
+void Node::DestroyChildren() {
+  auto kids = children_;
+  for (auto& c : kids) c->Destroy();
+}
+
+void Node::MarkDestroyed() {
+  // Children first, as a tree leaves from the bottom up.
+  auto kids = children_;
+  for (auto& c : kids) c->MarkDestroyed();
+  Scene* s = scene();
+  for (size_t i = 0; i < behaviours_.size(); ++i) {
+    Behaviour* b = behaviours_[i].get();
+    if (!b->alive_) continue;
+    if (b->enabledCalled_) {
+      b->enabledCalled_ = false;
+      b->OnDisable();
+    }
+    b->OnDestroy();
+    b->alive_ = false;
+    b->subscriptions_.clear();
+  }
+  destroyed_ = true;
+  if (s) {
+    for (auto& b : behaviours_) s->Bury(std::move(b));
+    behaviours_.clear();
+  }
+}
+
+void Node::DestroyNow() {
+  if (destroyed_) return;
+  NodePtr self = shared_from_this();  // keep alive until we return
+  MarkDestroyed();
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), self), sib.end());
+    parent_ = nullptr;
+  }
+}
+
+Behaviour* Node::AttachBehaviour(std::unique_ptr<Behaviour> b, bool awake) {
+  Behaviour* raw = b.get();
+  raw->node_ = this;
+  behaviours_.push_back(std::move(b));
+  if (awake) AwakeBehaviour(raw);
+  return raw;
+}
+
+void Node::AwakeBehaviour(Behaviour* b) {
+  if (b->awoken_ || !b->alive_) return;
+  b->awoken_ = true;
+  b->Awake();
+  if (b->alive_ && !destroyed_ && activeInHierarchy() && !b->enabledCalled_) {
+    b->enabledCalled_ = true;
+    b->OnEnable();
+  }
+}
+
+Node* Node::CloneInto(Node* newParent) const {
+  auto copy = std::make_shared<Node>(name);
+  copy->position = position;
+  copy->size = size;
+  copy->pivot = pivot;
+  copy->anchorMin = anchorMin;
+  copy->anchorMax = anchorMax;
+  copy->scale = scale;
+  copy->rotation = rotation;
+  copy->opacity = opacity;
+  copy->inputEnabled = inputEnabled;
+  copy->clipChildren = clipChildren;
+  copy->picture = picture;
+  copy->text = text;
+  if (button) {
+    // Click handlers belong to the original's controllers; the copy's owner adds its own.
+    copy->button = Button{button->interactable, button->pressedScale, {}};
+  }
+  copy->collider = collider;
+  copy->canvas = canvas;
+  copy->layout = layout;
+  copy->active_ = active_;
+  Node* raw = newParent ? newParent->AddChild(copy) : copy.get();
+  for (auto& c : children_)
+    if (!c->destroyed_) c->CloneInto(raw);
+  for (auto& b : behaviours_) {
+    if (!b->alive_) continue;
+    if (auto nb = b->CloneBehaviour()) raw->AttachBehaviour(std::move(nb), true);
+  }
+  return raw;
+}
+
+Node* Node::Clone(Node* newParent) const {
+  if (!newParent) return nullptr;
+  return CloneInto(newParent);
+}
+
+// ---- geometry ---------------------------------------------------------------------------------
+
+namespace {
+bool IsRootCanvas(const Node* n) { return n->canvas && n->parent() && !n->parent()->parent(); }
+}  // namespace
+
+Vec2 Node::RectSize() const {
+  if (IsRootCanvas(this)) {
+    Scene* s = scene();
+    float f = s ? s->ScaleFactorOf(this) : 1.f;
+    Vec2 screen = s ? s->screenSize() : Vec2{720, 1280};
+    return screen / f;
+  }
+  if (anchorMin == anchorMax || !parent_) return size;
+  Vec2 ps = parent_->parent_ ? parent_->RectSize() : (scene() ? scene()->screenSize() : Vec2{720, 1280});
+  return {ps.x * (anchorMax.x - anchorMin.x) + size.x, ps.y * (anchorMax.y - anchorMin.y) + size.y};
+}
+
+Vec2 Node::RectMin() const {
+  Vec2 s = RectSize();
+  return {-pivot.x * s.x, -pivot.y * s.y};
+}
+
+Affine Node::LocalMatrix() const {
+  if (IsRootCanvas(this)) {
+    Scene* s = scene();
+    float f = s ? s->ScaleFactorOf(this) : 1.f;
+    Vec2 screen = s ? s->screenSize() : Vec2{720, 1280};
+    // The canvas rectangle is centred on the screen; its pivot is its centre.
+    return Affine::Translate(screen * 0.5f) * Affine::Scale({f, f});
+  }
+  Vec2 t = position;
+  if (parent_ && parent_->parent_) {
+    Vec2 pmin = parent_->RectMin();
+    Vec2 psize = parent_->RectSize();
+    Vec2 a{anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x, anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y};
+    t += Vec2{pmin.x + psize.x * a.x, pmin.y + psize.y * a.y};
+  }
+  Affine m = Affine::Translate(t);
+  if (rotation != 0) m = m * Affine::RotateDegrees(rotation);
+  if (scale.x != 1 || scale.y != 1) m = m * Affine::Scale(scale);
+  return m;
+}
+
+Affine Node::WorldMatrix() const {
+  if (!parent_) return {};
+  return parent_->WorldMatrix() * LocalMatrix();
+}
+
+Vec2 Node::WorldPosition() const { return WorldMatrix().Apply({0, 0}); }
+
+void Node::SetWorldPosition(Vec2 world) {
+  if (!parent_) {
+    position = world;
+    return;
+  }
+  // Solve for `position` so that the pivot lands on `world`.
+  Affine parentWorld = parent_->WorldMatrix();
+  Vec2 inParent = parentWorld.Inverse().Apply(world);
+  Vec2 current = LocalMatrix().Apply({0, 0});
+  position += inParent - current;
+}
+
+Vec2 Node::WorldToLocal(Vec2 world) const { return WorldMatrix().Inverse().Apply(world); }
+Vec2 Node::LocalToWorld(Vec2 local) const { return WorldMatrix().Apply(local); }
+
+Vec2 Node::LossyScale() const {
+  Affine m = WorldMatrix();
+  return {std::sqrt(m.a * m.a + m.b * m.b), std::sqrt(m.c * m.c + m.d * m.d)};
+}
+
+void Node::WorldCorners(Vec2 out[4]) const {
+  Affine m = WorldMatrix();
+  Vec2 mn = RectMin();
+  Vec2 s = RectSize();
+  out[0] = m.Apply(mn);
+  out[1] = m.Apply({mn.x, mn.y + s.y});
+  out[2] = m.Apply({mn.x + s.x, mn.y + s.y});
+  out[3] = m.Apply({mn.x + s.x, mn.y});
+}
+
+bool Node::ContainsWorldPoint(Vec2 world) const {
+  Vec2 p = WorldToLocal(world);
+  Vec2 mn = RectMin();
+  Vec2 s = RectSize();
+  return p.x >= mn.x && p.x <= mn.x + s.x && p.y >= mn.y && p.y <= mn.y + s.y;
+}
+
+// ---- Scene ------------------------------------------------------------------------------------
+
+Scene::Scene() : root_(std::make_shared<Node>("")) { root_->scene_ = this; }
+
+Scene::~Scene() {
+  root_->MarkDestroyed();
+  graveyard_.clear();
+  root_->scene_ = nullptr;
+}
+
+Node* Scene::CreateCanvas(std::string name, int sortingOrder, Vec2 referenceResolution, float match) {
+  Node* n = root_->CreateChild(std::move(name));
+  n->canvas = Canvas{sortingOrder, true, referenceResolution, match};
+  return n;
+}
+
+void Scene::SetScreenSize(Vec2 size) { screenSize_ = size; }
+
+float Scene::ScaleFactorOf(const Node* canvasNode) const {
+  if (!canvasNode || !canvasNode->canvas) return 1.f;
+  const Canvas& c = *canvasNode->canvas;
+  float m = std::clamp(c.match, 0.f, 1.f);
+  float lw = std::log(screenSize_.x / c.referenceResolution.x);
+  float lh = std::log(screenSize_.y / c.referenceResolution.y);
+  return std::exp(lw + (lh - lw) * m);
+}
+
+namespace {
+void UpdateWalk(Node* n, float dt, bool fixed) {
+  if (!n->activeSelf() || n->destroyed()) return;
+  const auto& bs = n->behaviours();
+  for (size_t i = 0; i < bs.size(); ++i) {
+    Behaviour* b = bs[i].get();
+    if (!b || !b->alive() || !b->enabled) continue;
+    if (fixed)
+      b->FixedUpdate(dt);
+    else
+      b->Update(dt);
+    if (n->destroyed()) return;
+  }
+  auto kids = n->children();
+  for (auto& c : kids) UpdateWalk(c.get(), dt, fixed);
+}
+
+void StartWalk(Node* n, std::vector<Behaviour*>& out) {
+  if (!n->activeSelf() || n->destroyed()) return;
+  for (auto& b : n->behaviours()) out.push_back(b.get());
+  for (auto& c : n->children()) StartWalk(c.get(), out);
+}
+}  // namespace
+
+void Scene::UpdateBehaviours(float dt) {
+  // Start runs once for every behaviour before its first Update.
+  std::vector<Behaviour*> all;
+  StartWalk(root_.get(), all);
+  for (Behaviour* b : all) {
+    if (b->alive_ && b->enabled && !b->started_ && b->node_ && !b->node_->destroyed()) {
+      b->started_ = true;
+      b->Start();
+    }
+  }
+  UpdateWalk(root_.get(), dt, false);
+}
+
+void Scene::FixedUpdateBehaviours(float dt) { UpdateWalk(root_.get(), dt, true); }
+
+void Scene::QueueDestroy(Node* node) { pendingDestroy_.push_back(NodeRef(node)); }
+
+void Scene::FlushDestroys() {
+  while (!pendingDestroy_.empty()) {
+    auto list = std::move(pendingDestroy_);
+    pendingDestroy_.clear();
+    for (auto& r : list)
+      if (Node* n = r.get()) n->DestroyNow();
+  }
+  graveyard_.clear();
+}
+
+namespace {
+void Broadcast(Node* n, const std::function<void(Behaviour*)>& fn) {
+  if (n->destroyed()) return;
+  for (size_t i = 0; i < n->behaviours().size(); ++i) {
+    Behaviour* b = n->behaviours()[i].get();
+    if (b->alive()) fn(b);
+  }
+  auto kids = n->children();
+  for (auto& c : kids) Broadcast(c.get(), fn);
+}
+}  // namespace
+
+void Scene::BroadcastFocus(bool focus) {
+  Broadcast(root_.get(), [focus](Behaviour* b) { b->OnApplicationFocus(focus); });
+}
+void Scene::BroadcastPause(bool pause) {
+  Broadcast(root_.get(), [pause](Behaviour* b) { b->OnApplicationPause(pause); });
+}
+
+namespace {
+void CollectCanvases(Node* n, std::vector<Node*>& out) {
+  if (!n->activeSelf() || n->destroyed()) return;
+  if (n->canvas) out.push_back(n);
+  for (auto& c : n->children()) CollectCanvases(c.get(), out);
+}
+}  // namespace
+
+std::vector<Node*> Scene::CanvasesInOrder() const {
+  std::vector<Node*> out;
+  for (auto& c : root_->children()) CollectCanvases(c.get(), out);
+  std::stable_sort(out.begin(), out.end(),
+                   [](Node* a, Node* b) { return a->canvas->sortingOrder < b->canvas->sortingOrder; });
+  return out;
+}
+
+namespace {
+bool Hittable(const Node* n) {
+  return (n->picture && n->picture->raycastTarget) || (n->text && n->text->raycastTarget);
+}
+
+Node* HitWalk(Node* n, Vec2 world, bool isCanvasRoot) {
+  if (!n->activeSelf() || n->destroyed() || !n->inputEnabled) return nullptr;
+  if (n->canvas && !isCanvasRoot) return nullptr;  // nested canvases are tested on their own
+  if (n->clipChildren && !n->ContainsWorldPoint(world)) return nullptr;
+  auto& kids = n->children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    if (Node* hit = HitWalk(it->get(), world, false)) return hit;
+  if (Hittable(n) && n->ContainsWorldPoint(world)) return n;
+  return nullptr;
+}
+
+bool AncestorsTakeInput(const Node* canvasNode, Vec2 world) {
+  for (const Node* p = canvasNode->parent(); p; p = p->parent()) {
+    if (!p->inputEnabled) return false;
+    if (p->clipChildren && !p->ContainsWorldPoint(world)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+Node* Scene::HitTest(Vec2 world) const {
+  auto canvases = CanvasesInOrder();
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    if (!(*it)->activeInHierarchy() || !AncestorsTakeInput(*it, world)) continue;
+    if (Node* hit = HitWalk(*it, world, true)) return hit;
+  }
+  return nullptr;
+}
+
+namespace {
+void OverlapWalk(Node* n, Vec2 c, Vec2 half, std::vector<Node*>& out) {
+  if (!n->activeSelf() || n->destroyed()) return;
+  if (n->collider && n->collider->enabled) {
+    Vec2 center = n->LocalToWorld(n->collider->offset);
+    Vec2 s = n->LossyScale();
+    Vec2 h{n->collider->size.x * s.x * 0.5f, n->collider->size.y * s.y * 0.5f};
+    // Boxes that only touch do not overlap.
+    if (std::fabs(center.x - c.x) < h.x + half.x && std::fabs(center.y - c.y) < h.y + half.y) out.push_back(n);
+  }
+  for (auto& k : n->children()) OverlapWalk(k.get(), c, half, out);
+}
+}  // namespace
+
+std::vector<Node*> Scene::OverlapBox(Vec2 worldCenter, Vec2 worldSize) const {
+  std::vector<Node*> out;
+  OverlapWalk(root_.get(), worldCenter, worldSize * 0.5f, out);
+  return out;
+}
+
+void Scene::ApplyLayouts() {
+  std::function<void(Node*)> walk = [&](Node* n) {
+    if (!n->activeSelf() || n->destroyed()) return;
+    if (n->layout) {
+      const LayoutGroup& L = *n->layout;
+      std::vector<Node*> kids;
+      for (auto& c : n->children())
+        if (c->activeSelf() && !c->destroyed()) kids.push_back(c.get());
+      Vec2 size = n->RectSize();
+      Vec2 mn = n->RectMin();
+      Vec2 center = mn + size * 0.5f;
+      float top = mn.y + size.y - L.paddingTop;
+      float left = mn.x + L.paddingLeft;
+      if (L.kind == LayoutKind::Vertical) {
+        float total = L.paddingTop + L.paddingBottom;
+        for (size_t i = 0; i < kids.size(); ++i) total += kids[i]->RectSize().y + (i ? L.spacing : 0);
+        if (L.fitContent) {
+          n->size.y = total;
+          size = n->RectSize();
+          mn = n->RectMin();
+          center = mn + size * 0.5f;
+          top = mn.y + size.y - L.paddingTop;
+        }
+        float y = top;
+        for (Node* k : kids) {
+          Vec2 ks = k->RectSize();
+          float x = L.childAlignH == HAlign::Left    ? left + ks.x * k->pivot.x
+                    : L.childAlignH == HAlign::Right ? mn.x + size.x - L.paddingRight - ks.x * (1 - k->pivot.x)
+                                                     : center.x + (k->pivot.x - 0.5f) * ks.x;
+          k->anchorMin = k->anchorMax = {0.5f, 0.5f};
+          k->position = Vec2{x, y - ks.y * (1 - k->pivot.y)} - center;
+          y -= ks.y + L.spacing;
+        }
+      } else if (L.kind == LayoutKind::Horizontal) {
+        float total = L.paddingLeft + L.paddingRight;
+        for (size_t i = 0; i < kids.size(); ++i) total += kids[i]->RectSize().x + (i ? L.spacing : 0);
+        if (L.fitContent) {
+          n->size.x = total;
+          size = n->RectSize();
+          mn = n->RectMin();
+          center = mn + size * 0.5f;
+          left = mn.x + L.paddingLeft;
+        }
+        float x = L.childAlignH == HAlign::Center ? center.x - (total - L.paddingLeft - L.paddingRight) * 0.5f
+                                                  : left;
+        for (Node* k : kids) {
+          Vec2 ks = k->RectSize();
+          float y = L.childAlignV == VAlign::Upper   ? mn.y + size.y - L.paddingTop - ks.y * (1 - k->pivot.y)
+                    : L.childAlignV == VAlign::Lower ? mn.y + L.paddingBottom + ks.y * k->pivot.y
+                                                     : center.y + (k->pivot.y - 0.5f) * ks.y;
+          k->anchorMin = k->anchorMax = {0.5f, 0.5f};
+          k->position = Vec2{x + ks.x * k->pivot.x, y} - center;
+          x += ks.x + L.spacing;
+        }
+      } else {
+        int cols = L.constraintCount > 0
+                       ? L.constraintCount
+                       : std::max(1, static_cast<int>((size.x - L.paddingLeft - L.paddingRight + L.gridSpacing.x) /
+                                                      (L.cellSize.x + L.gridSpacing.x)));
+        int rows = (static_cast<int>(kids.size()) + cols - 1) / cols;
+        if (L.fitContent) {
+          n->size.y = L.paddingTop + L.paddingBottom + rows * L.cellSize.y + std::max(0, rows - 1) * L.gridSpacing.y;
+          size = n->RectSize();
+          mn = n->RectMin();
+          center = mn + size * 0.5f;
+          top = mn.y + size.y - L.paddingTop;
+        }
+        float rowW = cols * L.cellSize.x + (cols - 1) * L.gridSpacing.x;
+        float x0 = L.childAlignH == HAlign::Center ? center.x - rowW * 0.5f : left;
+        for (size_t i = 0; i < kids.size(); ++i) {
+          int r = static_cast<int>(i) / cols, c = static_cast<int>(i) % cols;
+          Node* k = kids[i];
+          k->anchorMin = k->anchorMax = {0.5f, 0.5f};
+          k->size = L.cellSize;
+          float cx = x0 + c * (L.cellSize.x + L.gridSpacing.x) + L.cellSize.x * k->pivot.x;
+          float cy = top - r * (L.cellSize.y + L.gridSpacing.y) - L.cellSize.y * (1 - k->pivot.y);
+          k->position = Vec2{cx, cy} - center;
+        }
+      }
+    }
+    for (auto& c : n->children()) walk(c.get());
+  };
+  walk(root_.get());
+}
+
+// ---- Binder -----------------------------------------------------------------------------------
+
+Binder::Binder(Node* root, std::string templateName, const std::vector<std::pair<std::string, std::string>>* paths)
+    : root_(root), template_(std::move(templateName)), paths_(paths) {}
+
+Node* Binder::Resolve(const char* field, bool* found) {
+  if (paths_) {
+    for (auto& [f, path] : *paths_) {
+      if (f == field) {
+        *found = true;
+        if (path.empty() || path == ".") return root_;
+        return root_->Find(path);
+      }
+    }
+  }
+  *found = false;
+  if (root_->name == field) return root_;
+  return root_->FindDeep(field);
+}
+
+void Binder::operator()(const char* field, NodeRef& target) {
+  bool listed = false;
+  Node* n = Resolve(field, &listed);
+  if (!n) {
+    std::string path;
+    if (paths_)
+      for (auto& [f, p] : *paths_)
+        if (f == field) path = p;
+    Fail(std::string(field) + " -> " + (listed ? path : std::string("(a node named ") + field + ")") +
+         " not found");
+    return;
+  }
+  target = NodeRef(n);
+}
+
+void Binder::Optional(const char* field, NodeRef& target) {
+  bool listed = false;
+  Node* n = Resolve(field, &listed);
+  target = n ? NodeRef(n) : NodeRef();
+}
+
+void Binder::Fail(const std::string& what) {
+  errors_.push_back("template " + template_ + ": binding " + what);
+}
+
+}  // namespace tw

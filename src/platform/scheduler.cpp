@@ -1,0 +1,225 @@
+// Timers and timed sequences.
+#include "platform/scheduler.h"
+
+#include <algorithm>
+
+namespace tw {
+
+struct TimerItem {
+  enum Kind { Delay, Repeat, Frame, Fixed, Script } kind = Delay;
+  NodeRef owner;
+  bool hasOwner = false;
+  bool cancelled = false;
+  bool paused = false;
+  float remaining = 0;  // until the next call
+  float period = 0;
+  std::function<void()> call;
+  std::function<void(float)> tick;
+  // Script state.
+  std::vector<TimedSequence::Step> steps;
+  size_t stepIndex = 0;
+  int loopsLeft = 1;
+
+  bool OwnerGone() const { return hasOwner && !owner; }
+
+  // Runs the script as far as `dt` allows; returns true when it has finished.
+  bool RunScript(float dt) {
+    float budget = dt;
+    while (!cancelled) {
+      if (stepIndex >= steps.size()) {
+        if (loopsLeft > 0) --loopsLeft;
+        if (loopsLeft == 0 || steps.empty()) return true;
+        stepIndex = 0;
+        remaining = -1;
+      }
+      auto& s = steps[stepIndex];
+      if (s.kind == TimedSequence::Step::Wait) {
+        if (remaining < 0) remaining = s.seconds;
+        if (budget < remaining) {
+          remaining -= budget;
+          return false;
+        }
+        budget -= remaining;
+        remaining = -1;
+        ++stepIndex;
+      } else if (s.kind == TimedSequence::Step::Call) {
+        ++stepIndex;
+        auto fn = s.call;
+        fn();
+        if (OwnerGone()) return true;
+      } else {
+        if (!s.until()) return false;
+        ++stepIndex;
+      }
+    }
+    return true;
+  }
+};
+
+namespace {
+struct State {
+  std::vector<std::shared_ptr<TimerItem>> items;
+};
+State& S() {
+  static State s;
+  return s;
+}
+}  // namespace
+
+void TimerHandle::Cancel() {
+  if (auto i = item_.lock()) i->cancelled = true;
+}
+void TimerHandle::Pause() {
+  if (auto i = item_.lock()) i->paused = true;
+}
+void TimerHandle::Resume() {
+  if (auto i = item_.lock()) i->paused = false;
+}
+bool TimerHandle::Active() const {
+  auto i = item_.lock();
+  return i && !i->cancelled && !i->OwnerGone();
+}
+
+TimerHandle Scheduler::Add(std::shared_ptr<TimerItem> item) {
+  S().items.push_back(item);
+  return TimerHandle(item);
+}
+
+namespace {
+std::shared_ptr<TimerItem> Make(TimerItem::Kind kind, Node* owner) {
+  auto i = std::make_shared<TimerItem>();
+  i->kind = kind;
+  if (owner) {
+    i->owner = NodeRef(owner);
+    i->hasOwner = true;
+  }
+  return i;
+}
+}  // namespace
+
+TimerHandle Scheduler::Delay(Node* owner, float seconds, std::function<void()> fn) {
+  auto i = Make(TimerItem::Delay, owner);
+  i->remaining = seconds;
+  i->call = std::move(fn);
+  return Add(i);
+}
+
+TimerHandle Scheduler::Repeat(Node* owner, float firstDelay, float period, std::function<void()> fn) {
+  auto i = Make(TimerItem::Repeat, owner);
+  i->remaining = firstDelay;
+  i->period = std::max(period, 1e-4f);
+  i->call = std::move(fn);
+  return Add(i);
+}
+
+TimerHandle Scheduler::EveryFrame(Node* owner, std::function<void(float)> fn) {
+  auto i = Make(TimerItem::Frame, owner);
+  i->tick = std::move(fn);
+  return Add(i);
+}
+
+TimerHandle Scheduler::FixedStep(Node* owner, std::function<void(float)> fn) {
+  auto i = Make(TimerItem::Fixed, owner);
+  i->tick = std::move(fn);
+  return Add(i);
+}
+
+namespace {
+void Sweep() {
+  auto& v = S().items;
+  v.erase(std::remove_if(v.begin(), v.end(), [](auto& i) { return i->cancelled || i->OwnerGone(); }), v.end());
+}
+
+template <typename F>
+void ForEach(TimerItem::Kind a, TimerItem::Kind b, F&& f) {
+  auto snapshot = S().items;  // callbacks may add or cancel timers
+  for (auto& i : snapshot) {
+    if (i->kind != a && i->kind != b) continue;
+    if (i->cancelled || i->OwnerGone() || i->paused) continue;
+    f(*i);
+  }
+}
+}  // namespace
+
+void Scheduler::UpdateFrameCallbacks(float dt) {
+  ForEach(TimerItem::Frame, TimerItem::Frame, [dt](TimerItem& i) { i.tick(dt); });
+  Sweep();
+}
+
+void Scheduler::UpdateTimers(float dt) {
+  ForEach(TimerItem::Delay, TimerItem::Repeat, [dt](TimerItem& i) {
+    i.remaining -= dt;
+    if (i.kind == TimerItem::Delay) {
+      if (i.remaining <= 1e-6f) {
+        i.cancelled = true;
+        auto fn = std::move(i.call);
+        fn();
+      }
+      return;
+    }
+    // A long frame may owe several calls of a repeating timer.
+    while (i.remaining <= 1e-6f && !i.cancelled && !i.OwnerGone() && !i.paused) {
+      i.remaining += i.period;
+      auto fn = i.call;
+      fn();
+    }
+  });
+  ForEach(TimerItem::Script, TimerItem::Script, [dt](TimerItem& i) {
+    if (i.RunScript(dt)) i.cancelled = true;
+  });
+  Sweep();
+}
+
+void Scheduler::UpdateFixed(float dt) {
+  ForEach(TimerItem::Fixed, TimerItem::Fixed, [dt](TimerItem& i) { i.tick(dt); });
+  Sweep();
+}
+
+int Scheduler::CancelAll(const Node* owner) {
+  int n = 0;
+  for (auto& i : S().items)
+    if (i->hasOwner && i->owner.get() == owner && !i->cancelled) {
+      i->cancelled = true;
+      ++n;
+    }
+  return n;
+}
+
+void Scheduler::Clear() { S().items.clear(); }
+
+size_t Scheduler::ActiveCount() {
+  size_t n = 0;
+  for (auto& i : S().items)
+    if (!i->cancelled && !i->OwnerGone()) ++n;
+  return n;
+}
+
+TimedSequence& TimedSequence::Wait(float seconds) {
+  steps_.push_back({Step::Wait, seconds, nullptr, nullptr});
+  return *this;
+}
+TimedSequence& TimedSequence::Call(std::function<void()> fn) {
+  steps_.push_back({Step::Call, 0, std::move(fn), nullptr});
+  return *this;
+}
+TimedSequence& TimedSequence::WaitUntil(std::function<bool()> condition) {
+  steps_.push_back({Step::Until, 0, nullptr, std::move(condition)});
+  return *this;
+}
+TimedSequence& TimedSequence::Loop(int times) {
+  loops_ = times;
+  return *this;
+}
+
+TimerHandle TimedSequence::Start(Node* owner) {
+  auto i = Make(TimerItem::Script, owner);
+  i->steps = steps_;
+  i->loopsLeft = loops_;
+  i->remaining = -1;
+  auto h = Scheduler::Add(i);
+  // Leading calls run now, as a coroutine runs up to its first wait.
+  if (i->RunScript(0)) i->cancelled = true;
+  return h;
+}
+
+}  // namespace tw

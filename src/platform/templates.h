@@ -1,0 +1,42 @@
+// Screens and pop-ups as data: data/ui/<Name>.json node trees, instantiated by name and bound to
+// their controller classes.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+#include "platform/scene.h"
+
+namespace tw {
+
+class Templates {
+ public:
+  using Factory = std::function<std::unique_ptr<Behaviour>()>;
+
+  template <typename T>
+  static void RegisterController(const std::string& name) {
+    RegisterFactory(name, [] { return std::make_unique<T>(); });
+  }
+  static void RegisterFactory(const std::string& name, Factory factory);
+  static bool HasController(const std::string& name);
+
+  // Builds the template under `parent`, creates and binds its controllers, then runs their creation
+  // callbacks (children first). On any error (unknown template or controller, a binding that names
+  // no node) nothing is left in the tree, one error line is logged, and nullptr is returned.
+  static Node* Instantiate(const std::string& name, Node* parent);
+  // Builds a node tree from JSON text (tests, tools); same rules as Instantiate.
+  static Node* InstantiateJson(const Json& tree, const std::string& name, Node* parent, std::vector<std::string>* errors);
+  // Checks a template by building it under a scratch parent; fills `errors`.
+  static bool Validate(const std::string& name, Node* scratchParent, std::vector<std::string>& errors);
+  static std::vector<std::string> AllTemplateNames();
+  // The shared style: named colours ("@primary") and sprites of data/ui/style.json.
+  static Color StyleColor(const std::string& name, Color fallback = Color::White());
+  static void ClearCache();
+};
+
+// Colour text: "#RRGGBB", "#RRGGBBAA" or "@name" from the style file.
+Color ParseColor(const Json& value, Color fallback = Color::White());
+
+}  // namespace tw

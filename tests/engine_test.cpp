@@ -1,0 +1,260 @@
+// The engine layer on its own: tweens and easings, sequences, timers, lifetimes, hit testing.
+#include <gtest/gtest.h>
+
+#include "platform/engine.h"
+#include "platform/scheduler.h"
+#include "platform/templates.h"
+#include "platform/tween.h"
+
+namespace tw {
+namespace {
+
+class EngineTest : public ::testing::Test {
+ protected:
+  Engine engine{nullptr};
+  Node* canvas = engine.scene().CreateCanvas("Canvas", 0);
+  void Step(float seconds, float dt = 1.f / 60) {
+    for (float t = 0; t < seconds - 1e-5f; t += dt) engine.Frame(dt, false);
+  }
+};
+
+TEST(EaseTest, EndpointsAndKnownShapes) {
+  for (int e = 0; e <= static_cast<int>(Ease::InOutBounce); ++e) {
+    EXPECT_NEAR(EaseValue(static_cast<Ease>(e), 0.f), 0.f, 1e-4f) << e;
+    EXPECT_NEAR(EaseValue(static_cast<Ease>(e), 1.f), 1.f, 1e-4f) << e;
+  }
+  EXPECT_NEAR(EaseValue(Ease::OutCubic, 0.5f), 0.875f, 1e-5f);
+  EXPECT_NEAR(EaseValue(Ease::InCirc, 0.5f), 1 - std::sqrt(0.75f), 1e-5f);
+  EXPECT_LT(EaseValue(Ease::InBack, 0.3f), 0.f);  // it pulls back before it goes
+  EXPECT_EQ(EaseByName("OutQuart"), Ease::OutQuart);
+  EXPECT_EQ(EaseByName("nonsense"), kDefaultEase);
+}
+
+TEST_F(EngineTest, TweenMovesWithDelayEaseAndCompletes) {
+  Node* n = canvas->CreateChild("n");
+  int done = 0;
+  Tweens::LocalMove(n, {100, 0}, 1.f).SetEase(Ease::Linear).SetDelay(0.5f).OnComplete([&] { ++done; });
+  Step(0.5f, 0.25f);
+  EXPECT_FLOAT_EQ(n->position.x, 0.f);
+  Step(0.5f, 0.25f);
+  EXPECT_NEAR(n->position.x, 50.f, 1e-3f);
+  Step(1.f, 0.25f);
+  EXPECT_FLOAT_EQ(n->position.x, 100.f);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(TweenEngine::ActiveCount(), 0u);
+}
+
+TEST_F(EngineTest, YoyoLoopsEndWhereTheyStartedAndKillCompletes) {
+  Node* n = canvas->CreateChild("n");
+  Tweens::Scale(n, 2.f, 0.5f).SetEase(Ease::Linear).SetLoops(2, LoopType::Yoyo);
+  Step(0.75f, 0.25f);
+  EXPECT_NEAR(n->scale.x, 1.5f, 1e-4f);
+  Step(0.25f, 0.25f);
+  EXPECT_NEAR(n->scale.x, 1.f, 1e-4f);
+
+  int done = 0;
+  Tween& t = Tweens::Rotate(n, 90, 10).OnComplete([&] { ++done; });
+  t.Kill(true);
+  EXPECT_FLOAT_EQ(n->rotation, 90.f);
+  EXPECT_EQ(done, 1);
+  Tween& u = Tweens::Rotate(n, 0, 10).OnComplete([&] { ++done; });
+  Step(1);
+  u.Kill(false);
+  EXPECT_EQ(done, 1);
+  EXPECT_GT(n->rotation, 0.f);
+}
+
+TEST_F(EngineTest, SequenceRunsAppendedJoinedInsertedAndCallbacksInOrder) {
+  Node* n = canvas->CreateChild("n");
+  std::vector<std::string> log;
+  Sequence& s = Tweens::NewSequence(n);
+  s.Append(Tweens::LocalMoveX(n, 100, 1).SetEase(Ease::Linear).OnComplete([&] { log.push_back("move"); }));
+  s.Join(Tweens::Scale(n, 2, 1).SetEase(Ease::Linear));
+  s.AppendInterval(0.5f);
+  s.AppendCallback([&] { log.push_back("call"); });
+  s.Insert(0.25f, Tweens::Rotate(n, 45, 0.25f).SetEase(Ease::Linear));
+  s.OnComplete([&] { log.push_back("done"); });
+  EXPECT_FLOAT_EQ(s.duration(), 1.5f);
+  Step(0.5f, 0.125f);
+  EXPECT_NEAR(n->position.x, 50, 1e-3);
+  EXPECT_NEAR(n->scale.x, 1.5f, 1e-3);
+  EXPECT_NEAR(n->rotation, 45, 1e-3);
+  Step(1.f, 0.125f);
+  EXPECT_EQ(log, (std::vector<std::string>{"move", "call", "done"}));
+}
+
+TEST_F(EngineTest, NodeTweensTimersAndListenersDieWithIt) {
+  Node* n = canvas->CreateChild("n");
+  Node* child = n->CreateChild("c");
+  int calls = 0;
+  Tweens::LocalMove(child, {10, 10}, 1).OnComplete([&] { ++calls; });
+  Scheduler::Delay(child, 0.5f, [&] { ++calls; });
+  Scheduler::Repeat(n, 0, 0.1f, [&] { ++calls; });
+  Event<> ev;
+  struct Listener : Behaviour {
+    int* c;
+    void Awake() override {}
+  };
+  auto* l = n->AddBehaviour<Listener>();
+  l->c = &calls;
+  l->Listen(ev, [l] { ++*l->c; });
+  n->Destroy();
+  EXPECT_EQ(ev.HandlerCount(), 1u);  // deferred to the end of the frame
+  engine.Frame(1.f / 60, false);
+  int after = calls;
+  EXPECT_EQ(ev.HandlerCount(), 0u);
+  Step(2);
+  ev.Raise();
+  EXPECT_EQ(calls, after);
+  EXPECT_EQ(Scheduler::ActiveCount(), 0u);
+  EXPECT_EQ(TweenEngine::ActiveCount(), 0u);
+}
+
+TEST_F(EngineTest, TimersRepeatDelayAndTimedSequencesResume) {
+  std::vector<float> at;
+  Scheduler::Repeat(canvas, 1.f, 0.5f, [&] { at.push_back(static_cast<float>(engine.time())); });
+  std::vector<std::string> log;
+  TimerHandle h = TimedSequence()
+                      .Call([&] { log.push_back("a"); })
+                      .Wait(1)
+                      .Call([&] { log.push_back("b"); })
+                      .Wait(1)
+                      .Call([&] { log.push_back("c"); })
+                      .Start(canvas);
+  EXPECT_EQ(log, std::vector<std::string>{"a"});
+  Step(1.5f, 0.25f);
+  h.Pause();
+  Step(5, 0.25f);
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+  h.Resume();
+  Step(1, 0.25f);
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c"}));
+  ASSERT_GE(at.size(), 3u);
+  EXPECT_NEAR(at[0], 1.0f, 1e-4);
+  EXPECT_NEAR(at[1], 1.5f, 1e-4);
+  // A long frame owes every call of a repeating timer.
+  size_t before = at.size();
+  engine.Frame(2.f, false);
+  EXPECT_EQ(at.size(), before + 4);
+}
+
+TEST_F(EngineTest, HitTestTakesTopmostCanvasThenDrawingOrderAndClicksRoute) {
+  Node* top = engine.scene().CreateCanvas("Pop", 10);
+  auto mk = [](Node* parent, const char* name, Vec2 pos) {
+    Node* n = parent->CreateChild(name);
+    n->position = pos;
+    n->picture = Picture{};
+    n->button = Button{};
+    return n;
+  };
+  Node* under = mk(canvas, "under", {0, 0});
+  Node* over = mk(canvas, "over", {20, 0});
+  int underClicks = 0, overClicks = 0;
+  under->button->AddListener([&] { ++underClicks; });
+  over->button->AddListener([&] { ++overClicks; });
+  Vec2 screenCenter{360, 640};
+  EXPECT_EQ(engine.scene().HitTest(engine.input().ScreenToWorld(screenCenter)), over);
+  Vec2 leftOnly{360 - 45, 640};
+  EXPECT_EQ(engine.scene().HitTest(engine.input().ScreenToWorld(leftOnly)), under);
+
+  engine.input().PointerDown(screenCenter);
+  engine.input().PointerUp(screenCenter);
+  EXPECT_EQ(overClicks, 1);
+
+  // A drag beyond the threshold is no click; a non-interactable button takes none.
+  engine.input().PointerDown(screenCenter);
+  engine.input().PointerMove(screenCenter + Vec2{30, 0});
+  engine.input().PointerUp(screenCenter);
+  over->button->interactable = false;
+  engine.input().PointerDown(screenCenter);
+  engine.input().PointerUp(screenCenter);
+  EXPECT_EQ(overClicks, 1);
+
+  // A picture on a higher canvas blocks, unless input is off for it.
+  Node* blocker = top->CreateChild("blocker");
+  blocker->picture = Picture{};
+  blocker->size = {720, 1280};
+  EXPECT_EQ(engine.scene().HitTest(engine.input().ScreenToWorld(leftOnly)), blocker);
+  blocker->inputEnabled = false;
+  EXPECT_EQ(engine.scene().HitTest(engine.input().ScreenToWorld(leftOnly)), under);
+  over->SetActive(false);
+  EXPECT_EQ(engine.scene().HitTest(engine.input().ScreenToWorld(screenCenter)), under);
+}
+
+TEST_F(EngineTest, GeometryAnchorsScaleAndOverlapQuery) {
+  // The canvas is 720 x 1280 units on a 720 x 1280 screen.
+  Node* full = canvas->CreateChild("full");
+  full->anchorMin = {0, 0};
+  full->anchorMax = {1, 1};
+  full->size = {0, 0};
+  EXPECT_EQ(full->RectSize(), (Vec2{720, 1280}));
+  Node* corner = full->CreateChild("corner");
+  corner->anchorMin = corner->anchorMax = {0, 1};
+  corner->pivot = {0, 1};
+  corner->size = {50, 50};
+  Vec2 c[4];
+  corner->WorldCorners(c);
+  EXPECT_NEAR(c[1].x, 0, 1e-3);
+  EXPECT_NEAR(c[1].y, 1280, 1e-3);
+
+  Node* board = canvas->CreateChild("board");
+  board->scale = {0.5f, 0.5f};
+  auto tile = [&](Vec2 p) {
+    Node* t = board->CreateChild("t");
+    t->position = p;
+    t->collider = BoxCollider{};
+    return t;
+  };
+  Node* a = tile({0, 0});
+  tile({200, 0});    // exactly touching at this scale: not overlapping
+  Node* b = tile({50, 50});
+  auto hits = engine.scene().OverlapBox(a->WorldPosition(), {50, 50});
+  EXPECT_EQ(hits, (std::vector<Node*>{a, b}));
+  b->collider->enabled = false;
+  EXPECT_EQ(engine.scene().OverlapBox(a->WorldPosition(), {50, 50}).size(), 1u);
+
+  // World positions round-trip through nested scales.
+  Node* deep = b->CreateChild("deep");
+  deep->SetWorldPosition({100, 200});
+  EXPECT_NEAR(deep->WorldPosition().x, 100, 1e-3);
+  EXPECT_NEAR(deep->WorldPosition().y, 200, 1e-3);
+}
+
+struct Panel : Behaviour {
+  NodeRef title, ok;
+  int awakeSawTitle = 0;
+  void Bind(Binder& b) override {
+    b("title", title);
+    b("ok", ok);
+  }
+  void Awake() override { awakeSawTitle = title ? 1 : 0; }
+};
+
+TEST_F(EngineTest, TemplatesBindFieldsAndRefuseMissingPaths) {
+  Templates::RegisterController<Panel>("Panel");
+  Json good = Json::parse(R"({"name":"Panel","controller":"Panel","bind":{"title":"Top/Title"},
+      "children":[{"name":"Top","children":[{"name":"Title","text":{"value":"Hi"}}]},
+                  {"name":"ok","button":{}}]})");
+  Node* n = Templates::InstantiateJson(good, "Panel", canvas, nullptr);
+  ASSERT_NE(n, nullptr);
+  auto* p = n->GetBehaviour<Panel>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->awakeSawTitle, 1);
+  EXPECT_EQ(p->title->text->value, "Hi");
+
+  Json bad = good;
+  bad["bind"]["title"] = "Top/Missing";
+  std::vector<std::string> errors;
+  EXPECT_EQ(Templates::InstantiateJson(bad, "Panel", canvas, &errors), nullptr);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors[0].find("Panel"), std::string::npos);
+  EXPECT_NE(errors[0].find("Top/Missing"), std::string::npos);
+  EXPECT_EQ(canvas->childCount(), 1u);  // the broken copy left nothing behind
+
+  Node* copy = n->Clone(canvas);
+  EXPECT_EQ(copy->Find("Top/Title")->text->value, "Hi");
+  EXPECT_TRUE(copy->Find("ok")->button->onClick.empty());
+}
+
+}  // namespace
+}  // namespace tw
