@@ -1,0 +1,132 @@
+// The tile cover relation: grid, all-pairs and position-key methods.
+#include "core/rules/cover.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+#include <utility>
+
+namespace tw::rules {
+namespace {
+
+constexpr int64_t kCellClamp = int64_t{1} << 30;
+
+// Cells of 100 units: two centres less than 100 apart lie in the same or neighbouring cells. Clamping
+// far-away values only merges cells, which adds candidates and never loses one.
+int64_t CellOf(float v) {
+  double c = std::floor(static_cast<double>(v) / 100.0);
+  return static_cast<int64_t>(std::clamp(c, static_cast<double>(-kCellClamp), static_cast<double>(kCellClamp)));
+}
+
+bool Finite(const CoverProbe& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+}  // namespace
+
+void CoverTester::Compute(std::span<const CoverProbe> probes, std::span<uint8_t> covered) {
+  const size_t n = probes.size();
+  std::fill(covered.begin(), covered.end(), uint8_t{0});
+  if (n == 0) return;
+
+  int64_t minX = std::numeric_limits<int64_t>::max(), minY = minX;
+  int64_t maxX = std::numeric_limits<int64_t>::min(), maxY = maxX;
+  bool any = false;
+  for (const auto& p : probes) {
+    if (!Finite(p)) continue;
+    any = true;
+    int64_t cx = CellOf(p.x), cy = CellOf(p.y);
+    minX = std::min(minX, cx), maxX = std::max(maxX, cx);
+    minY = std::min(minY, cy), maxY = std::max(maxY, cy);
+  }
+  if (!any) return;
+
+  // A padding cell on every side spares the neighbour loop its bounds checks.
+  const int64_t w = maxX - minX + 3, h = maxY - minY + 3;
+  const int64_t denseLimit = std::max<int64_t>(4096, 8 * static_cast<int64_t>(n));
+  if (w <= denseLimit && h <= denseLimit && w * h <= denseLimit) {
+    const size_t cells = static_cast<size_t>(w * h);
+    head_.assign(cells, 0);
+    cellTop_.assign(cells, std::numeric_limits<int32_t>::min());
+    next_.assign(n, 0);
+    cellOf_.assign(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+      const auto& p = probes[i];
+      if (!Finite(p)) continue;
+      int32_t c = static_cast<int32_t>((CellOf(p.y) - minY + 1) * w + (CellOf(p.x) - minX + 1));
+      cellOf_[i] = c;
+      if (!p.box) continue;
+      next_[i] = head_[c];
+      head_[c] = static_cast<int32_t>(i + 1);
+      cellTop_[c] = std::max(cellTop_[c], p.layer);
+    }
+    const int32_t stride = static_cast<int32_t>(w);
+    for (size_t i = 0; i < n; ++i) {
+      if (cellOf_[i] < 0) continue;
+      const auto& self = probes[i];
+      bool hit = false;
+      for (int32_t dy = -1; dy <= 1 && !hit; ++dy) {
+        for (int32_t dx = -1; dx <= 1 && !hit; ++dx) {
+          int32_t c = cellOf_[i] + dy * stride + dx;
+          if (cellTop_[c] <= self.layer) continue;
+          for (int32_t j = head_[c]; j != 0 && !hit; j = next_[j - 1]) hit = BoxCovers(probes[j - 1], self);
+        }
+      }
+      covered[i] = hit;
+    }
+    return;
+  }
+
+  // Sparse boards (far-flung tiles): cells sorted by key, looked up by binary search.
+  auto key = [](int64_t cx, int64_t cy) { return (cx + kCellClamp) * (int64_t{1} << 31) + (cy + kCellClamp); };
+  std::vector<std::pair<int64_t, int32_t>> sorted;
+  sorted.reserve(n);
+  for (size_t i = 0; i < n; ++i)
+    if (probes[i].box && Finite(probes[i]))
+      sorted.emplace_back(key(CellOf(probes[i].x), CellOf(probes[i].y)), static_cast<int32_t>(i));
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 0; i < n; ++i) {
+    const auto& self = probes[i];
+    if (!Finite(self)) continue;
+    int64_t cx = CellOf(self.x), cy = CellOf(self.y);
+    bool hit = false;
+    for (int64_t dy = -1; dy <= 1 && !hit; ++dy) {
+      for (int64_t dx = -1; dx <= 1 && !hit; ++dx) {
+        int64_t k = key(cx + dx, cy + dy);
+        auto it = std::lower_bound(sorted.begin(), sorted.end(), std::pair<int64_t, int32_t>{k, -1});
+        for (; it != sorted.end() && it->first == k && !hit; ++it) hit = BoxCovers(probes[it->second], self);
+      }
+    }
+    covered[i] = hit;
+  }
+}
+
+void ComputeCoverAllPairs(std::span<const CoverProbe> probes, std::span<uint8_t> covered) {
+  for (size_t i = 0; i < probes.size(); ++i) {
+    bool hit = false;
+    for (size_t j = 0; j < probes.size() && !hit; ++j) hit = BoxCovers(probes[j], probes[i]);
+    covered[i] = hit;
+  }
+}
+
+void ComputeCoverByPositionKeys(std::span<const KeyedTile> tiles, std::span<uint8_t> covered) {
+  // The game keys positions by their "x.y.z" text; z is always 0, so the pair of integers is the key.
+  struct Key {
+    int64_t x, y;
+    bool operator==(const Key&) const = default;
+  };
+  struct Hash {
+    size_t operator()(const Key& k) const {
+      return std::hash<int64_t>{}(k.x * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(k.y));
+    }
+  };
+  std::unordered_set<Key, Hash> keys;
+  keys.reserve(tiles.size() * 4);
+  for (size_t i = tiles.size(); i-- > 0;) {
+    int64_t x = tiles[i].x, y = tiles[i].y;
+    for (int64_t dx : {-50, 50})
+      for (int64_t dy : {-50, 50}) keys.insert({x + dx, y + dy});
+    covered[i] = keys.count({x, y}) != 0;
+  }
+}
+
+}  // namespace tw::rules

@@ -1,0 +1,66 @@
+// The tile cover relation: which board tiles lie under a tile of a higher layer.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tw::rules {
+
+// The two ways the game decides cover; the phone's measured speed picks one.
+enum class CoverMethod : uint8_t {
+  // Normal phones: covered when a tile of a higher layer lies less than 100 units away in both x and
+  // y (the overlap of the two 100 x 100 collision boxes). Exactly 100 apart does not cover.
+  kBoxes,
+  // Slow phones: covered when a tile LATER IN BOARD ORDER has its centre exactly at (+-50, +-50).
+  // Stacked tiles (same centre) and one-axis offsets do not cover here, and layers are not compared:
+  // board order is layer order, so "later" stands for "above" (a same-layer diagonal neighbour
+  // would count too, which no sound layout has).
+  kPositionKeys,
+};
+
+// One tile as the box test sees it in a frame: its current centre (animations give fractions) and
+// whether its collision box is on. Every probe gets an answer; only probes with the box on cover
+// others (tiles flying to the tray have it off, hidden tiles have none).
+struct CoverProbe {
+  float x = 0;
+  float y = 0;
+  int32_t layer = 0;
+  bool box = true;
+};
+
+// The per-frame box test over a spatial grid of 100-unit cells: each probe is compared with the
+// probes of the 3 x 3 cells around it only, so the cost grows with the tile count, not its square.
+// Keeps its buffers between calls; one instance per board.
+class CoverTester {
+ public:
+  // covered[i] = probe i is covered. covered.size() must equal probes.size().
+  void Compute(std::span<const CoverProbe> probes, std::span<uint8_t> covered);
+
+ private:
+  std::vector<int32_t> cellOf_;     // per probe: its cell in the dense grid, or sort order key
+  std::vector<int32_t> head_;       // per cell: first probe index + 1 in the cell's chain (0 = none)
+  std::vector<int32_t> next_;       // per probe: next probe + 1 in its cell's chain
+  std::vector<int32_t> cellTop_;    // per cell: highest layer among box-on probes, INT32_MIN if none
+  std::vector<int64_t> keys_;       // sparse fallback: (cell key, probe) sorted
+};
+
+// The same answer by comparing every pair: the benchmark's baseline and the tests' oracle.
+void ComputeCoverAllPairs(std::span<const CoverProbe> probes, std::span<uint8_t> covered);
+
+// The box rule for one pair: does `upper` cover `lower`?
+inline bool BoxCovers(const CoverProbe& upper, const CoverProbe& lower) {
+  float dx = upper.x - lower.x, dy = upper.y - lower.y;
+  return upper.box && upper.layer > lower.layer && dx < 100.f && dx > -100.f && dy < 100.f && dy > -100.f;
+}
+
+// A tile at rest for the slow-phone method: integer centre, in board order.
+struct KeyedTile {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// The slow-phone method: one pass from the last tile to the first, each tile adding its four diagonal
+// keys (x +- 50, y +- 50) to a set before its own key is looked up. tiles are in board order.
+void ComputeCoverByPositionKeys(std::span<const KeyedTile> tiles, std::span<uint8_t> covered);
+
+}  // namespace tw::rules
