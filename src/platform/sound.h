@@ -10,9 +10,12 @@ class Sound {
   static bool Init();
   static void Shutdown();
   static bool Available();
-  // Clip names: "click", "match", "fly", "win", "lose", "coin", … (data/sound/<name>.wav, or a
-  // built-in synthesised clip of that name).
+  // Clip names: data/sound/<name>.wav, or one of the built-in synthesised clips:
+  // "click" ("button", "clickSound"), "tap" ("chess", "clickChess"), "match" ("pop", "clear",
+  // "clearChess"), "fly" ("whoosh"), "coin" ("collectionCoinsSound"), "piggy" ("collectPiggyBankCoins"),
+  // "chest" ("openChest"), "star", "win", "lose", "ready_go" ("readyGo"). Ignored while paused.
   static void PlayClip(const std::string& name, float volume = 1.f);
+  // Loops data/sound/<name>.ogg/.mp3/.wav, or the built-in quiet tune when there is no such file.
   static void PlayMusic(const std::string& name, float volume = 1.f);
   static void StopMusic();
   static void PauseAll();

@@ -1,0 +1,90 @@
+// Texture registry and atlas packing.
+#include "platform/sdl/textures.h"
+
+#include <algorithm>
+
+#include "platform/log.h"
+
+namespace tw::sdl {
+
+TextureRegistry::~TextureRegistry() {
+  for (auto& [id, e] : entries_) SDL_DestroyTexture(e.texture);
+}
+
+int TextureRegistry::Add(SDL_Texture* texture, uint64_t* lastUse) {
+  int id = nextId_++;
+  entries_[id] = {texture, lastUse};
+  return id;
+}
+
+void TextureRegistry::Remove(int id) {
+  auto it = entries_.find(id);
+  if (it == entries_.end()) return;
+  SDL_DestroyTexture(it->second.texture);
+  entries_.erase(it);
+}
+
+SDL_Texture* TextureRegistry::Find(int id, uint64_t frame) const {
+  auto it = entries_.find(id);
+  if (it == entries_.end()) return nullptr;
+  if (it->second.lastUse) *it->second.lastUse = frame;
+  return it->second.texture;
+}
+
+SDL_Texture* TextureRegistry::Create(const uint32_t* pixels, int width, int height) const {
+  SDL_Texture* t =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+  if (!t) {
+    Log::Error(std::string("cannot create texture: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  if (pixels) SDL_UpdateTexture(t, nullptr, pixels, width * 4);
+  return t;
+}
+
+bool Atlas::NewPage() {
+  SDL_Texture* t = registry_.Create(nullptr, pageSize_, pageSize_);
+  if (!t) return false;
+  pages_.push_back({registry_.Add(t), t});
+  return true;
+}
+
+bool Atlas::Add(const uint32_t* pixels, int width, int height, SpriteFrame& out) {
+  const int cw = width + 2 * kGutter, ch = height + 2 * kGutter;
+  if (cw > pageSize_ || ch > pageSize_ || width <= 0 || height <= 0) return false;
+  if (pages_.empty() && !NewPage()) return false;
+  Page* page = &pages_.back();
+  if (page->x + cw > pageSize_) {
+    page->x = 0;
+    page->y += page->shelf;
+    page->shelf = 0;
+  }
+  if (page->y + ch > pageSize_) {
+    if (!NewPage()) return false;
+    page = &pages_.back();
+  }
+  std::vector<uint32_t> cell(static_cast<size_t>(cw) * ch);
+  for (int y = 0; y < ch; ++y) {
+    int sy = std::clamp(y - kGutter, 0, height - 1);
+    for (int x = 0; x < cw; ++x) {
+      int sx = std::clamp(x - kGutter, 0, width - 1);
+      cell[static_cast<size_t>(y) * cw + x] = pixels[static_cast<size_t>(sy) * width + sx];
+    }
+  }
+  SDL_Rect rect{page->x, page->y, cw, ch};
+  SDL_UpdateTexture(page->texture, &rect, cell.data(), cw * 4);
+  const float s = 1.f / static_cast<float>(pageSize_);
+  out.texture = page->id;
+  out.u0 = static_cast<float>(page->x + kGutter) * s;
+  out.v0 = static_cast<float>(page->y + kGutter) * s;
+  out.u1 = static_cast<float>(page->x + kGutter + width) * s;
+  out.v1 = static_cast<float>(page->y + kGutter + height) * s;
+  out.width = width;
+  out.height = height;
+  page->x += cw;
+  page->shelf = std::max(page->shelf, ch);
+  return true;
+}
+
+}  // namespace tw::sdl

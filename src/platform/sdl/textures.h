@@ -1,0 +1,60 @@
+// Texture ids handed to the scene, and the atlas pages that the shapes and emoji share.
+#pragma once
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render.h"
+
+namespace tw::sdl {
+
+// Ids are never reused, so a stale id draws nothing rather than some other picture.
+class TextureRegistry {
+ public:
+  explicit TextureRegistry(SDL_Renderer* renderer) : renderer_(renderer) {}
+  ~TextureRegistry();
+  TextureRegistry(const TextureRegistry&) = delete;
+  TextureRegistry& operator=(const TextureRegistry&) = delete;
+
+  // Takes ownership. `lastUse`, when given, is stamped with the frame number whenever the texture is drawn.
+  int Add(SDL_Texture* texture, uint64_t* lastUse = nullptr);
+  void Remove(int id);
+  SDL_Texture* Find(int id, uint64_t frame) const;
+  // A static, blending texture from straight-alpha ARGB8888 pixels; nullptr on failure.
+  SDL_Texture* Create(const uint32_t* pixels, int width, int height) const;
+  SDL_Renderer* Renderer() const { return renderer_; }
+
+ private:
+  struct Entry {
+    SDL_Texture* texture;
+    uint64_t* lastUse;
+  };
+  SDL_Renderer* renderer_;
+  std::unordered_map<int, Entry> entries_;
+  int nextId_ = 0;
+};
+
+// Shelf-packed pages; every picture gets a gutter of repeated edge pixels so that bilinear
+// filtering never bleeds a neighbour in.
+class Atlas {
+ public:
+  Atlas(TextureRegistry& registry, int pageSize) : registry_(registry), pageSize_(pageSize) {}
+  // False when the picture does not fit a page or the page texture cannot be made.
+  bool Add(const uint32_t* pixels, int width, int height, SpriteFrame& out);
+
+ private:
+  static constexpr int kGutter = 2;
+  struct Page {
+    int id;
+    SDL_Texture* texture;
+    int x = 0, y = 0, shelf = 0;
+  };
+  bool NewPage();
+  TextureRegistry& registry_;
+  int pageSize_;
+  std::vector<Page> pages_;
+};
+
+}  // namespace tw::sdl
