@@ -267,7 +267,13 @@ Node* Node::Clone(Node* newParent) const {
 // ---- geometry ---------------------------------------------------------------------------------
 
 namespace {
-bool IsRootCanvas(const Node* n) { return n->canvas && n->parent() && !n->parent()->parent(); }
+// A canvas with no canvas above it covers the whole screen, wherever it sits in the tree.
+bool IsRootCanvas(const Node* n) {
+  if (!n->canvas || !n->parent()) return false;
+  for (const Node* p = n->parent(); p; p = p->parent())
+    if (p->canvas) return false;
+  return true;
+}
 }  // namespace
 
 Vec2 Node::RectSize() const {
@@ -310,6 +316,7 @@ Affine Node::LocalMatrix() const {
 
 Affine Node::WorldMatrix() const {
   if (!parent_) return {};
+  if (IsRootCanvas(this)) return LocalMatrix();
   return parent_->WorldMatrix() * LocalMatrix();
 }
 

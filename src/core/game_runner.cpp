@@ -1,0 +1,159 @@
+// Game binary: flags and the frame loop.
+#include "core/game_runner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "core/game_app.h"
+#include "core/game_manager.h"
+#include "platform/backend.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "platform/settings_store.h"
+#include "platform/sound.h"
+
+namespace tw {
+
+const char* GameUsage() {
+  return "usage: tilewright [--headless [--fast]] [--seconds S] [--screenshot FILE.png] [--data-dir DIR]\n"
+         "                  [--seed N] [--start-level N] [--autoplay] [--api-url URL]";
+}
+
+namespace {
+bool ParseNumber(const std::string& s, double& out) {
+  try {
+    size_t used = 0;
+    out = std::stod(s, &used);
+    return used == s.size() && out >= 0;
+  } catch (...) {
+    return false;
+  }
+}
+bool ParseWhole(const std::string& s, uint64_t& out) {
+  if (s.empty() || s.size() > 19) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  out = std::stoull(s);
+  return true;
+}
+}  // namespace
+
+bool ParseGameOptions(const std::vector<std::string>& args, GameOptions& o, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--fast") {
+      o.fast = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+    } else if (a == "--seconds") {
+      if (!value(v)) return false;
+      if (!ParseNumber(v, o.seconds)) {
+        error = "--seconds takes a number of seconds, not '" + v + "'";
+        return false;
+      }
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot)) return false;
+    } else if (a == "--data-dir") {
+      if (!value(o.dataDir)) return false;
+    } else if (a == "--api-url") {
+      if (!value(o.apiUrl)) return false;
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      uint64_t s;
+      if (!ParseWhole(v, s)) {
+        error = "--seed takes a whole number, not '" + v + "'";
+        return false;
+      }
+      o.seed = s;
+    } else if (a == "--start-level") {
+      if (!value(v)) return false;
+      uint64_t n;
+      if (!ParseWhole(v, n) || n < 1 || n > 100000) {
+        error = "--start-level takes a level number from 1, not '" + v + "'";
+        return false;
+      }
+      o.startLevel = static_cast<int>(n);
+    } else {
+      error = "unknown flag " + a;
+      return false;
+    }
+  }
+  if (o.fast && !o.headless) {
+    error = "--fast needs --headless";
+    return false;
+  }
+  return true;
+}
+
+int RunGame(const GameOptions& o) {
+  if (!o.dataDir.empty()) Resources::SetPersistentDataPath(o.dataDir);
+  if (o.seed) Random::Seed(*o.seed);
+
+  BackendOptions bo;
+  bo.headless = o.headless;
+  auto backend = CreateSdlBackend(bo);
+  if (!backend) {
+    std::fprintf(stderr, "tilewright: cannot open the %s\n", o.headless ? "headless renderer" : "window");
+    return 1;
+  }
+  Sound::Init();
+  int code = 0;
+  {
+    Engine engine(backend.get());
+    Node* start = GameApp::Boot(engine);
+    if (!start) {
+      std::fprintf(stderr, "tilewright: the start screen could not be built (see the log)\n");
+      code = 1;
+    } else {
+      if (o.startLevel > 0) {
+        if (GameManager* gm = GameManager::instance()) {
+          if (Node* l = gm->loadingUI.get()) l->SetActive(false);
+          gm->currentLevelID = o.startLevel;
+          gm->GameStart();
+        }
+      }
+      const double frame = 1.0 / 60.0;
+      double last = backend->Seconds();
+      while (!engine.quitRequested()) {
+        if (o.seconds >= 0 && engine.time() >= o.seconds - 1e-9) break;
+        double dt = frame;
+        if (!o.fast) {
+          double now = backend->Seconds();
+          double elapsed = now - last;
+          if (elapsed < frame) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(frame - elapsed));
+            now = backend->Seconds();
+            elapsed = now - last;
+          }
+          last = now;
+          dt = std::min(elapsed, 0.1);  // a stall is not played back as one huge step
+        }
+        engine.Frame(static_cast<float>(dt));
+      }
+      if (!o.screenshot.empty() && !backend->SaveScreenshot(o.screenshot)) {
+        std::fprintf(stderr, "tilewright: could not write %s\n", o.screenshot.c_str());
+        code = 1;
+      }
+    }
+    GameApp::Shutdown();
+  }
+  Sound::Shutdown();
+  SettingsStore::Close();
+  return code;
+}
+
+}  // namespace tw

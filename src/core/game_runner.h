@@ -1,0 +1,29 @@
+// The game binary's flags and its frame loop, in the window or headless.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+struct GameOptions {
+  bool headless = false;
+  bool fast = false;            // fixed 1/60 s steps as fast as the machine allows (headless only)
+  double seconds = -1;          // stop after this much game time; < 0 runs until the window closes
+  std::string screenshot;       // PNG of the last frame, written on exit
+  std::string dataDir;          // persistent data folder; empty = the XDG data folder
+  std::optional<uint64_t> seed;
+  int startLevel = 0;           // > 0 opens that level straight away
+  bool autoplay = false;        // the test bot plays
+  std::string apiUrl;           // overrides the configuration server's address
+};
+
+// Parses argv; false with a message in `error` for a bad flag or value.
+bool ParseGameOptions(const std::vector<std::string>& args, GameOptions& out, std::string& error);
+const char* GameUsage();
+
+// Runs the game; returns the process exit code.
+int RunGame(const GameOptions& options);
+
+}  // namespace tw

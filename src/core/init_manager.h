@@ -1,0 +1,18 @@
+// The one-time initialisation of all managers, in a fixed order.
+#pragma once
+#include "core/scene_singleton.h"
+
+namespace tw {
+
+class InitManager : public SceneSingleton<InitManager> {
+ public:
+  static constexpr const char* kTypeName = "InitManager";
+  bool isInited = false;
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+  void Init();
+};
+
+}  // namespace tw

@@ -1,0 +1,65 @@
+// Analytics events.
+#include "services/event_manager.h"
+
+#include "core/game_manager.h"
+#include "platform/log.h"
+
+namespace tw {
+namespace {
+struct State {
+  std::vector<TrackedEvent> sent;
+  std::vector<std::pair<int, EventManager::Sink>> sinks;
+  int nextId = 1;
+};
+State& S() {
+  static State s;
+  return s;
+}
+}  // namespace
+
+void EventManager::Track(const std::string& eventName) { Track(eventName, Json::object()); }
+
+void EventManager::Track(const std::string& eventName, const Json& eventParams) {
+  TrackedEvent e{eventName, eventParams.is_object() ? eventParams : Json::object()};
+  Log::Info("Track event: " + e.name + " " + e.params.dump());
+  S().sent.push_back(e);
+  auto sinks = S().sinks;
+  for (auto& [id, sink] : sinks) sink(e);
+}
+
+void EventManager::Track(const std::string& eventName, const std::map<std::string, std::string>& eventParams) {
+  Json j = Json::object();
+  for (auto& [k, v] : eventParams) j[k] = v;
+  Track(eventName, j);
+}
+
+void EventManager::TrackJson(const std::string& eventName, const std::string& eventParamsString) {
+  auto j = ParseJson(eventParamsString);
+  if (!j || !j->is_object()) return;
+  Track(eventName, *j);
+}
+
+void EventManager::TrackWithLevel(const std::string& eventName) {
+  int level = GameManager::HasInstance() ? GameManager::instance()->currentLevelID : 1;
+  TrackJson(eventName, "{\"level\":\"" + std::to_string(level) + "\"}");
+}
+
+int EventManager::AddSink(Sink sink) {
+  int id = S().nextId++;
+  S().sinks.emplace_back(id, std::move(sink));
+  return id;
+}
+
+void EventManager::RemoveSink(int id) {
+  auto& v = S().sinks;
+  for (auto it = v.begin(); it != v.end(); ++it)
+    if (it->first == id) {
+      v.erase(it);
+      return;
+    }
+}
+
+const std::vector<TrackedEvent>& EventManager::Sent() { return S().sent; }
+void EventManager::ClearSent() { S().sent.clear(); }
+
+}  // namespace tw

@@ -1,0 +1,38 @@
+// The one way analytics events leave the game. Delivered to the sinks registered here; the
+// in-process sink keeps the events for tests and logs them as debug lines.
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+
+namespace tw {
+
+struct TrackedEvent {
+  std::string name;
+  Json params;  // an object of text or number members
+};
+
+class EventManager {
+ public:
+  static void Track(const std::string& eventName);
+  static void Track(const std::string& eventName, const Json& eventParams);
+  static void Track(const std::string& eventName, const std::map<std::string, std::string>& eventParams);
+  // Parameters as the text of a JSON object; text that does not parse sends nothing.
+  static void TrackJson(const std::string& eventName, const std::string& eventParamsString);
+  // One parameter "level" = the current level number as decimal text.
+  static void TrackWithLevel(const std::string& eventName);
+
+  // Sinks (attribution and social SDKs add theirs). Each gets every event, in order of adding.
+  using Sink = std::function<void(const TrackedEvent&)>;
+  static int AddSink(Sink sink);
+  static void RemoveSink(int id);
+
+  // The in-process record of everything sent this run.
+  static const std::vector<TrackedEvent>& Sent();
+  static void ClearSent();
+};
+
+}  // namespace tw
