@@ -207,6 +207,36 @@ TEST(SdlBackend, TextLinesAndMetrics) {
   EXPECT_EQ(empty->width, 0);
 }
 
+TEST(SdlBackend, TextLivesWhileDrawnAndIsRemadeAfterIdling) {
+  auto b = Headless();
+  ASSERT_NE(b, nullptr);
+  const TextRequest shown{"Shown", "regular", 32, 0, HAlign::Center}, idle{"Idle", "bold", 32, 0, HAlign::Center};
+  const TextImage* kept = b->GetText(shown);
+  const float idleWidth = b->GetText(idle)->lines[0].width;
+  const int idleTexture = b->GetText(idle)->texture;
+  SpriteFrame whole;
+  for (int frame = 0; frame < 800; ++frame) {
+    b->BeginFrame(Color::Black());
+    Quad(*b, kept->texture, 0, 0, static_cast<float>(kept->width), static_cast<float>(kept->height),
+         {255, 255, 255, 255}, &whole);
+    b->EndFrame();
+  }
+  EXPECT_EQ(b->GetText(shown), kept);
+  const TextImage* again = b->GetText(idle);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again->texture, idleTexture);  // dropped and made anew
+  EXPECT_EQ(again->lines[0].width, idleWidth);
+  b->BeginFrame(Color::Black());
+  Quad(*b, again->texture, 0, 0, static_cast<float>(again->width), static_cast<float>(again->height),
+       {255, 255, 255, 255}, &whole);
+  b->EndFrame();
+  Frame f = Read(*b);
+  int lit = 0;
+  for (int y = 0; y < again->height; ++y)
+    for (int x = 0; x < again->width; ++x) lit += f.At(x, y)[0] > 128;
+  EXPECT_GT(lit, 100);
+}
+
 void DrawTestScene(Backend& b) {
   b.BeginFrame(Color::Rgb(0x1a334d));
   Quad(b, -1, 100, 100, 300, 300, {255, 0, 0, 255});

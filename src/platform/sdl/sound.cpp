@@ -22,7 +22,7 @@ struct State {
   std::map<std::string, Mix_Chunk*> chunks;  // nullptr remembers a clip that does not exist
   Mix_Music* music = nullptr;
   std::string musicName;
-  std::vector<uint8_t> musicData;  // SDL_mixer streams from it while the music plays
+  std::vector<uint8_t> tune;  // made once; SDL_mixer streams from it while it plays
 };
 
 State& S() {
@@ -61,7 +61,6 @@ void FreeMusic() {
   }
   s.music = nullptr;
   s.musicName.clear();
-  s.musicData.clear();
 }
 
 }  // namespace
@@ -130,12 +129,11 @@ void Sound::PlayMusic(const std::string& name, float volume) {
   }
   if (!s.music) {
     // Without a shipped file every name gets the built-in tune.
-    s.musicData = sdl::SynthTune();
-    s.music = Mix_LoadMUS_RW(SDL_RWFromConstMem(s.musicData.data(), static_cast<int>(s.musicData.size())), 1);
+    if (s.tune.empty()) s.tune = sdl::SynthTune();
+    s.music = Mix_LoadMUS_RW(SDL_RWFromConstMem(s.tune.data(), static_cast<int>(s.tune.size())), 1);
   }
   if (!s.music) {
     Log::Error(std::string("cannot start music: ") + Mix_GetError());
-    s.musicData.clear();
     return;
   }
   s.musicName = name;

@@ -12,16 +12,15 @@ constexpr double kTwoPi = 6.283185307179586;
 
 struct Buffer {
   std::vector<float> s;
-  bool loop = false;  // tails wrap round to the start, so the end joins the beginning seamlessly
-  explicit Buffer(double seconds, bool looped = false)
-      : s(static_cast<size_t>(seconds * kSynthRate)), loop(looped) {}
+  int rate;
+  bool loop;  // tails wrap round to the start, so the end joins the beginning seamlessly
+  explicit Buffer(double seconds, int sampleRate = kSynthRate, bool looped = false)
+      : s(static_cast<size_t>(seconds * sampleRate)), rate(sampleRate), loop(looped) {}
+  // Notes start inside the buffer and are shorter than a looped buffer, so one wrap is enough.
   void Add(long i, float v) {
-    if (loop) {
-      long n = static_cast<long>(s.size());
-      s[static_cast<size_t>(((i % n) + n) % n)] += v;
-    } else if (i >= 0 && i < static_cast<long>(s.size())) {
-      s[static_cast<size_t>(i)] += v;
-    }
+    const long n = static_cast<long>(s.size());
+    if (loop && i >= n) i -= n;
+    if (i >= 0 && i < n) s[static_cast<size_t>(i)] += v;
   }
 };
 
@@ -31,22 +30,23 @@ struct Voice {
   float amp = 0.3f;
   double attack = 0.005;
   double decay = 0.2;    // exponential decay time constant
-  double length = 0;     // 0 = five decay constants
+  double length = 0;     // 0 = until it has faded to about -35 dB
   float h2 = 0, h3 = 0;  // second and third harmonic weights
 };
 
 // One note; the oscillators are rotating phasors, cheap enough for the whole tune.
 void Play(Buffer& b, double start, const Voice& v) {
-  const double len = v.length > 0 ? v.length : v.attack + 5 * v.decay;
-  const long n = static_cast<long>(len * kSynthRate), first = static_cast<long>(start * kSynthRate);
+  const double rate = b.rate;
+  const double len = v.length > 0 ? v.length : v.attack + 4 * v.decay;
+  const long n = static_cast<long>(len * rate), first = static_cast<long>(start * rate);
   const double release = std::min(0.01, len / 4);
-  const double fall = std::exp(-1.0 / (v.decay * kSynthRate));
+  const double fall = std::exp(-1.0 / (v.decay * rate));
   const double glide = v.endFreq > 0 ? std::pow(v.endFreq / v.freq, 1.0 / static_cast<double>(n)) : 1.0;
-  double step = kTwoPi * v.freq / kSynthRate;
+  double step = kTwoPi * v.freq / rate;
   double re = 1, im = 0, decayed = 1;  // e^(i*phase), advanced by rotation
   double c = 1, sn = 0;
   for (long i = 0; i < n; ++i) {
-    double t = static_cast<double>(i) / kSynthRate;
+    double t = static_cast<double>(i) / rate;
     double env = t < v.attack ? t / v.attack : (decayed *= fall);
     if (len - t < release) env *= (len - t) / release;
     // sin 2p = 2 sin p cos p; sin 3p = 3 sin p - 4 sin^3 p
@@ -58,23 +58,27 @@ void Play(Buffer& b, double start, const Voice& v) {
       step *= glide;
     }
     double nre = re * c - im * sn, nim = re * sn + im * c;
-    double norm = 1.0 / std::sqrt(nre * nre + nim * nim);  // keeps rounding from growing the amplitude
-    re = nre * norm;
-    im = nim * norm;
+    re = nre;
+    im = nim;
+    if ((i & 255) == 255) {  // keeps rounding from drifting the amplitude
+      double norm = 1.0 / std::sqrt(re * re + im * im);
+      re *= norm;
+      im *= norm;
+    }
   }
 }
 
 // Noise through a low-pass whose cut-off sweeps, under a rise-and-fall envelope.
 void Whoosh(Buffer& b, double start, double len, float amp, double cut0, double cut1) {
   uint32_t seed = 0x2545F491u;  // a local generator: the game's seeded random engine stays untouched
-  const long n = static_cast<long>(len * kSynthRate), first = static_cast<long>(start * kSynthRate);
+  const long n = static_cast<long>(len * b.rate), first = static_cast<long>(start * b.rate);
   double lp = 0, lp2 = 0;
   for (long i = 0; i < n; ++i) {
     seed = seed * 1664525u + 1013904223u;
     double white = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
     double t = static_cast<double>(i) / n;
     double cut = cut0 + (cut1 - cut0) * std::sin(t * 3.14159265);
-    double a = 1 - std::exp(-kTwoPi * cut / kSynthRate);
+    double a = 1 - std::exp(-kTwoPi * cut / b.rate);
     lp += a * (white - lp);
     lp2 += a * (lp - lp2);
     b.Add(first + i, static_cast<float>(lp2 * std::sin(t * 3.14159265) * amp * 3));
@@ -106,8 +110,8 @@ std::vector<uint8_t> ToWav(const Buffer& b, float peak) {
   u32(16);
   u16(1);  // PCM
   u16(1);  // mono
-  u32(kSynthRate);
-  u32(kSynthRate * 2);
+  u32(static_cast<uint32_t>(b.rate));
+  u32(static_cast<uint32_t>(b.rate) * 2);
   u16(2);
   u16(16);
   tag("data");
@@ -228,7 +232,7 @@ std::vector<uint8_t> SynthClip(const std::string& name) {
 
 std::vector<uint8_t> SynthTune() {
   const double beat = 0.625;  // 96 beats a minute
-  Buffer b(32 * beat, true);
+  Buffer b(32 * beat, kTuneRate, true);
   struct Chord {
     int bass;
     int tones[4];

@@ -7,6 +7,7 @@
 namespace tw::sdl {
 
 constexpr int kSynthRate = 44100;
+constexpr int kTuneRate = 22050;  // soft sines lose nothing at half the rate
 
 // A complete WAV file in memory, or empty when `name` is no built-in clip.
 std::vector<uint8_t> SynthClip(const std::string& name);
