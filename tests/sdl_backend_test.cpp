@@ -210,7 +210,8 @@ TEST(SdlBackend, TextLinesAndMetrics) {
 TEST(SdlBackend, TextLivesWhileDrawnAndIsRemadeAfterIdling) {
   auto b = Headless();
   ASSERT_NE(b, nullptr);
-  const TextRequest shown{"Shown", "regular", 32, 0, HAlign::Center}, idle{"Idle", "bold", 32, 0, HAlign::Center};
+  const TextRequest shown{"Shown", "regular", 32, 0, HAlign::Center},
+      idle{"Idle", "bold", 32, 0, HAlign::Center};
   const TextImage* kept = b->GetText(shown);
   const float idleWidth = b->GetText(idle)->lines[0].width;
   const int idleTexture = b->GetText(idle)->texture;
