@@ -28,9 +28,7 @@ State& S() {
   return s;
 }
 
-bool IsHttpUrl(std::string_view url) {
-  return url.starts_with("http://") || url.starts_with("https://");
-}
+bool IsHttpUrl(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
 
 // Merges one file's string members; names the file and the key on faults, never the value.
 void MergeFile(const std::string& path, std::string_view label) {
@@ -65,7 +63,8 @@ void EnsureLoaded() {
     MergeFile(shipped, "data/app_settings.json");
   std::error_code ec;
   std::filesystem::path local = std::filesystem::path(Resources::PersistentDataPath()) / kFileName;
-  if (std::filesystem::is_regular_file(local, ec)) MergeFile(local.string(), "the data folder's app_settings.json");
+  if (std::filesystem::is_regular_file(local, ec))
+    MergeFile(local.string(), "the data folder's app_settings.json");
 }
 
 }  // namespace
@@ -103,11 +102,18 @@ std::string AppSettings::MaxMrecAdUnitId() { return Get("MaxMrecAdUnitId"); }
 std::string AppSettings::MaxSdkKey() { return Get("MaxSdkKey"); }
 
 const std::vector<std::string>& AppSettings::KnownKeys() {
-  static const std::vector<std::string> keys = {
-      "kAppId",           "kAppBundleId",        "kAPIURL",
-      "PrivacyURL",       "TermsURL",            "MailURL",
-      "kAppsFlyerDevKey", "MaxRewardedAdUnitId", "MaxInterstitialAdUnitId",
-      "MaxBannerAdUnitId", "MaxMrecAdUnitId",    "MaxSdkKey"};
+  static const std::vector<std::string> keys = {"kAppId",
+                                                "kAppBundleId",
+                                                "kAPIURL",
+                                                "PrivacyURL",
+                                                "TermsURL",
+                                                "MailURL",
+                                                "kAppsFlyerDevKey",
+                                                "MaxRewardedAdUnitId",
+                                                "MaxInterstitialAdUnitId",
+                                                "MaxBannerAdUnitId",
+                                                "MaxMrecAdUnitId",
+                                                "MaxSdkKey"};
   return keys;
 }
 

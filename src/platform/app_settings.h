@@ -15,12 +15,12 @@ class AppSettings {
   static std::string Get(std::string_view key);
   static bool Has(std::string_view key);
 
-  static std::string AppId();          // "kAppId"
-  static std::string AppBundleId();    // "kAppBundleId"
-  static std::string ApiUrl();         // "kAPIURL", without a trailing "/"
-  static std::string PrivacyUrl();     // "PrivacyURL"
-  static std::string TermsUrl();       // "TermsURL"
-  static std::string MailUrl();        // "MailURL": the support address
+  static std::string AppId();                    // "kAppId"
+  static std::string AppBundleId();              // "kAppBundleId"
+  static std::string ApiUrl();                   // "kAPIURL", without a trailing "/"
+  static std::string PrivacyUrl();               // "PrivacyURL"
+  static std::string TermsUrl();                 // "TermsURL"
+  static std::string MailUrl();                  // "MailURL": the support address
   static std::string AppsFlyerDevKey();          // "kAppsFlyerDevKey"
   static std::string MaxRewardedAdUnitId();      // "MaxRewardedAdUnitId"
   static std::string MaxInterstitialAdUnitId();  // "MaxInterstitialAdUnitId"

@@ -203,7 +203,8 @@ struct HttpClient::Impl {
 
   void Deliver(Active& a) {
     if (a.transfer.done) {
-      MainQueue::Post([done = std::move(a.transfer.done), response = std::move(a.response)] { done(response); });
+      MainQueue::Post(
+          [done = std::move(a.transfer.done), response = std::move(a.response)] { done(response); });
     }
     bool nowIdle;
     {

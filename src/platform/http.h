@@ -17,8 +17,8 @@ using HttpFormFields = std::vector<std::pair<std::string, std::string>>;
 struct HttpRequest {
   std::string url;  // http:// or https:// only
   HttpHeaders headers;
-  double timeoutSeconds = 10.0;          // whole transfer, connect included
-  size_t maxBodyBytes = 1024 * 1024;     // a longer body fails the request
+  double timeoutSeconds = 10.0;       // whole transfer, connect included
+  size_t maxBodyBytes = 1024 * 1024;  // a longer body fails the request
 };
 
 struct HttpResponse {

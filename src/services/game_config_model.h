@@ -18,7 +18,7 @@ struct GameConfigModel {
   int32_t interstitial_ad_show_level = 11;  // interstitials from this highest level on
   int32_t banner_ad_show_level = 11;
   int32_t mrec_ad_show_level = 8;
-  bool show_banner_ad = false;  // also picks the level screen with room for a banner
+  bool show_banner_ad = false;     // also picks the level screen with room for a banner
   int32_t level_success_type = 0;  // won-screen variant: 0 default, 1 with a medium rectangle, 2
   int32_t level_fail_type = 0;     // lost-screen variant: 0 default, 1 with a medium rectangle
   int32_t game_buffer_type = 0;    // extra tray slot: 0 not offered, 1 for coins, 2 for a video
@@ -55,7 +55,7 @@ struct VipConfigModels {
 };
 
 struct ResponseDataModel {
-  int32_t version = 0;  // not used
+  int32_t version = 0;    // not used
   std::string ms = "sh";  // the server's label, reported in the first-view event
   std::vector<IAPItem> iap_diamonds;
   VipConfigModels vip_config;
@@ -124,8 +124,9 @@ inline void Read(const Json& j, const char* key, ProductType& field) {
 }
 
 template <typename T>
-void Read(const Json& j, const char* key, T& field)
-  requires requires(const Json& x, T& r) { from_json(x, r); }
+void Read(const Json& j, const char* key, T& field) requires requires(const Json& x, T& r) {
+  from_json(x, r);
+}
 {
   auto it = j.find(key);
   if (it != j.end() && it->is_object()) from_json(*it, field);
@@ -179,17 +180,18 @@ TW_CONFIG_JSON(ResponseModel, data)
 // ---- The stored record's layout ---------------------------------------------------------------------
 
 inline const RecordDesc& RecordDescOf(RecordTag<GameConfigModel>) {
-  static const RecordDesc d = RecordLayout<GameConfigModel>("GameConfigModel")
-                                  .Field("interstitial_ad_interval", &GameConfigModel::interstitial_ad_interval)
-                                  .Field("interstitial_ad_show_level", &GameConfigModel::interstitial_ad_show_level)
-                                  .Field("banner_ad_show_level", &GameConfigModel::banner_ad_show_level)
-                                  .Field("mrec_ad_show_level", &GameConfigModel::mrec_ad_show_level)
-                                  .Field("show_banner_ad", &GameConfigModel::show_banner_ad)
-                                  .Field("level_success_type", &GameConfigModel::level_success_type)
-                                  .Field("level_fail_type", &GameConfigModel::level_fail_type)
-                                  .Field("game_buffer_type", &GameConfigModel::game_buffer_type)
-                                  .Field("game_preget_grid", &GameConfigModel::game_preget_grid)
-                                  .Field("piggy_ad_type", &GameConfigModel::piggy_ad_type);
+  static const RecordDesc d =
+      RecordLayout<GameConfigModel>("GameConfigModel")
+          .Field("interstitial_ad_interval", &GameConfigModel::interstitial_ad_interval)
+          .Field("interstitial_ad_show_level", &GameConfigModel::interstitial_ad_show_level)
+          .Field("banner_ad_show_level", &GameConfigModel::banner_ad_show_level)
+          .Field("mrec_ad_show_level", &GameConfigModel::mrec_ad_show_level)
+          .Field("show_banner_ad", &GameConfigModel::show_banner_ad)
+          .Field("level_success_type", &GameConfigModel::level_success_type)
+          .Field("level_fail_type", &GameConfigModel::level_fail_type)
+          .Field("game_buffer_type", &GameConfigModel::game_buffer_type)
+          .Field("game_preget_grid", &GameConfigModel::game_preget_grid)
+          .Field("piggy_ad_type", &GameConfigModel::piggy_ad_type);
   return d;
 }
 

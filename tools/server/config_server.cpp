@@ -107,13 +107,15 @@ void RegisterRoutes(httplib::Server& http, const ServerOptions& options) {
       return;
     }
     SendJson(res, 200, {{"code", 0}, {"data", *chosen}});
-    std::string ms = chosen->contains("ms") && (*chosen)["ms"].is_string() ? (*chosen)["ms"].get<std::string>()
-                                                                           : std::string();
+    std::string ms = chosen->contains("ms") && (*chosen)["ms"].is_string()
+                         ? (*chosen)["ms"].get<std::string>()
+                         : std::string();
     log("GET /configs media=\"" + Printable(media) + "\" status=\"" + Printable(status) + "\" -> 200 ms=\"" +
         Printable(ms) + "\"");
   });
 
-  http.Get("/healthz", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
+  http.Get("/healthz",
+           [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
 
   http.set_error_handler([log](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return;  // our own handlers' errors carry a body and a log line already
@@ -127,7 +129,9 @@ struct ConfigServer::Runner {
 };
 
 ConfigServer::ConfigServer(ServerOptions options)
-    : options_(std::move(options)), http_(std::make_unique<httplib::Server>()), runner_(std::make_unique<Runner>()) {
+    : options_(std::move(options)),
+      http_(std::make_unique<httplib::Server>()),
+      runner_(std::make_unique<Runner>()) {
   // Short keep-alive: a stopping server should not wait long on an idle client connection.
   http_->set_keep_alive_timeout(1);
   RegisterRoutes(*http_, options_);
@@ -147,7 +151,8 @@ bool ConfigServer::Start() {
   runner_->thread = std::thread([http = http_.get()] { http->listen_after_bind(); });
   // stop() before the loop has started would be lost, so wait until it runs (the socket already
   // accepts connections into its backlog).
-  for (int i = 0; i < 5000 && !http_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 5000 && !http_->is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return http_->is_running();
 }
 

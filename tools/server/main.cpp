@@ -56,9 +56,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tilewright-server: %s\n", error.c_str());
     return 1;
   }
-  options.log = [](const std::string& line) {
-    std::cout << line << std::endl;
-  };
+  options.log = [](const std::string& line) { std::cout << line << std::endl; };
 
   // Signals are taken by sigwait below, not by whichever thread they happen to hit.
   sigset_t signals;
