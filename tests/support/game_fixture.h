@@ -1,0 +1,89 @@
+// A fresh game world per test: a temporary data folder, a stepped clock, a seeded random engine, a
+// configuration server address that refuses at once, and the headless harness.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/game_app.h"
+#include "platform/app_settings.h"
+#include "platform/clock.h"
+#include "platform/harness.h"
+#include "platform/log.h"
+#include "platform/main_queue.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "platform/settings_store.h"
+#include "platform/templates.h"
+
+namespace tw::testing {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tw-test-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    path_ = made ? made : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class GameTest : public ::testing::Test {
+ protected:
+  // Tests that look at pixels pass draw = true.
+  explicit GameTest(bool draw = false) : draw_(draw) {}
+
+  void SetUp() override {
+    Resources::SetDataDir(TW_SOURCE_DATA_DIR);
+    Resources::SetPersistentDataPath(dir.path());
+    SettingsStore::Open(dir.path() + "/settings.db");
+    AppSettings::Reload();
+    AppSettings::OverrideApiUrl("http://127.0.0.1:9");  // the discard port: refused at once
+    WallClock::Set(DateTime::FromCivil(2026, 12, 23, 10, 0, 0));
+    Random::Seed(1234);
+    harness = std::make_unique<Harness>(draw_);
+  }
+
+  void TearDown() override {
+    GameApp::Shutdown();
+    harness.reset();
+    MainQueue::Drain();
+    SettingsStore::Close();
+    Templates::ClearCache();
+    WallClock::UseSystem();
+    Log::SetMinLevel(LogLevel::Info);
+    Log::SetSink(nullptr);
+  }
+
+  // Boots the game and lets it run until the loading screen has let the player in.
+  Node* BootToHome(float maxSeconds = 15.f) {
+    Node* start = GameApp::Boot(harness->engine());
+    EXPECT_NE(start, nullptr);
+    bool in = harness->StepUntil(
+        [&] {
+          Node* l = harness->Find("LoadingCanvas/Loading");
+          return l && !l->activeSelf();
+        },
+        maxSeconds);
+    EXPECT_TRUE(in) << "the loading screen never let the player in";
+    return start;
+  }
+
+  TempDir dir;
+  std::unique_ptr<Harness> harness;
+
+ private:
+  bool draw_;
+};
+
+}  // namespace tw::testing
