@@ -19,7 +19,7 @@ struct BackendOptions {
   // SDL's dummy video driver and the software renderer; also the dummy audio driver, unless the
   // environment names SDL_VIDEODRIVER / SDL_AUDIODRIVER itself.
   bool headless = false;
-  int width = 720;        // logical size: the phone's screen
+  int width = 720;  // logical size: the phone's screen
   int height = 1280;
   std::string title = "Tilewright";
 };
