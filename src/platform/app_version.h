@@ -1,0 +1,11 @@
+// The running app's version string.
+#pragma once
+#include <string>
+
+namespace tw {
+
+// The version the game reports and stamps into new player records ("1.5.0"), taken from the
+// project version at build time.
+std::string AppVersion();
+
+}  // namespace tw

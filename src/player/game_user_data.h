@@ -1,0 +1,76 @@
+// The player record's manager: props, tickets, trophies, identity and purchase flags, saved on every change.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "core/singleton.h"
+#include "platform/event.h"
+#include "player/user_data.h"
+
+namespace tw {
+
+class GameUserData : public Singleton<GameUserData> {
+ public:
+  static constexpr const char* localPath = "/userInfo.dat";
+  static constexpr const char* FBRewardedKey = "FBRewardedKey";
+  static constexpr const char* RefreshTicketKey = "RefreshTicketKey";
+
+  // Class-wide notifications; handlers run synchronously before the changing call returns.
+  static inline Event<> OnFreeUpdated;         // a prop count changed
+  static inline Event<> OnTicketUpdated;       // the ticket count changed
+  static inline Event<> OnTrophyUpdated;       // the trophy count changed
+  static inline Event<> OnLoginStatusUpdated;  // a sign-in state or the player's name changed
+
+  // The record in memory: the only copy that code reads. Change it only through the operations below.
+  UserData data;
+  bool isInit = false;
+  // A ticket refill happened and the battle tab's red dot has not been shown yet (memory only).
+  bool BattleRedDot = false;
+
+  // Once, from the start-up sequence, after "Level-Index" is stored: loads (or creates) the record
+  // and runs the daily ticket refill. A second call does nothing.
+  void Init();
+
+  static BattleInfo& MyBattleInfo() { return instance().data.battleInfo; }
+
+  // Granting and spending; each saves the record before it returns.
+  void AddFreeCount(int recallCount, int autoTipCount, int exchangeCount, int coins);
+  void AddReardModel(const CommonRewardModel& rewardModel);
+  void AddReardModelX2(const CommonRewardModel& rewardModel);
+  // A bought product: its props and its coin `value`.
+  template <typename Product>
+  void AddBuyPackage(const Product& item) {
+    AddFreeCount(item.recallCount, item.tipCount, item.exchangeCount, item.value);
+  }
+  void AddTicket(int count);
+  void UseTicket();
+  // The caller makes sure the count is above 0.
+  void UseRecall();
+  void UseAutoTip();
+  void UseExchange();
+  void GetTrophy(int count);
+  void ResetTrophy();
+  void RemoveAds();
+  void PurchaseGift();
+  void SetRewardProgress(int count);
+  void ChangeAvatar(int index);
+  void ChangeFrame(int index);
+
+  // ContrastVersion(installVersion, "1.4.6").
+  static bool IsInstallVersionOlder146();
+  // True when, at some position both versions have, the old part is below the new one. A larger part
+  // does not end the comparison ("1.5.0" counts as older than "1.4.6"). A part that is not a number
+  // reads as 0.
+  static bool ContrastVersion(std::string_view oldVersion, std::string_view newVersion);
+
+  // The path of the record file in the persistent data folder.
+  static std::string FilePath();
+  void ReadFromLocal();
+  // False when the file could not be written (the record in memory keeps the change).
+  bool SaveToLocal();
+
+ private:
+  void CheckResetTicket();
+};
+
+}  // namespace tw

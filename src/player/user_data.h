@@ -1,0 +1,120 @@
+// The persisted player record and the shared reward records, with their record-file layouts.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/record_file.h"
+
+namespace tw {
+
+enum class AvatarType : int32_t { avatar = 0, frame = 1 };
+
+// A display identity: the player, simulated opponents, leaderboard rows.
+struct ManInfo {
+  int32_t ID = 0;
+  std::string Name = "Me";
+  int32_t Avatar = 0;
+  int32_t Frame = 0;
+  bool operator==(const ManInfo&) const = default;
+};
+
+// A battle standing: trophies and tickets.
+struct BattleInfo {
+  int32_t rankScore = 0;
+  int32_t battleTicket = 2;
+  bool operator==(const BattleInfo&) const = default;
+};
+
+// Chips of one avatar or frame; id -1 means no chip reward.
+struct AvatarReward {
+  int32_t id = -1;
+  AvatarType avatarType = AvatarType::avatar;
+  int32_t count = 0;
+  bool operator==(const AvatarReward&) const = default;
+};
+
+// A reward handed out in one go.
+struct CommonRewardModel {
+  int32_t coins = 0;
+  int32_t recall = 0;
+  int32_t tip = 0;
+  int32_t exchange = 0;
+  int32_t tickets = 0;
+  std::optional<AvatarReward> avatar;
+  bool operator==(const CommonRewardModel&) const = default;
+};
+
+// The player record of "/userInfo.dat". Member defaults are a new player's values, so members that
+// an older file lacks read as a new player's; installVersion stays empty so that loading can tell.
+struct UserData {
+  std::string id;
+  std::string platform;
+  int32_t recallCount = 6;
+  int32_t autoTipCount = 6;
+  int32_t exchangeCount = 6;
+  int32_t rewardProgress = 0;
+  std::string installVersion;
+  bool isRemoveAds = false;
+  bool isGiftPurchased = false;
+  bool isLogged = false;
+  bool isAppleLogged = false;
+  ManInfo myInfo;
+  BattleInfo battleInfo;
+  bool operator==(const UserData&) const = default;
+};
+
+inline const RecordDesc& RecordDescOf(RecordTag<ManInfo>) {
+  static const RecordDesc d = RecordLayout<ManInfo>("ManInfo")
+                                  .Field("ID", &ManInfo::ID)
+                                  .Field("Name", &ManInfo::Name)
+                                  .Field("Avatar", &ManInfo::Avatar)
+                                  .Field("Frame", &ManInfo::Frame);
+  return d;
+}
+
+inline const RecordDesc& RecordDescOf(RecordTag<BattleInfo>) {
+  static const RecordDesc d = RecordLayout<BattleInfo>("BattleInfo")
+                                  .Field("rankScore", &BattleInfo::rankScore)
+                                  .Field("battleTicket", &BattleInfo::battleTicket);
+  return d;
+}
+
+inline const RecordDesc& RecordDescOf(RecordTag<AvatarReward>) {
+  static const RecordDesc d = RecordLayout<AvatarReward>("AvatarReward")
+                                  .Field("id", &AvatarReward::id)
+                                  .Field("avatarType", &AvatarReward::avatarType, "AvatarType")
+                                  .Field("count", &AvatarReward::count);
+  return d;
+}
+
+inline const RecordDesc& RecordDescOf(RecordTag<CommonRewardModel>) {
+  static const RecordDesc d = RecordLayout<CommonRewardModel>("CommonRewardModel")
+                                  .Field("coins", &CommonRewardModel::coins)
+                                  .Field("recall", &CommonRewardModel::recall)
+                                  .Field("tip", &CommonRewardModel::tip)
+                                  .Field("exchange", &CommonRewardModel::exchange)
+                                  .Field("tickets", &CommonRewardModel::tickets)
+                                  .Field("avatar", &CommonRewardModel::avatar);
+  return d;
+}
+
+inline const RecordDesc& RecordDescOf(RecordTag<UserData>) {
+  static const RecordDesc d = RecordLayout<UserData>("UserData")
+                                  .Field("id", &UserData::id)
+                                  .Field("platform", &UserData::platform)
+                                  .Field("recallCount", &UserData::recallCount)
+                                  .Field("autoTipCount", &UserData::autoTipCount)
+                                  .Field("exchangeCount", &UserData::exchangeCount)
+                                  .Field("rewardProgress", &UserData::rewardProgress)
+                                  .Field("installVersion", &UserData::installVersion)
+                                  .Field("isRemoveAds", &UserData::isRemoveAds)
+                                  .Field("isGiftPurchased", &UserData::isGiftPurchased)
+                                  .Field("isLogged", &UserData::isLogged)
+                                  .Field("isAppleLogged", &UserData::isAppleLogged)
+                                  .Field("myInfo", &UserData::myInfo)
+                                  .Field("battleInfo", &UserData::battleInfo);
+  return d;
+}
+
+}  // namespace tw
