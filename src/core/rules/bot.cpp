@@ -6,15 +6,36 @@
 
 namespace tw::rules {
 
-int ChooseTap(const PlayState& state, const CoverGraph& graph) {
+namespace {
+
+// What a choice needs besides the state: kinds index size and, per tile, how many of its coverers
+// are on the board (PlayGame keeps these up to date tap by tap instead of recounting).
+struct View {
+  size_t kinds = 1;
+  std::vector<int> blocked;
+};
+
+size_t KindsOf(const PlayState& state) {
+  int32_t maxId = 0;
+  for (const Tile& t : state.board.tiles()) maxId = std::max(maxId, t.id);
+  for (const TraySlot& s : state.tray.chessList()) maxId = std::max(maxId, s.id);
+  return static_cast<size_t>(std::max(maxId, 0)) + 1;
+}
+
+std::vector<int> Blocked(const BoardState& board, const CoverGraph& graph) {
+  std::vector<int> blocked(static_cast<size_t>(board.TileTotal()), 0);
+  for (int32_t t : board.order())
+    for (int32_t c : graph.CoverersOf(t))
+      if (board.OnBoard(c)) ++blocked[static_cast<size_t>(t)];
+  return blocked;
+}
+
+int Choose(const PlayState& state, const CoverGraph& graph, const View& view) {
   const BoardState& board = state.board;
   const Tray& tray = state.tray;
   if (board.Empty() || !tray.CheckCanSurvival()) return -1;
-
-  int32_t maxId = 0;
-  for (const Tile& t : board.tiles()) maxId = std::max(maxId, t.id);
-  for (const TraySlot& s : tray.chessList()) maxId = std::max(maxId, s.id);
-  const size_t kinds = static_cast<size_t>(std::max(maxId, 0)) + 1;
+  const size_t kinds = view.kinds;
+  const std::vector<int>& blocked = view.blocked;
   auto kindOf = [&](int32_t tile) { return static_cast<size_t>(std::max(board.tile(tile).id, 0)); };
 
   // The tray as it will be once its pending triples clear.
@@ -26,10 +47,6 @@ int ChooseTap(const PlayState& state, const CoverGraph& graph) {
     c %= 3;
   }
 
-  std::vector<int> blocked(static_cast<size_t>(board.TileTotal()), 0);
-  for (int32_t t : board.order())
-    for (int32_t c : graph.CoverersOf(t))
-      if (board.OnBoard(c)) ++blocked[static_cast<size_t>(t)];
   std::vector<int> avail(kinds, 0);
   for (int32_t t : board.order())
     if (blocked[static_cast<size_t>(t)] == 0) ++avail[kindOf(t)];
@@ -78,20 +95,35 @@ int ChooseTap(const PlayState& state, const CoverGraph& graph) {
   return best;
 }
 
+}  // namespace
+
+int ChooseTap(const PlayState& state, const CoverGraph& graph) {
+  return Choose(state, graph, {KindsOf(state), Blocked(state.board, graph)});
+}
+
 int ChooseTap(const PlayState& state) { return ChooseTap(state, CoverGraph(state.board)); }
 
 BotGame PlayGame(PlayState state) {
   BotGame game;
   const CoverGraph graph(state.board);
+  View view{KindsOf(state), Blocked(state.board, graph)};
   // Every tap takes a tile off the board for good (no props), so the tile count bounds the game.
   for (int budget = state.board.TileTotal(); state.status == PlayStatus::kPlaying && budget > 0; --budget) {
-    int t = ChooseTap(state, graph);
+    int t = Choose(state, graph, view);
     if (t < 0) break;
     auto arrival = state.Press(t, false);
     if (!arrival) break;
     game.taps.push_back(t);
+    auto left = [&](int32_t tile) {
+      for (int32_t j : graph.CoveredBy(tile)) --view.blocked[static_cast<size_t>(j)];
+    };
+    left(t);
     LandResult r = state.Land(*arrival);
-    for (int32_t e : r.exploded) state.tray.RemoveFromList(e, state.board);
+    // A battle bomb takes board tiles too; the tray tile among them left the board when tapped.
+    for (int32_t e : r.exploded) {
+      if (state.board.tile(e).where == TileWhere::kGone) left(e);
+      state.tray.RemoveFromList(e, state.board);
+    }
   }
   game.status = state.status;
   return game;

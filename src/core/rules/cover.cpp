@@ -44,31 +44,57 @@ void CoverTester::Compute(std::span<const CoverProbe> probes, std::span<uint8_t>
   const int64_t w = maxX - minX + 3, h = maxY - minY + 3;
   const int64_t denseLimit = std::max<int64_t>(4096, 8 * static_cast<int64_t>(n));
   if (w <= denseLimit && h <= denseLimit && w * h <= denseLimit) {
+    // Counting sort of the box-on probes into contiguous cells, each sorted by layer descending, so
+    // that a probe scans only the higher tiles of its 3 x 3 neighbourhood.
     const size_t cells = static_cast<size_t>(w * h);
-    head_.assign(cells, 0);
-    cellTop_.assign(cells, std::numeric_limits<int32_t>::min());
-    next_.assign(n, 0);
+    start_.assign(cells + 1, 0);
     cellOf_.assign(n, -1);
     for (size_t i = 0; i < n; ++i) {
       const auto& p = probes[i];
       if (!Finite(p)) continue;
-      int32_t c = static_cast<int32_t>((CellOf(p.y) - minY + 1) * w + (CellOf(p.x) - minX + 1));
-      cellOf_[i] = c;
-      if (!p.box) continue;
-      next_[i] = head_[c];
-      head_[c] = static_cast<int32_t>(i + 1);
-      cellTop_[c] = std::max(cellTop_[c], p.layer);
+      cellOf_[i] = static_cast<int32_t>((CellOf(p.y) - minY + 1) * w + (CellOf(p.x) - minX + 1));
+      if (p.box) ++start_[static_cast<size_t>(cellOf_[i]) + 1];
+    }
+    for (size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
+    fill_.assign(start_.begin(), start_.end() - 1);
+    entries_.resize(static_cast<size_t>(start_[cells]));
+    // Filling from the last probe puts board-ordered input (layers ascending) in descending order
+    // already, so the insertion sort below only checks.
+    for (size_t i = n; i-- > 0;) {
+      if (cellOf_[i] < 0 || !probes[i].box) continue;
+      entries_[static_cast<size_t>(fill_[static_cast<size_t>(cellOf_[i])]++)] = {probes[i].x, probes[i].y,
+                                                                                probes[i].layer};
+    }
+    for (size_t c = 0; c < cells; ++c) {
+      for (int32_t k = start_[c] + 1; k < start_[c + 1]; ++k) {
+        Entry e = entries_[static_cast<size_t>(k)];
+        int32_t j = k;
+        for (; j > start_[c] && entries_[static_cast<size_t>(j - 1)].layer < e.layer; --j)
+          entries_[static_cast<size_t>(j)] = entries_[static_cast<size_t>(j - 1)];
+        entries_[static_cast<size_t>(j)] = e;
+      }
     }
     const int32_t stride = static_cast<int32_t>(w);
     for (size_t i = 0; i < n; ++i) {
       if (cellOf_[i] < 0) continue;
-      const auto& self = probes[i];
-      bool hit = false;
+      const CoverProbe& self = probes[i];
+      // Two centres in one cell are less than 100 apart on both axes: any higher tile of the own
+      // cell covers, and the cell's first entry is its highest.
+      const auto own = static_cast<size_t>(cellOf_[i]);
+      bool hit = start_[own] != start_[own + 1] && entries_[static_cast<size_t>(start_[own])].layer > self.layer;
       for (int32_t dy = -1; dy <= 1 && !hit; ++dy) {
         for (int32_t dx = -1; dx <= 1 && !hit; ++dx) {
-          int32_t c = cellOf_[i] + dy * stride + dx;
-          if (cellTop_[c] <= self.layer) continue;
-          for (int32_t j = head_[c]; j != 0 && !hit; j = next_[j - 1]) hit = BoxCovers(probes[j - 1], self);
+          if (dx == 0 && dy == 0) continue;
+          const auto c = static_cast<size_t>(cellOf_[i] + dy * stride + dx);
+          const Entry* end = entries_.data() + start_[c + 1];
+          // Higher layers first: the scan ends at the first tile not above this one.
+          for (const Entry* p = entries_.data() + start_[c]; p != end && p->layer > self.layer; ++p) {
+            float ex = p->x - self.x, ey = p->y - self.y;
+            if (ex < 100.f && ex > -100.f && ey < 100.f && ey > -100.f) {
+              hit = true;
+              break;
+            }
+          }
         }
       }
       covered[i] = hit;

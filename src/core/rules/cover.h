@@ -37,11 +37,14 @@ class CoverTester {
   void Compute(std::span<const CoverProbe> probes, std::span<uint8_t> covered);
 
  private:
-  std::vector<int32_t> cellOf_;     // per probe: its cell in the dense grid, or sort order key
-  std::vector<int32_t> head_;       // per cell: first probe index + 1 in the cell's chain (0 = none)
-  std::vector<int32_t> next_;       // per probe: next probe + 1 in its cell's chain
-  std::vector<int32_t> cellTop_;    // per cell: highest layer among box-on probes, INT32_MIN if none
-  std::vector<int64_t> keys_;       // sparse fallback: (cell key, probe) sorted
+  struct Entry {
+    float x, y;
+    int32_t layer;
+  };
+  std::vector<int32_t> cellOf_;   // per probe: its cell, -1 when it has no finite position
+  std::vector<int32_t> start_;    // per cell: first entry; entries of a cell are contiguous
+  std::vector<int32_t> fill_;     // per cell: next free entry while filling
+  std::vector<Entry> entries_;    // box-on probes by cell, higher layers first within a cell
 };
 
 // The same answer by comparing every pair: the benchmark's baseline and the tests' oracle.
