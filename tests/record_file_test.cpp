@@ -279,6 +279,38 @@ TEST(RecordFileTest, ReadsAHandAssembledStreamWithTheFormatsOtherForms) {
   EXPECT_FALSE(s.pinned.has_value());
 }
 
+TEST(RecordFileTest, ReadsAPlayerRecordWrittenByAnotherImplementation) {
+  // A .NET runtime's own serializer wrote this for UserData {id "cs-1", recallCount 11,
+  // installVersion "1.4.6", isLogged, myInfo.Name "Sharp", myInfo.Frame 3, rankScore 77}.
+  const std::string hex =
+      "0001000000ffffffff01000000000000000c0200000046417373656d626c792d4353686172702c2056657273696f6e3d"
+      "302e302e302e302c2043756c747572653d6e65757472616c2c205075626c69634b6579546f6b656e3d6e756c6c050100"
+      "00000855736572446174610d00000002696408706c6174666f726d0b726563616c6c436f756e740c6175746f54697043"
+      "6f756e740d65786368616e6765436f756e740e72657761726450726f67726573730e696e7374616c6c56657273696f6e"
+      "0b697352656d6f76654164730f6973476966745075726368617365640869734c6f676765640d69734170706c654c6f67"
+      "676564066d79496e666f0a626174746c65496e666f010100000000010000000004040808080801010101074d616e496e"
+      "666f020000000a426174746c65496e666f020000000200000006030000000463732d310604000000000b000000060000"
+      "000600000000000000060500000005312e342e3600000100090600000009070000000506000000074d616e496e666f04"
+      "000000024944044e616d6506417661746172054672616d65000100000808080200000000000000060800000005536861"
+      "7270000000000300000005070000000a426174746c65496e666f020000000972616e6b53636f72650c626174746c6554"
+      "69636b657400000808020000004d000000020000000b";
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  UserData u;
+  std::string error;
+  ASSERT_TRUE(RecordFile::Decode(bytes, u, &error)) << error;
+  UserData expected;
+  expected.id = "cs-1";
+  expected.recallCount = 11;
+  expected.installVersion = "1.4.6";
+  expected.isLogged = true;
+  expected.myInfo = {0, "Sharp", 0, 3};
+  expected.battleInfo = {77, 2};
+  EXPECT_EQ(u, expected);
+  EXPECT_EQ(RecordFile::Encode(u), bytes);  // and ours is byte for byte the same stream
+}
+
 TEST(RecordFileTest, EveryRecordRoundTrips) {
   auto check = [](const auto& record) {
     using T = std::decay_t<decltype(record)>;
