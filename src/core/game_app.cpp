@@ -1,7 +1,12 @@
 // Game start-up.
 #include "core/game_app.h"
 
+#include "core/base_game_play.h"
+#include "core/chess_item.h"
+#include "core/game_board_builder.h"
+#include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
+#include "core/game_play_ui.h"
 #include "core/init_manager.h"
 #include "core/loading_manager.h"
 #include "core/singleton.h"
@@ -14,6 +19,11 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<GameManager>("GameManager");
   Templates::RegisterController<LoadingManager>("LoadingManager");
   Templates::RegisterController<HomeUI>("HomeUI");
+  Templates::RegisterController<BaseGamePlay>("BaseGamePlay");
+  Templates::RegisterController<GamePlayUI>("GamePlayUI");
+  Templates::RegisterController<GameBoardBuilder>("GameBoardBuilder");
+  Templates::RegisterController<GameBufferManager>("GameBufferManager");
+  Templates::RegisterController<ChessItem>("ChessItem");
 }
 
 Node* GameApp::Boot(Engine& engine) {

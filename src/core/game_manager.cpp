@@ -34,6 +34,8 @@ void GameManager::Awake() {
   bool older = GameUserData::instance().IsInstallVersionOlder146();
   if (Node* v = view1.get()) v->SetActive(older);
   if (Node* v = view2.get()) v->SetActive(!older);
+  // Known before the first frame too, for a level screen opened straight away.
+  ChessFixLayout();
 }
 
 void GameManager::Start() { ChessFixLayout(); }

@@ -7,6 +7,7 @@
 
 #include "core/game_app.h"
 #include "core/game_manager.h"
+#include "platform/app_settings.h"
 #include "platform/backend.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -102,6 +103,10 @@ bool ParseGameOptions(const std::vector<std::string>& args, GameOptions& o, std:
 int RunGame(const GameOptions& o) {
   if (!o.dataDir.empty()) Resources::SetPersistentDataPath(o.dataDir);
   if (o.seed) Random::Seed(*o.seed);
+  if (!o.apiUrl.empty() && !AppSettings::OverrideApiUrl(o.apiUrl)) {
+    std::fprintf(stderr, "tilewright: --api-url takes an http or https address\n%s\n", GameUsage());
+    return 2;
+  }
 
   BackendOptions bo;
   bo.headless = o.headless;
@@ -142,8 +147,10 @@ int RunGame(const GameOptions& o) {
           last = now;
           dt = std::min(elapsed, 0.1);  // a stall is not played back as one huge step
         }
-        engine.Frame(static_cast<float>(dt));
+        // Headless frames are seen by nobody: draw only the one that is saved.
+        engine.Frame(static_cast<float>(dt), !o.headless);
       }
+      if (o.headless && !o.screenshot.empty()) engine.Draw();
       if (!o.screenshot.empty() && !backend->SaveScreenshot(o.screenshot)) {
         std::fprintf(stderr, "tilewright: could not write %s\n", o.screenshot.c_str());
         code = 1;

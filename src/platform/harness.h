@@ -20,7 +20,8 @@ class Harness {
 
   // Advances game time in frames of `dt` (1/60 s by default).
   void Step(float seconds, float dt = 1.f / 60.f);
-  void Frame(float dt = 1.f / 60.f) { engine_->Frame(dt, backend_ != nullptr); }
+  // Frames are not drawn (software drawing is slow); Screenshot draws the frame it saves.
+  void Frame(float dt = 1.f / 60.f) { engine_->Frame(dt, false); }
   // Steps until the condition holds or `maxSeconds` of game time pass; returns whether it held.
   bool StepUntil(const std::function<bool()>& condition, float maxSeconds, float dt = 1.f / 60.f);
 

@@ -96,9 +96,15 @@ Node* Node::CreateChild(std::string n) { return AddChild(std::make_shared<Node>(
 void Node::SetParent(Node* newParent, bool keepWorld) {
   if (!newParent || newParent == parent_) return;
   Vec2 world = WorldPosition();
+  Vec2 worldScale = LossyScale();
   NodePtr self = shared_from_this();
   newParent->AddChild(self);
-  if (keepWorld) SetWorldPosition(world);
+  if (keepWorld) {
+    // Keep the size on screen too (rotation is not carried over).
+    Vec2 ps = newParent->LossyScale();
+    if (ps.x > 1e-6f && ps.y > 1e-6f) scale = {worldScale.x / ps.x, worldScale.y / ps.y};
+    SetWorldPosition(world);
+  }
 }
 
 int Node::siblingIndex() const {

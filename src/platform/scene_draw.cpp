@@ -59,6 +59,12 @@ class Batcher {
         }
       }
     }
+    if (axisAligned) {
+      // Whole pixels: neighbouring slices of a nine-slice then share their edges exactly, with no
+      // seam of double-blended or missing pixels between them.
+      for (auto& q : p) q = {std::round(q.x), std::round(q.y)};
+      if (p[0].x == p[1].x || p[0].y == p[3].y) return;
+    }
     if (texture != texture_) Flush();
     texture_ = texture;
     auto to8 = [](float f) { return static_cast<uint8_t>(std::clamp(f, 0.f, 1.f) * 255.f + 0.5f); };

@@ -23,7 +23,7 @@ void HomeUI::Awake() {
 
 void HomeUI::RefreshUI() {
   auto& maps = MapManager::instance();
-  if (Node* t = levelText.get()) t->text->value = Localization::Get("Level") + " " + maps.MaxLevelTitle();
+  if (Node* t = levelText.get()) t->text->value = Localization::Get("Level") + maps.MaxLevelTitle();
   if (Node* t = mapText.get()) t->text->value = maps.NowMapName();
 }
 

@@ -1,0 +1,115 @@
+// Tiles.
+#include "core/chess_item.h"
+
+#include "core/base_game_play.h"
+#include "core/game_board_builder.h"
+#include "core/game_buffer_manager.h"
+#include "platform/sound.h"
+#include "platform/tween.h"
+#include "services/game_config_key.h"
+
+namespace tw {
+
+void ChessItem::Bind(Binder& b) {
+  b("boomImg", boomImg);
+  b("cover", cover);
+  b("picture", picture);
+}
+
+void ChessItem::Awake() {
+  if (Node* n = node(); n->button) n->button->AddListener([this] { PressItem(); });
+  if (Node* b = boomImg.get()) b->SetActive(false);
+}
+
+void ChessItem::PressItem() {
+  Sound::PlayClip("tap");
+  if (BaseGamePlay* play = BaseGamePlay::instance()) play->ChessOnPress(this, false);
+}
+
+void ChessItem::SetupWithId(int32_t kind, const std::string& img) {
+  id = kind;
+  ChangeSprite(img);
+}
+
+void ChessItem::SetupWithPositionList(int32_t x, int32_t y, int32_t z) { pos = {x, y, z}; }
+
+void ChessItem::SetupWithBattle(const std::string& img) {
+  isBattle = true;
+  id = 998;
+  ChangeSprite(img);
+}
+
+void ChessItem::ChangeSprite(const std::string& img) {
+  if (Node* p = picture.get()) p->picture->sprite = img;
+}
+
+std::string ChessItem::PosString() const {
+  return std::to_string(pos[0]) + "." + std::to_string(pos[1]) + "." + std::to_string(pos[2]);
+}
+
+void ChessItem::MoveToPos() { node()->position = {static_cast<float>(pos[0]), static_cast<float>(pos[1])}; }
+
+void ChessItem::MoveToPosAnima() {
+  Tweens::LocalMove(node(), {static_cast<float>(pos[0]), static_cast<float>(pos[1])}, GameConfigKey::ChessAnimaTime)
+      .SetEase(Ease::OutCubic)
+      .OnComplete([] {
+        if (GameBoardBuilder* b = GameBoardBuilder::instance()) b->DisableCoverChess();
+      });
+}
+
+void ChessItem::OriginAnima(float w, float h) {
+  Vec2 target{static_cast<float>(pos[0]), static_cast<float>(pos[1])};
+  Vec2 start = target;
+  // The board is scaled; the off-screen shift is a screen's worth in board units.
+  float s = node()->parent() ? node()->parent()->scale.x : 1.f;
+  if (s <= 0) s = 1;
+  switch (layoutIndex % 4) {
+    case 0: start.x -= w / s; break;
+    case 1: start.x += w / s; break;
+    case 2: start.y += h / s; break;
+    default: start.y -= h / s; break;
+  }
+  node()->position = start;
+  Tweens::LocalMove(node(), target, 0.4f);
+}
+
+void ChessItem::SetDisable() {
+  able = false;
+  if (Node* c = cover.get()) c->SetActive(true);
+  if (node()->button) node()->button->interactable = false;
+}
+
+void ChessItem::SetEnable() {
+  able = true;
+  if (Node* c = cover.get()) c->SetActive(false);
+  if (node()->button) node()->button->interactable = true;
+}
+
+void ChessItem::SetButtonDisable() {
+  if (Node* c = cover.get()) c->SetActive(false);
+  if (node()->collider) node()->collider->enabled = false;
+  if (node()->button) node()->button->interactable = false;
+}
+
+void ChessItem::SetButtonEnable() {
+  if (node()->collider) node()->collider->enabled = true;
+  if (node()->button) node()->button->interactable = true;
+}
+
+void ChessItem::Boom() {
+  SetButtonDisable();
+  Node* b = boomImg.get();
+  int32_t tile = tileIndex;
+  auto done = [tile] {
+    if (GameBufferManager* tray = GameBufferManager::instance()) tray->RemoveFromListVisual(tile);
+  };
+  if (!b) {
+    done();
+    return;
+  }
+  b->SetActive(true);
+  b->scale = {0.9f, 0.9f};
+  Tweens::Scale(b, 1.1f, 0.3f).SetLoops(3, LoopType::Yoyo).OnComplete(done);
+}
+
+}  // namespace tw

@@ -1,0 +1,44 @@
+// One tile on the screen: picture, shade, tap button and collision box; the rule side is the tile of
+// the same index in the board's rule state.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/scene.h"
+
+namespace tw {
+
+class ChessItem : public Behaviour {
+ public:
+  NodeRef boomImg;
+  NodeRef cover;
+  NodeRef picture;  // the kind's picture
+  std::array<int32_t, 3> pos{0, 0, 0};
+  int32_t layoutIndex = 0;
+  bool able = true;
+  int32_t id = 0;
+  bool isBattle = false;
+  int32_t tileIndex = -1;  // index in the board's rule state
+
+  void Bind(Binder& b) override;
+  void Awake() override;
+
+  void PressItem();
+  void SetupWithId(int32_t kind, const std::string& img);
+  void SetupWithPositionList(int32_t x, int32_t y, int32_t z);
+  void SetupWithBattle(const std::string& img);
+  void ChangeSprite(const std::string& img);
+  std::string PosString() const;
+  void MoveToPos();
+  void MoveToPosAnima();
+  // The arrival: from off-screen (by layer) to its place; w, h are the screen in canvas units.
+  void OriginAnima(float w, float h);
+  void SetDisable();
+  void SetEnable();
+  void SetButtonDisable();
+  void SetButtonEnable();
+  void Boom();
+};
+
+}  // namespace tw

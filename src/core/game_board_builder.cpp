@@ -1,0 +1,286 @@
+// Board screen.
+#include "core/game_board_builder.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/base_game_play.h"
+#include "core/chess_item.h"
+#include "core/game_manager.h"
+#include "core/rules/deal.h"
+#include "platform/log.h"
+#include "platform/scheduler.h"
+#include "platform/templates.h"
+#include "player/theme_manager.h"
+#include "progression/map_manager.h"
+
+namespace tw {
+
+void GameBoardBuilder::Bind(Binder& b) { b("boardT", boardT); }
+
+void GameBoardBuilder::Awake() {
+  if (!RegisterSingleton()) return;
+  chessSprite = ThemeManager::instance().CurrentChessSkin();
+}
+
+void GameBoardBuilder::Start() {
+  Listen(ThemeManager::OnChessSkinUpdated, [this] { ChessSkinChange(); });
+}
+
+bool GameBoardBuilder::lowPhone() const {
+  GameManager* gm = GameManager::HasInstance() ? GameManager::instance() : nullptr;
+  return gm && gm->isLowPhone;
+}
+
+ChessItem* GameBoardBuilder::Item(int tileIndex) const {
+  if (tileIndex < 0 || tileIndex >= static_cast<int>(items_.size())) return nullptr;
+  Node* n = items_[static_cast<size_t>(tileIndex)].get();
+  return n ? n->GetBehaviour<ChessItem>() : nullptr;
+}
+
+std::vector<ChessItem*> GameBoardBuilder::allChessObjs() const {
+  std::vector<ChessItem*> out;
+  for (int32_t i : board.order())
+    if (ChessItem* c = Item(i)) out.push_back(c);
+  return out;
+}
+
+std::string GameBoardBuilder::PictureOf(int32_t kind) const {
+  if (kind == rules::kBombKind) return battleSprite.value_or("emoji/1F4A3");
+  if (kind < 1 || kind > static_cast<int32_t>(pictures_.size()) || chessSprite.empty()) return "shape/rect";
+  return chessSprite[static_cast<size_t>(pictures_[static_cast<size_t>(kind - 1)]) % chessSprite.size()];
+}
+
+void GameBoardBuilder::CreatBoard(const GamePlayData& playData) {
+  Node* parent = boardT.get();
+  if (!parent) return;
+  parent->scale = {GameManager::boardScale, GameManager::boardScale};
+  chessSprite = ThemeManager::instance().CurrentChessSkin();
+
+  GameManager* gm = GameManager::instance();
+  bool battle = GameManager::currentGameType == GameType::battle;
+  int32_t level = gm ? gm->currentLevelID : 1;
+  rules::DealRequest req;
+  req.pictureCount = static_cast<int>(chessSprite.size());
+  const auto& maps = MapManager::instance();
+  // Only a level below the table's row count takes its row; otherwise every picture is used.
+  if (level >= 1 && level < maps.LevelCount()) req.difficulty = maps.RowOf(level).Difficulty;
+  req.battle = battle;
+  req.bombs = battleSprite.has_value();
+  req.guideProgress = BaseGamePlay::GuideProgress();
+  req.cover = lowPhone() ? rules::CoverMethod::kPositionKeys : rules::CoverMethod::kBoxes;
+  auto places = rules::BoardPlaces(playData);
+  rules::DealResult deal = rules::CreatBoard(places, req);
+  board = std::move(deal.board);
+  pictures_ = std::move(deal.pictures);
+
+  for (auto& r : items_)
+    if (Node* n = r.get()) n->DestroyImmediate();
+  items_.clear();
+  for (int i = 0; i < board.TileTotal(); ++i) {
+    Node* n = Templates::Instantiate(chessPrefab, parent);
+    if (!n) return;
+    ChessItem* c = n->GetBehaviour<ChessItem>();
+    const rules::Tile& t = board.tile(i);
+    c->tileIndex = i;
+    if (t.isBattle())
+      c->SetupWithBattle(PictureOf(t.id));
+    else
+      c->SetupWithId(t.id, PictureOf(t.id));
+    n->SetActive(false);
+    items_.push_back(NodeRef(n));
+  }
+  SyncPlaces();
+  if (level != 1) {
+    ApplyCover();
+    LayoutAnima();
+  } else {
+    for (auto& r : items_)
+      if (Node* n = r.get()) {
+        n->GetBehaviour<ChessItem>()->MoveToPos();
+        n->SetActive(true);
+      }
+    DisableCoverChess();
+  }
+}
+
+void GameBoardBuilder::SyncPlaces() {
+  const auto& order = board.order();
+  for (size_t k = 0; k < order.size(); ++k) {
+    ChessItem* c = Item(order[k]);
+    if (!c) continue;
+    const rules::Tile& t = board.tile(order[k]);
+    c->SetupWithPositionList(t.x, t.y, 0);
+    c->layoutIndex = t.layer;
+  }
+  // Drawing order equals board order; tiles elsewhere are not under the board node.
+  Node* parent = boardT.get();
+  if (!parent) return;
+  for (size_t k = 0; k < order.size(); ++k)
+    if (ChessItem* c = Item(order[k]); c && c->node()->parent() == parent) c->node()->SetAsLastSibling();
+}
+
+void GameBoardBuilder::ApplyCover() {
+  for (int32_t i : board.order())
+    if (ChessItem* c = Item(i)) {
+      if (board.able(i))
+        c->SetEnable();
+      else
+        c->SetDisable();
+    }
+}
+
+void GameBoardBuilder::ApplyFrameCover() {
+  const auto& order = board.order();
+  probes_.resize(order.size());
+  covered_.assign(order.size(), 0);
+  for (size_t k = 0; k < order.size(); ++k) {
+    ChessItem* c = Item(order[k]);
+    if (!c) continue;
+    Node* n = c->node();
+    probes_[k] = {n->position.x, n->position.y, c->layoutIndex,
+                  n->activeSelf() && n->collider && n->collider->enabled};
+  }
+  tester_.Compute(probes_, covered_);
+  for (size_t k = 0; k < order.size(); ++k)
+    if (ChessItem* c = Item(order[k])) {
+      if (covered_[k])
+        c->SetDisable();
+      else
+        c->SetEnable();
+    }
+}
+
+void GameBoardBuilder::DisableCoverChess() {
+  if (lowPhone()) {
+    board.DisableCoverChess();
+    ApplyCover();
+  } else {
+    ApplyFrameCover();
+  }
+}
+
+void GameBoardBuilder::Update(float) {
+  // On normal phones the cover follows the tiles as they move, every frame.
+  if (!lowPhone() && !items_.empty()) ApplyFrameCover();
+}
+
+void GameBoardBuilder::RemoveChess(ChessItem* chess) {
+  if (!chess) return;
+  board.RemoveChess(chess->tileIndex, !guideHelping);
+  if (!guideHelping) DisableCoverChess();
+}
+
+void GameBoardBuilder::CheckWin() {
+  if (board.Empty())
+    if (BaseGamePlay* play = BaseGamePlay::instance()) play->OnGameOver(true);
+}
+
+void GameBoardBuilder::RecallChess(ChessItem* chessItem) {
+  if (!chessItem) return;
+  // The tray's rules may already have put the tile back; the board's state is the judge.
+  if (!board.OnBoard(chessItem->tileIndex)) board.RecallChess(chessItem->tileIndex);
+  Node* n = chessItem->node();
+  if (Node* parent = boardT.get()) {
+    n->anchorMin = n->anchorMax = parent->pivot;
+    n->SetParent(parent, true);
+  }
+  n->SetActive(true);
+  SyncPlaces();
+  chessItem->MoveToPosAnima();
+  chessItem->SetButtonEnable();
+  DisableCoverChess();
+}
+
+void GameBoardBuilder::AutoTip(int firstId, int collectionCount) {
+  BaseGamePlay* play = BaseGamePlay::instance();
+  if (!play) return;
+  for (int32_t i : board.AutoTipTiles(firstId, collectionCount))
+    if (ChessItem* c = Item(i)) play->ChessOnPress(c, true);
+}
+
+void GameBoardBuilder::RandomAllChess(bool isInit, bool anima) {
+  // A fresh deal shuffles inside the deal rules; this is the exchange and the battle's return.
+  (void)isInit;
+  board.RandomAllChess();
+  SyncPlaces();
+  for (int32_t i : board.order())
+    if (ChessItem* c = Item(i)) c->node()->SetActive(false);
+  ApplyCover();
+  if (anima) {
+    LayoutAnima();
+  } else {
+    for (int32_t i : board.order())
+      if (ChessItem* c = Item(i)) {
+        c->MoveToPos();
+        c->node()->SetActive(true);
+      }
+  }
+}
+
+void GameBoardBuilder::BattleResurgence(const std::vector<int32_t>& trayTiles) {
+  Node* parent = boardT.get();
+  for (int32_t t : trayTiles)
+    if (ChessItem* c = Item(t)) {
+      if (parent) {
+        c->node()->anchorMin = c->node()->anchorMax = parent->pivot;
+        c->node()->SetParent(parent, true);
+      }
+      c->SetButtonEnable();
+    }
+  SyncPlaces();
+  for (int32_t i : board.order())
+    if (ChessItem* c = Item(i)) c->node()->SetActive(false);
+  ApplyCover();
+  LayoutAnima();
+}
+
+void GameBoardBuilder::ChessSkinChange() {
+  chessSprite = ThemeManager::instance().CurrentChessSkin();
+  auto sel = rules::SelectPictures(static_cast<int>(chessSprite.size()), static_cast<int>(pictures_.size()), false);
+  int k = static_cast<int>(sel.size());
+  if (k == 0) return;
+  for (int i = 0; i < TileTotal(); ++i) {
+    ChessItem* c = Item(i);
+    if (!c || c->isBattle) continue;
+    // Picture P[id mod K]: kinds may take other pictures than before.
+    c->ChangeSprite(chessSprite[static_cast<size_t>(sel[static_cast<size_t>(c->id % k)]) % chessSprite.size()]);
+  }
+  std::vector<int32_t> byKind(static_cast<size_t>(k));
+  for (int kind = 1; kind <= k; ++kind) byKind[static_cast<size_t>(kind - 1)] = sel[static_cast<size_t>(kind % k)];
+  pictures_ = byKind;
+}
+
+void GameBoardBuilder::LayoutAnima() {
+  Engine* e = Engine::Current();
+  Scene* s = e ? &e->scene() : nullptr;
+  float w = 720, h = 1280;
+  if (s) {
+    Node* canvas = nullptr;
+    for (Node* p = node(); p; p = p->parent())
+      if (p->canvas) canvas = p;
+    float f = canvas ? s->ScaleFactorOf(canvas) : 1.f;
+    w = s->screenSize().x / f;
+    h = s->screenSize().y / f;
+  }
+  std::map<int32_t, std::vector<int32_t>> byLayer;
+  for (int32_t i : board.order()) byLayer[board.tile(i).layer].push_back(i);
+  arriving_ = true;
+  TimedSequence seq;
+  seq.Wait(0.3f);
+  for (auto& [layer, tiles] : byLayer) {
+    std::vector<int32_t> layerTiles = tiles;
+    seq.Call([this, layerTiles, w, h] {
+      for (int32_t i : layerTiles)
+        if (ChessItem* c = Item(i); c && board.OnBoard(i)) {
+          c->OriginAnima(w, h);
+          c->node()->SetActive(true);
+        }
+    });
+    seq.Wait(0.1f);
+  }
+  seq.Wait(0.4f).Call([this] { arriving_ = false; });
+  seq.Start(node());
+}
+
+}  // namespace tw

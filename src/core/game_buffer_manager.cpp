@@ -1,0 +1,201 @@
+// Tray screen.
+#include "core/game_buffer_manager.h"
+
+#include "core/base_game_play.h"
+#include "core/chess_item.h"
+#include "core/game_board_builder.h"
+#include "core/game_manager.h"
+#include "platform/log.h"
+#include "platform/scheduler.h"
+#include "platform/sound.h"
+#include "platform/tween.h"
+#include "player/player_hooks.h"
+#include "services/global_config.h"
+
+namespace tw {
+
+namespace {
+GameBoardBuilder* Board() { return GameBoardBuilder::instance(); }
+}  // namespace
+
+void GameBufferManager::Bind(Binder& b) {
+  b("contentT", contentT);
+  b("bufferT", bufferT);
+  b("contentT2", contentT2);
+  b("bufferT2", bufferT2);
+  b("boxCoinsBtn", boxCoinsBtn);
+  b("boxAdBtn", boxAdBtn);
+}
+
+void GameBufferManager::Awake() {
+  if (!RegisterSingleton()) return;
+  SwitchBuffer();
+  for (NodeRef* btn : {&boxCoinsBtn, &boxAdBtn})
+    if (Node* n = btn->get(); n && n->button) n->button->AddListener([this] { PressAddGrid(); });
+  // The frame grows with the board's scale so that its slots fit the tiles.
+  if (Node* frame = currentBuffer.get()) {
+    Node* content = currentContent.get();
+    float wb = frame->size.x;
+    float wc = content ? content->size.x : wb;
+    float k = (wb + GameManager::boardScale * 102.f * static_cast<float>(tray.realCount()) + leftEdge - wc) / wb;
+    frame->scale = {k, k};
+  }
+}
+
+void GameBufferManager::SwitchBuffer() {
+  bool battle = GameManager::currentGameType == GameType::battle;
+  rules::BufferChoice c = rules::SwitchBuffer(battle, GlobalConfig::GetGameConfig().game_buffer_type);
+  tray = rules::Tray(c.realCount, battle);
+  currentContent = c.eightSlotFrame ? contentT2 : contentT;
+  currentBuffer = c.eightSlotFrame ? bufferT2 : bufferT;
+  if (!battle) {
+    if (Node* n = bufferT.get()) n->SetActive(!c.eightSlotFrame);
+    if (Node* n = bufferT2.get()) n->SetActive(c.eightSlotFrame);
+  }
+  if (c.touchButtons) {
+    if (Node* n = boxCoinsBtn.get()) n->SetActive(c.coinsButton);
+    if (Node* n = boxAdBtn.get()) n->SetActive(c.adButton);
+  }
+}
+
+std::vector<ChessItem*> GameBufferManager::chessList() const {
+  std::vector<ChessItem*> out;
+  if (GameBoardBuilder* b = Board())
+    for (auto& s : tray.chessList())
+      if (ChessItem* c = b->Item(s.tile)) out.push_back(c);
+  return out;
+}
+
+void GameBufferManager::AddChess(ChessItem* chess) {
+  if (!chess) return;
+  rules::Arrival a = tray.AddChess(chess->tileIndex, chess->id);
+  SendChessToIndex(chess, a);
+}
+
+void GameBufferManager::SendChessToIndex(ChessItem* chess, const rules::Arrival& arrival) {
+  if (Node* content = currentContent.get()) {
+    // Slot centres are measured from the content area's pivot.
+    chess->node()->anchorMin = chess->node()->anchorMax = content->pivot;
+    chess->node()->SetParent(content, true);
+  }
+  chess->SetButtonDisable();
+  RefreshListPosition(arrival.slot, &arrival);
+}
+
+void GameBufferManager::RefreshListPosition(int index, const rules::Arrival* landing) {
+  GameBoardBuilder* b = Board();
+  if (!b) return;
+  const auto& slots = tray.chessList();
+  for (int s = std::max(index, 0); s < static_cast<int>(slots.size()); ++s) {
+    ChessItem* c = b->Item(slots[static_cast<size_t>(s)].tile);
+    if (!c) continue;
+    Node* n = c->node();
+    n->SetAsLastSibling();
+    Tween& t = Tweens::LocalMove(n, {rules::SlotCentreX(s), 0.f}, 0.4f);
+    if (landing && s == index) {
+      rules::Arrival a = *landing;
+      ++inFlight_;
+      // The landing check belongs to the tray, not to the tile: it runs even if the tile is gone.
+      t.OnComplete([this, a] {
+        --inFlight_;
+        Land(a);
+      });
+    }
+  }
+}
+
+void GameBufferManager::Land(const rules::Arrival& arrival) {
+  GameBoardBuilder* b = Board();
+  if (!b) return;
+  rules::LandResult r = tray.Land(arrival, b->board);
+  BaseGamePlay* play = BaseGamePlay::instance();
+  if (!r.cleared.empty()) {
+    Vec2 sum;
+    int n = 0;
+    for (auto& s : r.cleared)
+      if (ChessItem* c = b->Item(s.tile)) {
+        sum += c->node()->WorldPosition();
+        ++n;
+      }
+    for (auto& s : r.cleared) RemoveFromListVisual(s.tile);
+    if (play) play->FinishHelp1();
+    if (play) play->Break(n ? sum / static_cast<float>(n) : Vec2{});
+    Sound::PlayClip("match");
+    if (PlayerHooks::FinishTask) PlayerHooks::FinishTask(4, 1);
+  }
+  if (!r.exploded.empty()) {
+    for (int32_t t : r.exploded)
+      if (ChessItem* c = b->Item(t)) c->Boom();
+    Scheduler::Delay(node(), 1.f, [this] { RefreshListPosition(0, nullptr); });
+  }
+  if (r.won) b->CheckWin();
+  if (r.lost) {
+    Log::Info("Game Over");
+    if (play) play->OnGameOver(false);
+  }
+  if (!r.cleared.empty()) RefreshListPosition(0, nullptr);
+}
+
+void GameBufferManager::RemoveFromListVisual(int32_t tile) {
+  GameBoardBuilder* b = Board();
+  if (!b) return;
+  if (b->board.tile(tile).where != rules::TileWhere::kGone) tray.RemoveFromList(tile, b->board);
+  ChessItem* c = b->Item(tile);
+  if (!c) return;
+  c->SetButtonDisable();
+  NodeRef ref = c->nodeRef();
+  Tweens::Scale(c->node(), 0.f, 0.2f).OnComplete([ref] {
+    if (Node* n = ref.get()) n->SetActive(false);
+  });
+}
+
+void GameBufferManager::RemoveFromList(ChessItem* item) {
+  if (item) RemoveFromListVisual(item->tileIndex);
+}
+
+bool GameBufferManager::ResetFirstChess() {
+  GameBoardBuilder* b = Board();
+  if (!b) return false;
+  auto slot = tray.ResetFirstChess(b->board);
+  if (!slot) return false;
+  b->RecallChess(b->Item(slot->tile));
+  return true;
+}
+
+void GameBufferManager::Resurgence() {
+  Scheduler::Delay(node(), 0.2f, [this] {
+    if (BaseGamePlay* play = BaseGamePlay::instance()) play->isPlaying = true;
+    for (int i = 0; i < 3; ++i) ResetFirstChess();
+  });
+}
+
+bool GameBufferManager::AutoTip() {
+  GameBoardBuilder* b = Board();
+  if (!b) return false;
+  rules::TipChoice choice = tray.AutoTip(b->board);
+  if (!choice.ok) return false;
+  b->AutoTip(choice.firstId, choice.count);
+  return true;
+}
+
+void GameBufferManager::PressAddGrid() {
+  if (!tray.CanBuyBox()) return;
+  Log::Info("eighth slot offered");
+}
+
+void GameBufferManager::BuyBox() {
+  tray.BuyBox();
+  if (Node* n = boxCoinsBtn.get()) n->SetActive(false);
+  if (Node* n = boxAdBtn.get()) n->SetActive(false);
+}
+
+void GameBufferManager::BattleReset() {
+  GameBoardBuilder* b = Board();
+  if (!b) return;
+  auto back = tray.BattleReset(b->board);
+  std::vector<int32_t> tiles;
+  for (auto& s : back) tiles.push_back(s.tile);
+  b->BattleResurgence(tiles);
+}
+
+}  // namespace tw

@@ -1,0 +1,54 @@
+// The tray on the screen: tiles fly to their slots next to their kind, triples vanish, a full tray
+// without a pending triple loses; recall, revive, tip, the eighth slot and the battle's answers.
+#pragma once
+#include "core/rules/tray.h"
+#include "core/scene_singleton.h"
+
+namespace tw {
+
+class ChessItem;
+
+class GameBufferManager : public SceneSingleton<GameBufferManager> {
+ public:
+  static constexpr const char* kTypeName = "GameBufferManager";
+
+  NodeRef contentT, bufferT, contentT2, bufferT2;
+  NodeRef boxCoinsBtn, boxAdBtn;
+  NodeRef currentContent, currentBuffer;
+  static constexpr float leftEdge = 0.0f;
+  static constexpr float chessW = 116.0f;
+  rules::Tray tray;
+
+  int maxCount() const { return tray.maxCount(); }
+  int realCount() const { return tray.realCount(); }
+  bool isWillFaile() const { return tray.isWillFaile(); }
+  // chessList: the tray's tiles, slot 0 first.
+  std::vector<ChessItem*> chessList() const;
+
+  void Bind(Binder& b) override;
+  void Awake() override;
+  void OnDestroy() override { UnregisterSingleton(); }
+
+  void AddChess(ChessItem* chess);
+  bool CheckCanSurvival() const { return tray.CheckCanSurvival(); }
+  void RemoveFromList(ChessItem* item);
+  bool ResetFirstChess();
+  void Resurgence();
+  bool AutoTip();
+  void PressAddGrid();
+  void BuyBox();
+  void BattleReset();
+  // The shrink of a tile leaving the tray for good (cleared or exploded).
+  void RemoveFromListVisual(int32_t tile);
+  // Landings still to come (tiles in flight with a check attached or not).
+  int inFlight() const { return inFlight_; }
+
+ private:
+  void SwitchBuffer();
+  void SendChessToIndex(ChessItem* chess, const rules::Arrival& arrival);
+  void RefreshListPosition(int index, const rules::Arrival* landing);
+  void Land(const rules::Arrival& arrival);
+  int inFlight_ = 0;
+};
+
+}  // namespace tw
