@@ -40,13 +40,15 @@ void BM_CoverGrid(benchmark::State& state) {
     tw::rules::ComputeCoverAllPairs(probes, check);
     benchmark::DoNotOptimize(check.data());
   }
-  double pairsNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / reps;
+  double pairsNs =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / reps;
   t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < reps; ++i) {
     tester.Compute(probes, covered);
     benchmark::DoNotOptimize(covered.data());
   }
-  double gridNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / reps;
+  double gridNs =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / reps;
   if (check != covered) state.SkipWithError("grid and all-pairs disagree");
   state.counters["allpairs_ns"] = pairsNs;
   state.counters["grid_ns"] = gridNs;

@@ -39,14 +39,14 @@ TEST(RulesBotTest, PrefersTriplesThenPairsAndAvoidsFillingTheTray) {
     char choice;
   };
   const Case cases[] = {
-      {"CBA", "AAB", 'A'},      // completes a triple
-      {"CBAAB", "A", 'A'},      // pairs with a third A open
-      {"CBABB", "A", 'B'},      // three B are open; the A pair would have no third
-      {"CCCA", "AB", 'C'},
-      {"FA", "AABCD", 'A'},
-      {"GA", "ABCDEF", 'A'},    // only A keeps the game alive... it pairs, and G fills the tray
+      {"CBA", "AAB", 'A'},  // completes a triple
+      {"CBAAB", "A", 'A'},  // pairs with a third A open
+      {"CBABB", "A", 'B'},  // three B are open; the A pair would have no third
+      {"CCCA", "AB", 'C'},   {"FA", "AABCD", 'A'},
+      {"GA", "ABCDEF", 'A'},  // only A keeps the game alive... it pairs, and G fills the tray
   };
-  for (const auto& c : cases) EXPECT_EQ(KindChosen(Flat(c.board, c.tray)), c.choice) << c.board << "/" << c.tray;
+  for (const auto& c : cases)
+    EXPECT_EQ(KindChosen(Flat(c.board, c.tray)), c.choice) << c.board << "/" << c.tray;
   // Every tap loses: the bot still taps (the game has to end).
   EXPECT_NE(KindChosen(Flat("G", "ABCDEF")), '-');
   EXPECT_EQ(KindChosen(PlayState()), '-');
@@ -54,8 +54,8 @@ TEST(RulesBotTest, PrefersTriplesThenPairsAndAvoidsFillingTheTray) {
 
 TEST(RulesBotTest, OneShortOfFullKeepsATripleInReach) {
   // Tray A A B C D; a B lies open (pairing it leaves no triple in reach), an F covers the third A.
-  std::vector<Tile> tiles = {{0, 0, 0, 1}, {200, 0, 0, 1}, {400, 0, 0, 2}, {600, 0, 0, 3}, {800, 0, 0, 4},
-                             {2000, 0, 0, 1}, {3000, 0, 0, 2}, {2000, 0, 1, 6}};
+  std::vector<Tile> tiles = {{0, 0, 0, 1},   {200, 0, 0, 1},  {400, 0, 0, 2},  {600, 0, 0, 3},
+                             {800, 0, 0, 4}, {2000, 0, 0, 1}, {3000, 0, 0, 2}, {2000, 0, 1, 6}};
   PlayState s{BoardState(tiles), Tray()};
   for (int i = 0; i < 5; ++i) s.Land(*s.Press(i));
   EXPECT_EQ(ChooseTap(s), 7);
@@ -68,7 +68,8 @@ TEST(RulesBotTest, GamesReplayThroughTheTapPath) {
   for (auto method : {CoverMethod::kBoxes, CoverMethod::kPositionKeys}) {
     for (uint64_t seed = 1; seed <= 12; ++seed) {
       Random::Seed(seed);
-      DealResult d = CreatBoard(Pyramid(7, 6, 4), {12, 3 + static_cast<int>(seed % 6), false, false, 3, method});
+      DealResult d =
+          CreatBoard(Pyramid(7, 6, 4), {12, 3 + static_cast<int>(seed % 6), false, false, 3, method});
       PlayState start(d.board, Tray());
       BotGame g = PlayGame(start);
       ASSERT_NE(g.status, PlayStatus::kPlaying);

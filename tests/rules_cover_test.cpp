@@ -20,19 +20,13 @@ TEST(RulesCoverTest, BothPhoneMethodsOnTheEdgeCases) {
     bool boxes, keys;
   };
   const Case cases[] = {
-      {0, 0, 1, true, false},      // stacked exactly
-      {50, 0, 1, true, false},     // one-axis offsets
-      {0, -50, 1, true, false},
-      {50, 50, 1, true, true},     // the diagonal half-tile
-      {-50, 50, 1, true, true},
-      {-50, -50, 3, true, true},
-      {99, 99, 1, true, false},
-      {-99, 0, 1, true, false},
-      {100, 0, 1, false, false},   // exactly a tile apart
-      {0, 100, 1, false, false},
-      {-100, -100, 1, false, false},
-      {100, 50, 1, false, false},
-      {50, 50, 0, false, true},    // same layer: boxes compare layers, keys only board order
+      {0, 0, 1, true, false},                              // stacked exactly
+      {50, 0, 1, true, false},                             // one-axis offsets
+      {0, -50, 1, true, false},  {50, 50, 1, true, true},  // the diagonal half-tile
+      {-50, 50, 1, true, true},  {-50, -50, 3, true, true},     {99, 99, 1, true, false},
+      {-99, 0, 1, true, false},  {100, 0, 1, false, false},  // exactly a tile apart
+      {0, 100, 1, false, false}, {-100, -100, 1, false, false}, {100, 50, 1, false, false},
+      {50, 50, 0, false, true},  // same layer: boxes compare layers, keys only board order
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LowerCovered(c.dx, c.dy, c.layer, CoverMethod::kBoxes), c.boxes) << c.dx << "," << c.dy;
@@ -47,12 +41,9 @@ TEST(RulesCoverTest, BothPhoneMethodsOnTheEdgeCases) {
 TEST(RulesCoverTest, ProbesWithTheBoxOffAndMovingTiles) {
   CoverTester tester;
   std::vector<CoverProbe> probes = {
-      {0, 0, 0, true},
-      {40.5f, -99.9f, 2, false},  // on its way to the tray: covers nothing
-      {300, 0, 0, true},
-      {300.f + 99.99f, 0, 1, true},  // mid-animation, just inside
-      {1000, 0, 0, true},
-      {1100.001f, 0, 5, true},  // just outside
+      {0, 0, 0, true},    {40.5f, -99.9f, 2, false},     // on its way to the tray: covers nothing
+      {300, 0, 0, true},  {300.f + 99.99f, 0, 1, true},  // mid-animation, just inside
+      {1000, 0, 0, true}, {1100.001f, 0, 5, true},       // just outside
   };
   std::vector<uint8_t> covered(probes.size());
   tester.Compute(probes, covered);

@@ -36,6 +36,10 @@ TEST(RulesDealTest, KindCountFollowsDifficultyWithinTheSkin) {
   auto large = SelectPictures(10, 30, false);
   EXPECT_EQ(std::set<int32_t>(large.begin(), large.end()).size(), 10u);
   EXPECT_EQ(SelectPictures(4, std::nullopt, false), (std::vector<int32_t>{0, 1, 2, 3}));
+  // A new skin maps kind K to the first picture of its selection, kind 1 to the second.
+  const std::vector<int32_t> fresh = {7, 3, 5};
+  EXPECT_EQ(SkinChangePicture(3, fresh), 7);
+  EXPECT_EQ(SkinChangePicture(1, fresh), 3);
 
   std::set<size_t> battleKinds;
   for (uint64_t seed = 0; seed < 60; ++seed) {
@@ -81,7 +85,8 @@ TEST(RulesDealTest, LevelStartKeepsTheLastTwoOrThree) {
       DealResult d = CreatBoard(places, {10, 4, false, false, progress});
       if (progress == 0) EXPECT_EQ(d.keep, 3);
       keeps.insert(d.keep);
-      for (int s = 30 - d.keep; s < 30; ++s) EXPECT_EQ(d.board.tile(s).id, unshuffled[static_cast<size_t>(s)]);
+      for (int s = 30 - d.keep; s < 30; ++s)
+        EXPECT_EQ(d.board.tile(s).id, unshuffled[static_cast<size_t>(s)]);
     }
   }
   EXPECT_EQ(keeps, (std::set<int>{2, 3}));

@@ -18,16 +18,15 @@ TEST(RulesLayoutTest, Fix3MultipleDropsFromTheBottom) {
     int firstXOfNewBottom;  // which entry leads the bottom layer afterwards
   };
   const Case cases[] = {
-      {{10, 8, 6}, {10, 8, 6}, 0},
-      {{10, 8, 7}, {9, 8, 7}, 100},
-      {{1, 8, 7}, {8, 7}, 1000},
-      {{1, 8, 8}, {7, 8}, 1100},
-      {{2, 0, 3}, {0, 3}, 2000},     // 5 tiles: both bottom entries go, and their emptied layer
+      {{10, 8, 6}, {10, 8, 6}, 0},  {{10, 8, 7}, {9, 8, 7}, 100}, {{1, 8, 7}, {8, 7}, 1000},
+      {{1, 8, 8}, {7, 8}, 1100},    {{2, 0, 3}, {0, 3}, 2000},  // 5 tiles: both bottom entries go, and their
+                                                                // emptied layer
       {{0, 4, 3}, {0, 3, 3}, 1100},  // an empty layer of the file stays; the next one loses its first
   };
   for (const auto& c : cases) {
     GamePlayData d{{0, 0}, {}};
-    for (size_t i = 0; i < c.layers.size(); ++i) d.l.push_back(LayerOf(c.layers[i], static_cast<int>(i) * 1000));
+    for (size_t i = 0; i < c.layers.size(); ++i)
+      d.l.push_back(LayerOf(c.layers[i], static_cast<int>(i) * 1000));
     Fix3Multiple(d);
     std::vector<int> sizes;
     for (auto& l : d.l) sizes.push_back(static_cast<int>(l.t.size()));
@@ -42,9 +41,20 @@ TEST(RulesLayoutTest, Fix3MultipleDropsFromTheBottom) {
 
 TEST(RulesLayoutTest, Fix50SnapsHalvesTowardsZero) {
   const std::pair<int32_t, int32_t> cases[] = {
-      {0, 0},       {25, 0},      {26, 50},      {75, 50},          {76, 100},
-      {100, 100},   {-26, -50},   {-75, -50},    {-124, -100},      {-125, -100},
-      {-126, -150}, {-25, 0},     {49, 50},      {2147483647, 2147483600},
+      {0, 0},
+      {25, 0},
+      {26, 50},
+      {75, 50},
+      {76, 100},
+      {100, 100},
+      {-26, -50},
+      {-75, -50},
+      {-124, -100},
+      {-125, -100},
+      {-126, -150},
+      {-25, 0},
+      {49, 50},
+      {2147483647, 2147483600},
       {-2147483647 - 1, -2147483600},
   };
   for (auto [in, out] : cases) EXPECT_EQ(Fix50(in), out) << in;

@@ -17,7 +17,8 @@ struct Game {
   explicit Game(const std::string& kinds, bool filler = true, bool battle = false) {
     std::string all = kinds + (filler ? "ZZZ" : "");
     std::vector<Tile> tiles;
-    for (size_t i = 0; i < all.size(); ++i) tiles.push_back({200 * static_cast<int32_t>(i), 0, 0, KindOf(all[i])});
+    for (size_t i = 0; i < all.size(); ++i)
+      tiles.push_back({200 * static_cast<int32_t>(i), 0, 0, KindOf(all[i])});
     s = PlayState(BoardState(tiles), rules::Tray(7, battle));
   }
   int32_t Last(char kind) const {
@@ -116,7 +117,7 @@ TEST(RulesTrayTest, SwitchBufferByGameAndBufferType) {
     int realCount;
     bool coins, ad, touch;
   };
-  const Case cases[] = {{false, 1, true, 8, true, false, true},  {false, 2, true, 8, false, true, true},
+  const Case cases[] = {{false, 1, true, 8, true, false, true},   {false, 2, true, 8, false, true, true},
                         {false, 0, false, 7, false, false, true}, {false, 3, false, 7, false, false, true},
                         {true, 1, false, 7, false, false, false}, {true, 2, false, 7, false, false, false}};
   for (const auto& c : cases) {
@@ -172,8 +173,8 @@ TEST(RulesTrayTest, CheckCanSurvivalCountsRuns) {
     bool survives;
   };
   const Case cases[] = {
-      {"ABCDEF", 7, true},    {"ABCDEFG", 7, false}, {"AAABCDE", 7, true},  {"ABCDEFGH", 8, false},
-      {"AAAAAAB", 7, true},   {"AAAAAABC", 7, true},  // a run of six counts twice
+      {"ABCDEF", 7, true},    {"ABCDEFG", 7, false},  {"AAABCDE", 7, true},
+      {"ABCDEFGH", 8, false}, {"AAAAAAB", 7, true},   {"AAAAAABC", 7, true},  // a run of six counts twice
       {"AABBCCDD", 7, false}, {"AAABBBCDE", 7, true},
   };
   for (const auto& c : cases) {
@@ -254,11 +255,11 @@ TEST(RulesTrayTest, TipChoices) {
     int count;
   };
   const Case cases[] = {
-      {"AAABBB", "ABB", 'A', 2},   // A needs 2, 4 slots free; A comes first in slot order
-      {"AAABBB", "BBA", 'B', 1},   // first kind in slot order wins, not the nearest to a triple
+      {"AAABBB", "ABB", 'A', 2},  // A needs 2, 4 slots free; A comes first in slot order
+      {"AAABBB", "BBA", 'B', 1},  // first kind in slot order wins, not the nearest to a triple
       {"ABCDEF", "ABCDEF", std::nullopt, 0},
       {"AAAB", "AA", 'A', 1},
-      {"AAAB", "", 'Z', 3},        // empty tray: the kind of the last board tile
+      {"AAAB", "", 'Z', 3},           // empty tray: the kind of the last board tile
       {"AAABCDEF", "ABCDE", 'A', 2},  // 2 free + 1 = 3: fits exactly
       {"AABCDEFG", "ABCDEF", std::nullopt, 0},
   };
@@ -270,9 +271,7 @@ TEST(RulesTrayTest, TipChoices) {
     if (!c.kind) continue;
     EXPECT_EQ(static_cast<int>(t.tiles.size()), c.count) << c.landed;
     for (int32_t tile : t.tiles) EXPECT_EQ(g.s.board.tile(tile).id, KindOf(*c.kind)) << c.landed;
-    if (c.kind != 'Z') {
-      EXPECT_EQ(t.firstId, KindOf(*c.kind));
-    }
+    EXPECT_EQ(t.firstId, KindOf(*c.kind));
     // Pressing and landing them completes the triple.
     auto arrivals = g.s.Tip();
     ASSERT_TRUE(arrivals);

@@ -11,13 +11,14 @@ namespace tw::rules {
 namespace {
 
 CoverTester& Tester() {
-  static CoverTester tester;  // main thread only, like the board
+  thread_local CoverTester tester;  // scratch buffers; the level tools may deal on several threads
   return tester;
 }
 
 struct PairHash {
   size_t operator()(const std::pair<int64_t, int64_t>& k) const {
-    return std::hash<uint64_t>{}(static_cast<uint64_t>(k.first) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(k.second));
+    return std::hash<uint64_t>{}(static_cast<uint64_t>(k.first) * 0x9E3779B97F4A7C15ull ^
+                                 static_cast<uint64_t>(k.second));
   }
 };
 template <typename V>
@@ -32,10 +33,12 @@ int64_t CellOf(int32_t v) {
 
 void SwapShuffle(std::span<int32_t> items, int keep) {
   const int n = static_cast<int>(items.size()) - std::max(keep, 0);
-  for (int i = 0; i < n; ++i) std::swap(items[static_cast<size_t>(i)], items[static_cast<size_t>(Random::Range(0, n))]);
+  for (int i = 0; i < n; ++i)
+    std::swap(items[static_cast<size_t>(i)], items[static_cast<size_t>(Random::Range(0, n))]);
 }
 
-BoardState::BoardState(std::vector<Tile> tiles, CoverMethod method) : tiles_(std::move(tiles)), method_(method) {
+BoardState::BoardState(std::vector<Tile> tiles, CoverMethod method)
+    : tiles_(std::move(tiles)), method_(method) {
   order_.reserve(tiles_.size());
   for (size_t i = 0; i < tiles_.size(); ++i) {
     tiles_[i].where = TileWhere::kBoard;
@@ -124,7 +127,8 @@ void BoardState::RandomAllChess() {
 std::vector<int32_t> BoardState::BattleBoom(int firstId, int buffTile) {
   std::vector<int32_t> exploded;
   if (firstId < 0) {
-    bool anyOrdinary = std::any_of(order_.begin(), order_.end(), [&](int32_t t) { return !tile(t).isBattle(); });
+    bool anyOrdinary =
+        std::any_of(order_.begin(), order_.end(), [&](int32_t t) { return !tile(t).isBattle(); });
     if (anyOrdinary) firstId = tile(order_.back()).id;
     if (firstId < 0 || firstId == kBombKind) return exploded;
   } else if (buffTile >= 0) {
@@ -187,7 +191,8 @@ CoverGraph::CoverGraph(const BoardState& board) {
   } else {
     PairMap<std::vector<size_t>> at;  // centre -> board slots
     auto key = [](int64_t x, int64_t y) { return std::pair<int64_t, int64_t>{x, y}; };
-    for (size_t s = 0; s < order.size(); ++s) at[key(board.tile(order[s]).x, board.tile(order[s]).y)].push_back(s);
+    for (size_t s = 0; s < order.size(); ++s)
+      at[key(board.tile(order[s]).x, board.tile(order[s]).y)].push_back(s);
     for (size_t s = 0; s < order.size(); ++s) {
       const Tile& low = board.tile(order[s]);
       for (int64_t dx : {-50, 50})

@@ -16,7 +16,8 @@ constexpr int64_t kCellClamp = int64_t{1} << 30;
 // far-away values only merges cells, which adds candidates and never loses one.
 int64_t CellOf(float v) {
   double c = std::floor(static_cast<double>(v) / 100.0);
-  return static_cast<int64_t>(std::clamp(c, static_cast<double>(-kCellClamp), static_cast<double>(kCellClamp)));
+  return static_cast<int64_t>(
+      std::clamp(c, static_cast<double>(-kCellClamp), static_cast<double>(kCellClamp)));
 }
 
 bool Finite(const CoverProbe& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
@@ -63,7 +64,7 @@ void CoverTester::Compute(std::span<const CoverProbe> probes, std::span<uint8_t>
     for (size_t i = n; i-- > 0;) {
       if (cellOf_[i] < 0 || !probes[i].box) continue;
       entries_[static_cast<size_t>(fill_[static_cast<size_t>(cellOf_[i])]++)] = {probes[i].x, probes[i].y,
-                                                                                probes[i].layer};
+                                                                                 probes[i].layer};
     }
     for (size_t c = 0; c < cells; ++c) {
       for (int32_t k = start_[c] + 1; k < start_[c + 1]; ++k) {
@@ -81,7 +82,8 @@ void CoverTester::Compute(std::span<const CoverProbe> probes, std::span<uint8_t>
       // Two centres in one cell are less than 100 apart on both axes: any higher tile of the own
       // cell covers, and the cell's first entry is its highest.
       const auto own = static_cast<size_t>(cellOf_[i]);
-      bool hit = start_[own] != start_[own + 1] && entries_[static_cast<size_t>(start_[own])].layer > self.layer;
+      bool hit =
+          start_[own] != start_[own + 1] && entries_[static_cast<size_t>(start_[own])].layer > self.layer;
       for (int32_t dy = -1; dy <= 1 && !hit; ++dy) {
         for (int32_t dx = -1; dx <= 1 && !hit; ++dx) {
           if (dx == 0 && dy == 0) continue;
@@ -103,7 +105,9 @@ void CoverTester::Compute(std::span<const CoverProbe> probes, std::span<uint8_t>
   }
 
   // Sparse boards (far-flung tiles): cells sorted by key, looked up by binary search.
-  auto key = [](int64_t cx, int64_t cy) { return (cx + kCellClamp) * (int64_t{1} << 31) + (cy + kCellClamp); };
+  auto key = [](int64_t cx, int64_t cy) {
+    return (cx + kCellClamp) * (int64_t{1} << 31) + (cy + kCellClamp);
+  };
   std::vector<std::pair<int64_t, int32_t>> sorted;
   sorted.reserve(n);
   for (size_t i = 0; i < n; ++i)

@@ -41,10 +41,10 @@ class CoverTester {
     float x, y;
     int32_t layer;
   };
-  std::vector<int32_t> cellOf_;   // per probe: its cell, -1 when it has no finite position
-  std::vector<int32_t> start_;    // per cell: first entry; entries of a cell are contiguous
-  std::vector<int32_t> fill_;     // per cell: next free entry while filling
-  std::vector<Entry> entries_;    // box-on probes by cell, higher layers first within a cell
+  std::vector<int32_t> cellOf_;  // per probe: its cell, -1 when it has no finite position
+  std::vector<int32_t> start_;   // per cell: first entry; entries of a cell are contiguous
+  std::vector<int32_t> fill_;    // per cell: next free entry while filling
+  std::vector<Entry> entries_;   // box-on probes by cell, higher layers first within a cell
 };
 
 // The same answer by comparing every pair: the benchmark's baseline and the tests' oracle.

@@ -48,10 +48,16 @@ std::vector<int32_t> SelectPictures(int pictureCount, std::optional<int> difficu
   return Select(pictureCount, difficulty, battle, kinds);
 }
 
+int32_t SkinChangePicture(int32_t id, std::span<const int32_t> pictures) {
+  if (pictures.empty() || id < 0) return -1;
+  return pictures[static_cast<size_t>(id) % pictures.size()];
+}
+
 std::vector<int32_t> DealKinds(int tileCount, int kindCount) {
   std::vector<int32_t> kinds(static_cast<size_t>(std::max(tileCount, 0)));
   const int k = std::max(kindCount, 1);
-  for (size_t c = 0; c < kinds.size(); ++c) kinds[c] = static_cast<int32_t>((c / 3) % static_cast<size_t>(k)) + 1;
+  for (size_t c = 0; c < kinds.size(); ++c)
+    kinds[c] = static_cast<int32_t>((c / 3) % static_cast<size_t>(k)) + 1;
   return kinds;
 }
 
@@ -72,7 +78,8 @@ DealResult CreatBoard(std::span<const TilePlace> places, const DealRequest& requ
 
   std::vector<Tile> tiles;
   tiles.reserve(places.size());
-  for (size_t i = 0; i < places.size(); ++i) tiles.push_back({places[i].x, places[i].y, places[i].layer, kinds[i]});
+  for (size_t i = 0; i < places.size(); ++i)
+    tiles.push_back({places[i].x, places[i].y, places[i].layer, kinds[i]});
   out.board = BoardState(std::move(tiles), request.cover);
   return out;
 }

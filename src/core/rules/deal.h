@@ -23,6 +23,10 @@ void ShuffleList(std::span<int32_t> items);
 // row (no table, or a level at or past its end) all pictures in skin order.
 std::vector<int32_t> SelectPictures(int pictureCount, std::optional<int> difficulty, bool battle);
 
+// ChessSkinChange: the picture of an ordinary tile after a new selection of K pictures is
+// pictures[id mod K] (not id - 1, as at building). -1 without pictures.
+int32_t SkinChangePicture(int32_t id, std::span<const int32_t> pictures);
+
 // Kinds in board order before the shuffle: triples cycling 1, 2, ..., K, 1, ...
 std::vector<int32_t> DealKinds(int tileCount, int kindCount);
 
@@ -34,11 +38,11 @@ int DrawKeep(int guideProgress);
 int DrawBombCount();
 
 struct DealRequest {
-  int pictureCount = 0;               // pictures of the current tile skin
-  std::optional<int> difficulty;      // `Difficulty` of the level's row; empty without a row
-  bool battle = false;                // battle: 3 to 5 kinds fewer
-  bool bombs = false;                 // the board has a bomb picture: the first 6 or 9 tiles are bombs
-  int guideProgress = 0;              // GuideManager.MaxHelpFinishIndex()
+  int pictureCount = 0;           // pictures of the current tile skin
+  std::optional<int> difficulty;  // `Difficulty` of the level's row; empty without a row
+  bool battle = false;            // battle: 3 to 5 kinds fewer
+  bool bombs = false;             // the board has a bomb picture: the first 6 or 9 tiles are bombs
+  int guideProgress = 0;          // GuideManager.MaxHelpFinishIndex()
   CoverMethod cover = CoverMethod::kBoxes;
 };
 

@@ -94,8 +94,8 @@ std::vector<TilePlace> BoardPlaces(const GamePlayData& data) {
       int64_t x = int64_t{At(data.p, 0)} + At(layer.p, 0) + At(e, 0);
       int64_t y = int64_t{At(data.p, 1)} + At(layer.p, 1) + At(e, 1);
       auto clamp = [](int64_t v) {
-        return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                         std::numeric_limits<int32_t>::max()));
+        return static_cast<int32_t>(
+            std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
       };
       out.push_back({clamp(x), clamp(y), static_cast<int32_t>(li)});
     }

@@ -39,6 +39,7 @@ struct TilePlace {
 
 // Drops (total tiles mod 3) entries from the front of the bottom layer, moving on to the next layer
 // when one runs empty; a layer emptied this way is removed, so the layers above move down a number.
+// A layer that was empty in the file is passed over and kept.
 void Fix3Multiple(GamePlayData& gameData);
 
 // Per layer: sorts the entries by raw x ascending, equal x by raw y descending (stable), then snaps

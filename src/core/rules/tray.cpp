@@ -21,7 +21,8 @@ BufferChoice SwitchBuffer(bool battle, int gameBufferType) {
 }
 
 int Tray::KindCount(int32_t id) const {
-  return static_cast<int>(std::count_if(slots_.begin(), slots_.end(), [&](const TraySlot& s) { return s.id == id; }));
+  return static_cast<int>(
+      std::count_if(slots_.begin(), slots_.end(), [&](const TraySlot& s) { return s.id == id; }));
 }
 
 bool Tray::CheckCanSurvival() const {
@@ -126,7 +127,7 @@ TipChoice Tray::AutoTip(const BoardState& board) const {
   const int n = Count();
   if (n > maxCount_) return c;
   if (n == 0) {
-    c = {true, -1, 3, board.AutoTipTiles(-1, 3)};
+    c = {true, board.Empty() ? -1 : board.tile(board.order().back()).id, 3, board.AutoTipTiles(-1, 3)};
     return c;
   }
   std::vector<int32_t> seen;

@@ -33,8 +33,8 @@ struct Arrival {
 
 // What a landing did (CheckBreak), in the game's order: clear, bomb, empty-board test, loss test.
 struct LandResult {
-  bool ran = false;                  // the check ran past "fewer than 3 tiles"
-  std::vector<TraySlot> cleared;     // the triple taken out (empty: none); these tiles are gone
+  bool ran = false;               // the check ran past "fewer than 3 tiles"
+  std::vector<TraySlot> cleared;  // the triple taken out (empty: none); these tiles are gone
   std::array<int32_t, 3> clearedSlots{-1, -1, -1};  // their slots at that moment (for Break's centre)
   // Battle, bomb triple: the tiles exploding (a tray tile first, if any, then board tiles already off
   // the board). The screen runs Boom on each and calls Tray::RemoveFromList at its end.
@@ -46,8 +46,8 @@ struct LandResult {
 
 // The tip's choice: which kind, how many tiles, and the board tiles to press (in order).
 struct TipChoice {
-  bool ok = false;  // false: no kind fits (the prop is kept)
-  int32_t firstId = -1;
+  bool ok = false;       // false: no kind fits (the prop is kept)
+  int32_t firstId = -1;  // the kind; for an empty tray the kind of the last board tile
   int32_t count = 0;
   std::vector<int32_t> tiles;  // BoardState::AutoTipTiles(firstId, count)
 };
@@ -56,7 +56,7 @@ struct TipChoice {
 struct BufferChoice {
   bool eightSlotFrame = false;  // contentT2 / bufferT2 in use
   int realCount = 7;
-  bool touchButtons = true;     // false in a battle: the eighth-slot buttons are left as they are
+  bool touchButtons = true;  // false in a battle: the eighth-slot buttons are left as they are
   bool coinsButton = false;
   bool adButton = false;
 };
