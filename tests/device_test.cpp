@@ -1,4 +1,5 @@
 // Device facts, link opening and the app settings layers.
+#include "platform/app_version.h"
 #include "platform/device.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +110,7 @@ TEST(DeviceTest, OpenUrlTakesOnlyWebAndMailLinks) {
 TEST(DeviceTest, FactsHaveDesktopDefaultsThatTestsCanSet) {
   ScratchDataFolder folder;
   EXPECT_EQ(Device::ProductName(), "Tilewright");
-  EXPECT_EQ(Device::Version(), "1.5.0");
+  EXPECT_EQ(Device::Version(), AppVersion());
   EXPECT_EQ(Device::BundleId(), AppSettings::AppBundleId());
   EXPECT_EQ(Device::Platform(), "Linux");
   EXPECT_FALSE(Device::IsIPhone());

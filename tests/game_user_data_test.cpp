@@ -13,6 +13,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/app_version.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/resources.h"
@@ -100,7 +101,7 @@ TEST_F(GameUserDataTest, FirstStartCreatesANewPlayersRecord) {
   EXPECT_EQ(u.exchangeCount, 6);
   EXPECT_EQ(u.battleInfo, (BattleInfo{0, 2}));
   EXPECT_EQ(u.myInfo, (ManInfo{0, "Me", 0, 0}));
-  EXPECT_EQ(u.installVersion, "1.5.0");
+  EXPECT_EQ(u.installVersion, AppVersion());
   EXPECT_FALSE(g.BattleRedDot);
   EXPECT_FALSE(SettingsStore::HasKey(GameUserData::RefreshTicketKey));
   EXPECT_EQ(&GameUserData::MyBattleInfo(), &g.data.battleInfo);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "net_test_support.h"
+#include "platform/app_version.h"
 #include "platform/hash.h"
 #include "platform/http.h"
 #include "platform/record_file.h"
@@ -268,7 +269,7 @@ TEST_F(GlobalConfigTest, SendsTheStoredAttributionAsSingleValuesAndTheUserAgent)
   std::string md5 = Md5HexUpper(Device::UniqueDeviceId());
   EXPECT_TRUE(std::regex_match(md5, std::regex("[0-9A-F]{32}")));
   EXPECT_EQ(AppInfo::instance().kDeviceMd5, md5);
-  std::string agent = HttpClient::DefaultUserAgent() + " android/Tilewright/1234567890/1.5.0/" + md5;
+  std::string agent = HttpClient::DefaultUserAgent() + " android/Tilewright/1234567890/" + AppVersion() + "/" + md5;
   EXPECT_EQ(AppInfo::instance().kUserAgent(), agent);
   EXPECT_EQ(SeenRequests().back().agent, agent);
 
@@ -283,7 +284,7 @@ TEST_F(GlobalConfigTest, AppInfoTakesTheAdvertisingIdWhenItArrives) {
   MainQueue::Drain();
   EXPECT_EQ(info.kIDFA, "ad-id-1");
   EXPECT_EQ(info.kAppName, "Tilewright");
-  EXPECT_EQ(info.kAppVersion, "1.5.0");
+  EXPECT_EQ(info.kAppVersion, AppVersion());
 
   // An empty answer leaves it empty; an answer for an AppInfo that is gone is dropped.
   Singletons::ResetAll();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "core/auto_player.h"
 #include "core/game_app.h"
 #include "core/game_manager.h"
 #include "platform/app_settings.h"
@@ -124,6 +125,14 @@ int RunGame(const GameOptions& o) {
       std::fprintf(stderr, "tilewright: the start screen could not be built (see the log)\n");
       code = 1;
     } else {
+      if (o.autoplay) {
+        AutoPlayer* bot = AutoPlayer::instance();
+        bot->report = [](const std::string& line) {
+          std::printf("%s\n", line.c_str());
+          std::fflush(stdout);
+        };
+        bot->quitWhenDone = o.headless && o.seconds < 0;
+      }
       if (o.startLevel > 0) {
         if (GameManager* gm = GameManager::instance()) {
           if (Node* l = gm->loadingUI.get()) l->SetActive(false);

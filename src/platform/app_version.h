@@ -4,7 +4,7 @@
 
 namespace tw {
 
-// The version the game reports and stamps into new player records ("1.5.0"), taken from the
+// The version the game reports and stamps into new player records (e.g. "1.5.6"), taken from the
 // project version at build time.
 std::string AppVersion();
 

@@ -20,7 +20,7 @@ struct AdvertisingIdResult {
 class Device {
  public:
   static std::string ProductName();  // "Tilewright"
-  static std::string Version();      // the app version, "1.5.0"
+  static std::string Version();      // the app version
   static std::string BundleId();     // the store package id (app setting "kAppBundleId")
 
   // "Linux" on the desktop; "Android" and "iPhone" are what phone builds (and tests) set.
