@@ -34,7 +34,10 @@ class PlayState {
   std::optional<Arrival> Tap(int tile);
   // The arrival's move ended. Sets status on the first outcome (won before lost).
   LandResult Land(const Arrival& arrival);
-  // Tap and land at once; nullopt when the tap was refused.
+  // Tap and land at once (an exploded tray tile leaves at once too); nullopt when refused.
+  // With every tap landed before the next, the tray never holds a triple between taps, so it is a
+  // multiset of kinds with at most 2 of each, and a tap loses exactly when it brings the tray to
+  // maxCount tiles without completing a triple; the order of the slots only matters to a recall.
   std::optional<LandResult> TapAndLand(int tile);
 
   // Recall prop: the rightmost tray tile back to the board (nullopt: empty tray, nothing used).

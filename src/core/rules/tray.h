@@ -39,8 +39,9 @@ struct LandResult {
   // Battle, bomb triple: the tiles exploding (a tray tile first, if any, then board tiles already off
   // the board). The screen runs Boom on each and calls Tray::RemoveFromList at its end.
   std::vector<int32_t> exploded;
-  bool won = false;   // CheckWin: the board is empty (OnGameOver(true))
-  bool lost = false;  // "Game Over": no clear, isWillFaile, !CheckCanSurvival (OnGameOver(false))
+  bool won = false;  // CheckWin: the board is empty (OnGameOver(true))
+  // No clear, isWillFaile and !CheckCanSurvival: the caller logs "Game Over" and reports the loss.
+  bool lost = false;
   // A level ends on the first of won / lost; a battle takes both, in that order.
 };
 
