@@ -11,7 +11,11 @@
 #include "core/loading_manager.h"
 #include "core/singleton.h"
 #include "platform/templates.h"
+#include "shell/alert.h"
 #include "shell/home_ui.h"
+#include "shell/loading.h"
+#include "shell/pop_up_manager.h"
+#include "shell/toast_manager.h"
 
 namespace tw {
 
@@ -19,6 +23,12 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<GameManager>("GameManager");
   Templates::RegisterController<LoadingManager>("LoadingManager");
   Templates::RegisterController<HomeUI>("HomeUI");
+  Templates::RegisterController<PopUpManager>("PopUpManager");
+  Templates::RegisterController<ToastManager>("ToastManager");
+  Templates::RegisterController<Alert>("Alert");
+  Templates::RegisterController<Alert2>("Alert2");
+  Templates::RegisterController<Alert3>("Alert3");
+  Templates::RegisterController<Loading>("Loading");
   Templates::RegisterController<BaseGamePlay>("BaseGamePlay");
   Templates::RegisterController<GamePlayUI>("GamePlayUI");
   Templates::RegisterController<GameBoardBuilder>("GameBoardBuilder");

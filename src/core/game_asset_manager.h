@@ -9,7 +9,7 @@ namespace tw {
 class GameAssetManager : public SceneSingleton<GameAssetManager> {
  public:
   static constexpr const char* kTypeName = "GameAssetManager";
-  std::string loadingPrefab = "Loading";
+  std::string loadingPrefab = "LoadingIndicator";
   std::string collectAnimaPrefab = "CollectAnima";
   std::string coinsSprite = "emoji/1FA99";
   std::string ticketSprite = "emoji/1F3AB";

@@ -14,6 +14,7 @@
 #include "services/event_manager.h"
 #include "services/game_config_key.h"
 #include "services/global_config.h"
+#include "shell/pop_up_manager.h"
 
 namespace tw {
 
@@ -165,20 +166,32 @@ void GameManager::FinishGame() {
 void GameManager::CheckShowUnlockTip() {
   int n = SettingsStore::GetInt(key, 0);
   int m = maxLevelID;
-  int next = -1;
-  if (n <= 0 && m >= 16)
+  // The notice's kinds, as CommonUnlockUI numbers them.
+  constexpr int32_t kBattle = 0, kQuick = 1, kLuck = 2;
+  int next = -1, type = 0;
+  if (n <= 0 && m >= 16) {
     next = 1;
-  else if (n <= 1 && m >= 26)
+    type = kBattle;
+  } else if (n <= 1 && m >= 26) {
     next = 2;
-  else if (n <= 2 && m >= 36)
+    type = kQuick;
+  } else if (n <= 2 && m >= 36) {
     next = 3;
+    type = kLuck;
+  }
   if (next < 0) return;
+  // The counter advances even when the manager decides not to show the notice.
   SettingsStore::SetInt(key, next);
+  if (PopUpManager* pm = popUpManager()) pm->ShowCommonUnlock(type);
 }
 
 void GameManager::CheckShowInterstitialAd() {}
 
-void GameManager::ShowToast(const std::string& toastStr) { Log::Info("toast: " + toastStr); }
+void GameManager::ShowToast(const std::string& toastStr) {
+  if (PopUpManager* pm = popUpManager()) pm->ShowToast(toastStr);
+}
+
+PopUpManager* GameManager::popUpManager() const { return PopUpManager::instance(); }
 
 void GameManager::AskAndInvokeCheckNotificaiton() {}
 

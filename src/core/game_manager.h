@@ -11,6 +11,8 @@
 
 namespace tw {
 
+class PopUpManager;
+
 class GameManager : public SceneSingleton<GameManager> {
  public:
   static constexpr const char* kTypeName = "GameManager";
@@ -54,6 +56,8 @@ class GameManager : public SceneSingleton<GameManager> {
   void CheckShowUnlockTip();
   void CheckShowInterstitialAd();
   void ShowToast(const std::string& toastStr);
+  // The one pop-up manager; every screen opens and closes its pop-ups through it.
+  PopUpManager* popUpManager() const;
   void AskAndInvokeCheckNotificaiton();
   bool CanPlayBattle() const { return maxLevelID > 15; }
   bool CanPlayQuick() const { return maxLevelID > 25; }
