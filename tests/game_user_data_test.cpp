@@ -105,8 +105,8 @@ TEST_F(GameUserDataTest, FirstStartCreatesANewPlayersRecord) {
   EXPECT_FALSE(g.BattleRedDot);
   EXPECT_FALSE(SettingsStore::HasKey(GameUserData::RefreshTicketKey));
   EXPECT_EQ(&GameUserData::MyBattleInfo(), &g.data.battleInfo);
-  // With our version, a new player counts as installed before 1.4.6 (see ContrastVersion).
-  EXPECT_TRUE(GameUserData::IsInstallVersionOlder146());
+  // Our version (no part below 1.4.6's) makes a new player a current install (see ContrastVersion).
+  EXPECT_FALSE(GameUserData::IsInstallVersionOlder146());
 
   g.AddTicket(1);
   g.Init();  // a second Init changes nothing
