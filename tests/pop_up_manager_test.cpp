@@ -111,6 +111,33 @@ TEST_F(PopUpTest, CardsSlideInOverOneCoverThatFollowsTheNewestCard) {
   EXPECT_FALSE(CoverUp());
   EXPECT_TRUE(pm->currentPopList.empty());
   EXPECT_TRUE(pm->currentCardPopList.empty());
+
+  // A card that opens while the cover is fading out keeps it.
+  pm->ShowAlert("again");
+  harness->Step(0.4f);
+  pm->CloseAlert();
+  harness->Step(0.05f);
+  pm->ShowAlert("and again");
+  harness->Step(0.3f);
+  EXPECT_TRUE(CoverUp());
+  EXPECT_NEAR(CoverAlpha(), pm->coverOriginAlpha, 1e-4);
+}
+
+TEST_F(PopUpTest, CardsStartAndLeaveOffScreenAtEveryScale) {
+  for (Vec2 screen : {Vec2{720, 1280}, Vec2{360, 640}, Vec2{1080, 2340}}) {
+    SCOPED_TRACE(screen.y);
+    harness->scene().SetScreenSize(screen);
+    Node* a = pm->ShowAlert("moving")->node();
+    Vec2 c[4];
+    a->WorldCorners(c);
+    EXPECT_GE(c[0].y, screen.y) << "its lower edge starts above the top of the screen";
+    harness->Step(0.4f);
+    pm->CloseAlert();
+    harness->Step(0.15f - 1.f / 60.f);
+    a->WorldCorners(c);
+    EXPECT_GE(c[0].y, screen.y - 2.f) << "and leaves the same way";
+    harness->Step(0.1f);
+  }
 }
 
 TEST_F(PopUpTest, ShopHandsOverToFreePropsWithoutTheCoverBlinking) {

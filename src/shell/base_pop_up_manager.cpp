@@ -52,9 +52,7 @@ void BasePopUpManager::Awake() {
   if (!layer) layer = node()->parent() ? node()->parent() : node();
   popCanvas = NodeRef(layer);
 
-  // Canvas units, not pixels: a card must start and end fully off the screen at every scale factor.
-  float scale = UIUtil::GetScaleFactor("PopCanvas");
-  if (Scene* s = node()->scene()) halfScreenH = s->screenSize().y / (scale > 0 ? scale : 1.f) * 0.5f;
+  UpdateHalfScreenH();
 
   if (Node* c = Templates::Instantiate(coverPrefab, layer)) {
     cover = NodeRef(c);
@@ -72,6 +70,12 @@ void BasePopUpManager::Awake() {
 }
 
 void BasePopUpManager::OnDestroy() { UnregisterSingleton(); }
+
+void BasePopUpManager::UpdateHalfScreenH() {
+  // Canvas units, not pixels: a card must start and end fully off the screen at every scale factor.
+  float scale = UIUtil::GetScaleFactor("PopCanvas");
+  if (Scene* s = node()->scene()) halfScreenH = s->screenSize().y / (scale > 0 ? scale : 1.f) * 0.5f;
+}
 
 ToastManager* BasePopUpManager::toastManager() const {
   Node* n = toastManagerNode.get();
@@ -144,6 +148,7 @@ void BasePopUpManager::ShowCardAnim(Node* view) {
     coverTween_ = Tweens::Fade(c, coverOriginAlpha, 0.2f).shared_from_this();
     PlaceCoverBelow(view);
   }
+  UpdateHalfScreenH();  // the window may have changed size since
   PopState& s = StateOf(view);
   // A replayed show keeps the place noted the first time, even when it interrupts a slide.
   if (!s.restKnown) {

@@ -82,6 +82,7 @@ class BasePopUpManager : public SceneSingleton<PopUpManager> {
     std::weak_ptr<Tween> anim;
   };
   Node* Create(const std::string& view);
+  void UpdateHalfScreenH();
   PopState& StateOf(Node* view);
   void ForgetState(Node* view);
   void StartAnim(PopState& s, Tween& t);
