@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/main_queue.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 
 extern char** environ;
 
@@ -109,16 +110,6 @@ std::string ReadDmiModel() {
   for (unsigned char c : line)
     if (c < 0x20 || c == 0x7f) return "Desktop";
   return line;
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
 }
 
 bool AcceptableLink(std::string_view url) {

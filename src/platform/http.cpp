@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/main_queue.h"
+#include "platform/text.h"
 
 namespace tw {
 namespace {
@@ -17,19 +18,6 @@ namespace {
 void GlobalInitOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool HasHttpScheme(std::string_view url) {
-  auto lower = [](std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-      char c = s[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != prefix[i]) return false;
-    }
-    return true;
-  };
-  return lower(url, "http://") || lower(url, "https://");
 }
 
 // A header line must never carry a line break: it would start a header of its own.
