@@ -1,0 +1,74 @@
+// The shipped level content as the game reads it: the table "Level" and the layouts "Levels/N".
+#include "level_set.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/json.h"
+#include "platform/random.h"
+
+namespace fs = std::filesystem;
+
+namespace tw::levels {
+
+TW_JSON_RECORD(LevelRow, ID, MapID, LevelID, Map, Difficulty, BaseGold, StarGold1, StarGold2, StarGold3)
+
+namespace {
+std::optional<std::string> ReadText(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::ostringstream o;
+  o << f.rdbuf();
+  return o.str();
+}
+}  // namespace
+
+LevelSet LoadLevelSet(const std::string& dataDir) {
+  LevelSet set;
+  set.dataDir = dataDir;
+  if (auto text = ReadText(fs::path(dataDir) / "Level.json")) {
+    if (auto j = ParseJson(*text); j && j->is_array()) {
+      for (const auto& row : *j) {
+        LevelRow r;
+        if (row.is_object()) from_json(row, r);
+        set.table.push_back(r);
+      }
+    }
+  }
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::path(dataDir) / "Levels", ec)) {
+    const std::string stem = entry.path().stem().string();
+    if (entry.path().extension() != ".json" || stem.empty() ||
+        stem.find_first_not_of("0123456789") != std::string::npos || stem.size() > 6)
+      continue;
+    auto text = ReadText(entry.path());
+    if (!text) continue;
+    if (auto data = JsonToRecord<GamePlayData>(*text)) set.layouts[std::stoi(stem)] = std::move(*data);
+  }
+  return set;
+}
+
+std::optional<GamePlayData> PreparedLayoutOf(const LevelSet& set, int level) {
+  if (level < 1 || level > static_cast<int>(set.table.size())) return std::nullopt;
+  auto it = set.layouts.find(set.table[level - 1].Map);
+  if (it == set.layouts.end() || !rules::LayoutProblems(it->second).empty()) return std::nullopt;
+  return rules::PrepareLayout(it->second, level == 1);
+}
+
+int GuideProgressBefore(int level) { return std::clamp(level - 1, 0, 5); }
+
+std::optional<rules::DealResult> DealLevel(const LevelSet& set, int level, uint64_t seed,
+                                           const DealOptions& options) {
+  auto layout = PreparedLayoutOf(set, level);
+  if (!layout) return std::nullopt;
+  const auto places = rules::BoardPlaces(*layout);
+  rules::DealRequest request;
+  request.pictureCount = options.pictureCount;
+  request.difficulty = set.table[level - 1].Difficulty;
+  request.guideProgress = options.guideProgress.value_or(GuideProgressBefore(level));
+  Random::Seed(seed);
+  return rules::CreatBoard(places, request);
+}
+
+}  // namespace tw::levels

@@ -1,0 +1,52 @@
+// The shipped level content as the game reads it: the table "Level" and the layouts "Levels/N".
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/rules/deal.h"
+#include "core/rules/level_layout.h"
+#include "generator.h"
+
+namespace tw::levels {
+
+// Pictures of a tile skin the tools assume: it caps the kinds (KindCount) and, through the picture
+// shuffle, takes part in the random draws of a deal. Every shipped skin must have at least
+// kMaxDifficulty pictures, so that `Difficulty` is the number of kinds everywhere.
+inline constexpr int kDefaultPictureCount = 20;
+inline constexpr int kMaxDifficulty = 16;
+
+// The board budget: every tile's square lies within these half-extents around the board's centre.
+inline constexpr int kBoardHalfWidth = 458;   // 916 units wide
+inline constexpr int kBoardHalfHeight = 500;  // 1000 units tall, the room above the tray
+
+struct LevelSet {
+  std::string dataDir;
+  std::vector<LevelRow> table;
+  std::map<int, GamePlayData> layouts;  // parsed "Levels/N", by N; unparsable ones are absent
+};
+
+// Reads the table and every layout file named by it or present in the folder. Faults are left to
+// Validate; what cannot be read is missing here.
+LevelSet LoadLevelSet(const std::string& dataDir);
+
+// The layout of a level after the game's preparation (level 1 unsorted), or nullopt.
+std::optional<GamePlayData> PreparedLayoutOf(const LevelSet& set, int level);
+
+// The guide's progress value a player has on a first play of the level after winning the ones
+// before: levels below 6 set it to the last one won.
+int GuideProgressBefore(int level);
+
+struct DealOptions {
+  int pictureCount = kDefaultPictureCount;
+  std::optional<int> guideProgress;  // default: GuideProgressBefore(level)
+};
+
+// The level's board as the game deals it when tw::Random was seeded with `seed` just before the
+// level starts (picture selection, kinds in triples, keep, shuffle). Reseeds tw::Random.
+std::optional<rules::DealResult> DealLevel(const LevelSet& set, int level, uint64_t seed,
+                                           const DealOptions& options = {});
+
+}  // namespace tw::levels

@@ -1,0 +1,41 @@
+// Pictures the tool writes: one layout, a contact sheet of all layouts, and the report's chart.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tw::levels {
+
+// A tile as placed on the board: centre in board units and layer number.
+struct PlacedTile {
+  int x = 0, y = 0, layer = 0;
+  bool open = false;  // no tile of a higher layer covers it
+};
+
+struct LayoutPicture {
+  std::string title;  // e.g. "12  96 tiles, 3 layers"
+  std::vector<PlacedTile> tiles;
+  int layers = 0;
+};
+
+// Each returns an error text, empty on success.
+std::string RenderLayout(const LayoutPicture& layout, const std::string& pngPath);
+std::string RenderSheet(const std::vector<LayoutPicture>& layouts, const std::string& pngPath);
+
+struct ChartSeries {
+  std::string label;
+  std::vector<double> values;  // one per level; NaN leaves a gap
+  unsigned color = 0;          // 0xRRGGBB
+  bool rightAxis = false;      // drawn against the right-hand scale
+};
+
+struct Chart {
+  std::string title;
+  std::string leftLabel, rightLabel, bottomLabel;
+  double leftMax = 1.0, rightMax = 1.0;
+  std::vector<ChartSeries> series;
+  std::vector<int> separators;  // x positions (level index) of vertical guide lines, e.g. map starts
+};
+
+std::string RenderChart(const Chart& chart, const std::string& pngPath);
+
+}  // namespace tw::levels
