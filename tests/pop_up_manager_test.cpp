@@ -389,19 +389,10 @@ TEST_F(PopUpTest, WaitIndicatorSpinsWholeTurnsThenGoes) {
   EXPECT_EQ(Loading::GetLoading(), nullptr);
 }
 
-// Pictures of a card over the home screen and of toasts; saved when TW_POPUP_SHOTS names a folder.
+// Pictures of a card over the home screen and of toasts (saved when TW_SHOTS names a folder).
 class PopUpLookTest : public PopUpTest {
  protected:
   PopUpLookTest() : PopUpTest(true) {}
-  void Shot(const std::string& file) {
-    const char* dirName = std::getenv("TW_POPUP_SHOTS");
-    if (!dirName) {
-      harness->engine().Draw();
-      return;
-    }
-    std::filesystem::create_directories(dirName);
-    EXPECT_TRUE(harness->Screenshot(std::string(dirName) + "/" + file));
-  }
 };
 
 TEST_F(PopUpLookTest, CardOverHomeAndToasts) {

@@ -9,6 +9,7 @@
 #include "core/game_play_ui.h"
 #include "core/init_manager.h"
 #include "core/loading_manager.h"
+#include "core/score_progress.h"
 #include "core/singleton.h"
 #include "platform/templates.h"
 #include "shell/alert.h"
@@ -31,6 +32,7 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<Loading>("Loading");
   Templates::RegisterController<BaseGamePlay>("BaseGamePlay");
   Templates::RegisterController<GamePlayUI>("GamePlayUI");
+  Templates::RegisterController<ScoreProgress>("ScoreProgress");
   Templates::RegisterController<GameBoardBuilder>("GameBoardBuilder");
   Templates::RegisterController<GameBufferManager>("GameBufferManager");
   Templates::RegisterController<ChessItem>("ChessItem");

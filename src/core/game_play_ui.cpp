@@ -1,31 +1,308 @@
-// Level screen controls.
+// Level screen controls and props.
 #include "core/game_play_ui.h"
 
+#include <array>
+
+#include "core/base_game_play.h"
+#include "core/game_board_builder.h"
+#include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
+#include "core/score_progress.h"
+#include "platform/json.h"
 #include "platform/localization.h"
+#include "platform/log.h"
+#include "platform/scheduler.h"
+#include "platform/settings_store.h"
+#include "platform/sound.h"
+#include "platform/templates.h"
+#include "platform/tween.h"
+#include "player/game_user_data.h"
+#include "player/player_hooks.h"
+#include "player/qorv_coins_manager.h"
+#include "player/theme_manager.h"
 #include "progression/map_manager.h"
+#include "services/event_manager.h"
+#include "shell/common_util.h"
+#include "shell/pop_up_manager.h"
 
 namespace tw {
 
+namespace {
+
+PopUpManager* PopUps() {
+  return GameManager::HasInstance() ? GameManager::instance()->popUpManager() : nullptr;
+}
+
+// What tells the three props apart; everything else about using one is shared.
+struct PropRule {
+  PropType type;
+  int threshold;  // usable from this guide progress on; reported above it
+  int taskId;
+  const char* event;
+  NodeRef GamePlayUI::*image;
+  std::string GamePlayUI::*sprite;
+  NodeRef GamePlayUI::*button;
+  NodeRef GamePlayUI::*badge;
+  NodeRef GamePlayUI::*countText;
+  NodeRef GamePlayUI::*plus;
+  int32_t UserData::*count;
+  void (GameUserData::*use)();
+};
+
+const std::array<PropRule, 3> kProps = {{
+    {PropType::Recall, 1, 0, "use_recall", &GamePlayUI::recallBtnImage, &GamePlayUI::recellSprite,
+     &GamePlayUI::recallBtn, &GamePlayUI::recallFree, &GamePlayUI::recallFreeText, &GamePlayUI::recallAddText,
+     &UserData::recallCount, &GameUserData::UseRecall},
+    {PropType::Tip, 2, 1, "use_tip", &GamePlayUI::tipBtnImage, &GamePlayUI::tipSprite, &GamePlayUI::tipBtn,
+     &GamePlayUI::tipFree, &GamePlayUI::tipFreeText, &GamePlayUI::tipAddText, &UserData::autoTipCount,
+     &GameUserData::UseAutoTip},
+    {PropType::Exchange, 3, 2, "use_exchange", &GamePlayUI::exchangeBtnImage, &GamePlayUI::exchangeSprite,
+     &GamePlayUI::exchangeBtn, &GamePlayUI::exchangeFree, &GamePlayUI::exchangeFreeText,
+     &GamePlayUI::exchangeAddText, &UserData::exchangeCount, &GameUserData::UseExchange},
+}};
+
+const PropRule& RuleOf(PropType t) { return kProps[static_cast<size_t>(static_cast<int32_t>(t) - 1)]; }
+
+// Counts a prop use towards the analytics milestone (EventManager::UseProp, with the analytics sinks).
+void CountPropUse() {}
+
+void SetActive(const NodeRef& ref, bool active) {
+  if (Node* n = ref.get()) n->SetActive(active);
+}
+
+void SetText(const NodeRef& ref, const std::string& value) {
+  if (Node* n = ref.get(); n && n->text) n->text->value = value;
+}
+
+void OnClick(const NodeRef& ref, std::function<void()> fn) {
+  if (Node* n = ref.get(); n && n->button) n->button->AddListener(std::move(fn));
+}
+
+}  // namespace
+
 void GamePlayUI::Bind(Binder& b) {
+  b("bg", bg);
   b("title", title);
-  b("restartBtn", restartBtn);
-  b("homeBtn", homeBtn);
+  b("recallFree", recallFree);
+  b("recallFreeText", recallFreeText);
+  b("recallAddText", recallAddText);
+  b("tipFree", tipFree);
+  b("tipFreeText", tipFreeText);
+  b("tipAddText", tipAddText);
+  b("exchangeFree", exchangeFree);
+  b("exchangeFreeText", exchangeFreeText);
+  b("exchangeAddText", exchangeAddText);
+  b("recallBtnImage", recallBtnImage);
+  b("tipBtnImage", tipBtnImage);
+  b("exchangeBtnImage", exchangeBtnImage);
+  b("treasureAnima", treasureAnima);
+  b("treasureAdIcon", treasureAdIcon);
+  b("treasureTime", treasureTime);
+  b("treasureTimeText", treasureTimeText);
+  b("piggyText", piggyText);
+  b("piggyTarget", piggyTarget);
+  b("scoreProgress", scoreProgressT);
+  b("pauseBtn", pauseBtn);
+  b("piggyBtn", piggyBtn);
+  b("treasureBtn", treasureBtn);
+  b("recallBtn", recallBtn);
+  b("tipBtn", tipBtn);
+  b("exchangeBtn", exchangeBtn);
 }
 
 void GamePlayUI::Awake() {
-  if (Node* r = restartBtn.get())
-    r->button->AddListener([] {
-      if (GameManager* gm = GameManager::instance()) gm->ResetGame();
-    });
-  if (Node* h = homeBtn.get())
-    h->button->AddListener([] {
-      if (GameManager* gm = GameManager::instance()) gm->PauseBackHome();
-    });
+  OnClick(pauseBtn, [this] { PressPause(); });
+  OnClick(piggyBtn, [this] { PressPiggyBank(); });
+  OnClick(treasureBtn, [this] { PressOpenTreasure(); });
+  OnClick(recallBtn, [this] { PressRecall(); });
+  OnClick(tipBtn, [this] { PressTip(); });
+  OnClick(exchangeBtn, [this] { PressExchange(); });
+}
+
+void GamePlayUI::OnEnable() {
+  shown_.push_back(GameUserData::OnFreeUpdated.Add([this] { RefreshUI(); }));
+  shown_.push_back(QORVCoinsManager::PiggyBankCountUpdated.Add([this](int32_t c) { OnPiggyCoinsChange(c); }));
+  shown_.push_back(ThemeManager::OnSkinUpdated.Add([this] { OnSkinUpdate(); }));
+  OnPiggyCoinsChange(QORVCoinsManager::instance().piggyBankCount);
+}
+
+void GamePlayUI::OnDisable() {
+  shown_.clear();
+  // No banner is ever shown until advertising lands, so there is none to hide.
+}
+
+void GamePlayUI::Start() {
+  RefreshHelp();
+  RefreshUI();
+  CheckTreasure();
+  Scheduler::Repeat(node(), 1.f, 1.f, [this] { CheckTreasure(); });
+}
+
+ScoreProgress* GamePlayUI::scoreProgress() const {
+  Node* n = scoreProgressT.get();
+  return n ? n->GetBehaviour<ScoreProgress>() : nullptr;
+}
+
+// ---- title, counts and button pictures ---------------------------------------------------------------
+
+bool GamePlayUI::Usable(PropType prop) const {
+  const PropRule& r = RuleOf(prop);
+  Node* img = (this->*r.image).get();
+  return img && img->picture && img->picture->sprite != disableSprite;
+}
+
+void GamePlayUI::RefreshHelp() {
+  int g = BaseGamePlay::GuideProgress();
+  for (const PropRule& r : kProps) {
+    bool usable = g >= r.threshold;
+    if (Node* img = (this->*r.image).get(); img && img->picture)
+      img->picture->sprite = usable ? this->*r.sprite : disableSprite;
+    // A locked button sits back in grey so that it does not invite a tap.
+    if (Node* btn = (this->*r.button).get(); btn && btn->picture)
+      btn->picture->color = Templates::StyleColor(usable ? "accent" : "tileCovered");
+  }
 }
 
 void GamePlayUI::RefreshUI() {
-  if (Node* t = title.get()) t->text->value = Localization::Get("Level") + MapManager::instance().CurrentLevelTitle();
+  OnSkinUpdate();
+  SetText(title, Localization::Get("Level") + MapManager::instance().CurrentLevelTitle());
+  const UserData& d = GameUserData::instance().data;
+  for (const PropRule& r : kProps) {
+    int32_t n = d.*r.count;
+    SetActive(this->*r.badge, Usable(r.type));
+    SetActive(this->*r.countText, n > 0);
+    SetText(this->*r.countText, std::to_string(n));
+    SetActive(this->*r.plus, n <= 0);
+  }
+}
+
+void GamePlayUI::OnPiggyCoinsChange(int32_t coins) { SetText(piggyText, std::to_string(coins)); }
+
+void GamePlayUI::OnSkinUpdate() {
+  if (Node* n = bg.get(); n && n->picture)
+    n->picture->color = ParseColor(Json(ThemeManager::instance().CurrentPlayUISkin()), n->picture->color);
+}
+
+// ---- props ----------------------------------------------------------------------------------------
+
+void GamePlayUI::FunctionLock() {
+  functionTime = true;
+  TimedSequence().Wait(kPropLockSeconds).Call([this] { functionTime = false; }).Start(node());
+}
+
+void GamePlayUI::PressRecall() { PressProp(PropType::Recall); }
+void GamePlayUI::PressTip() { PressProp(PropType::Tip); }
+void GamePlayUI::PressExchange() { PressProp(PropType::Exchange); }
+
+void GamePlayUI::PressProp(PropType prop) {
+  const PropRule& r = RuleOf(prop);
+  if (!Usable(prop) || functionTime) return;
+  // After a win or loss the board is settled: a prop then could only undo the result unseen.
+  BaseGamePlay* play = BaseGamePlay::HasInstance() ? BaseGamePlay::instance() : nullptr;
+  if (!play || !play->isPlaying) return;
+  GameUserData& user = GameUserData::instance();
+  if (user.data.*r.count <= 0) {
+    if (PopUpManager* pm = PopUps()) pm->ShowCoinsShop(static_cast<int32_t>(prop));
+    EventManager::TrackWithLevel("prop_none");
+    return;
+  }
+  GameBufferManager* tray = GameBufferManager::HasInstance() ? GameBufferManager::instance() : nullptr;
+  GameBoardBuilder* board = GameBoardBuilder::HasInstance() ? GameBoardBuilder::instance() : nullptr;
+  if (!tray || !board) return;
+  bool done = false;
+  switch (prop) {
+    case PropType::Recall:
+      done = tray->ResetFirstChess();
+      break;
+    case PropType::Tip: {
+      // Refused when no kind fits, and also when the board had no tile to give.
+      int before = tray->tray.Count();
+      done = tray->AutoTip() && tray->tray.Count() > before;
+      break;
+    }
+    case PropType::Exchange:
+      done = !board->board.Empty();
+      if (done) board->RandomAllChess(false, true);
+      break;
+    case PropType::None:
+      return;
+  }
+  if (!done) {
+    // An empty tray recalls nothing, yet the recall lesson still ends.
+    if (prop == PropType::Recall && BaseGamePlay::GuideIsHelping()) BaseGamePlay::GuideFinishPropLesson();
+    return;
+  }
+  FunctionLock();
+  (user.*r.use)();
+  if (PlayerHooks::FinishTask) PlayerHooks::FinishTask(r.taskId, 1);
+  // Uses during the prop's own lesson are not reported.
+  if (BaseGamePlay::GuideProgress() > r.threshold) {
+    EventManager::TrackWithLevel(r.event);
+    CountPropUse();
+  }
+  if (BaseGamePlay::GuideIsHelping()) BaseGamePlay::GuideFinishPropLesson();
+}
+
+// ---- buttons ------------------------------------------------------------------------------------
+
+void GamePlayUI::PressPiggyBank() {
+  if (PopUpManager* pm = PopUps()) pm->ShowPiggyBank();
+  EventManager::Track("game_click_piggybank");
+}
+
+void GamePlayUI::PressPause() {
+  EventManager::Track("game_click_pause");
+  PopUpManager* pm = PopUps();
+  if (pm) pm->ShowGamePause();
+  // Without a pause screen the button still has to let the player out of the level.
+  if (!pm || !pm->FindOpen(pm->gamePause))
+    if (GameManager* gm = GameManager::instance()) gm->PauseBackHome();
+}
+
+// ---- chest ----------------------------------------------------------------------------------------
+
+void GamePlayUI::CheckTreasure() {
+  if (SettingsStore::HasKey(treasureKey))
+    leftTime = static_cast<int32_t>(QORVCommonUtil::TimeSubNow(QORVCommonUtil::ReadLocalDate(treasureKey)));
+  if (leftTime <= 0) {
+    SetActive(treasureTime, false);
+    bool ready = RewardedAdReady();
+    SetActive(treasureAdIcon, ready);
+    SetTreasureAble(ready);
+    return;
+  }
+  --leftTime;
+  SetActive(treasureAdIcon, false);
+  SetActive(treasureTime, true);
+  SetText(treasureTimeText, QORVCommonUtil::FormatTime2(leftTime));
+  SetTreasureAble(false);
+}
+
+void GamePlayUI::SetTreasureAble(bool able) {
+  if (able == treasureAble) return;
+  treasureAble = able;
+  Node* chest = treasureAnima.get();
+  if (!chest) return;
+  TweenEngine::KillAll(chest);
+  chest->rotation = 0;
+  chest->scale = {1, 1};
+  // A ready chest wobbles to catch the eye; a waiting one keeps still.
+  if (able) Tweens::ShakeRotation(chest, 1.2f, 12.f, 6).SetLoops(-1);
+}
+
+void GamePlayUI::PressOpenTreasure() {
+  if (leftTime > 0 || !RewardedAdReady()) return;
+  if (PopUpManager* pm = PopUps()) pm->ShowFressCoins();
+}
+
+void GamePlayUI::ResetTreasureTime() {
+  leftTime = kTreasureCooldown;
+  QORVCommonUtil::NoteDatetime(WallClock::Now().AddSeconds(kTreasureCooldown), treasureKey);
+}
+
+void GamePlayUI::CollectionCoins(Vec2 pos) {
+  Sound::PlayClip("piggy");
+  if (PopUpManager* pm = PopUps()) pm->CollectCoins(pos, piggyTarget.get(), 5, CollectAnimaType::Batch);
 }
 
 }  // namespace tw

@@ -1,4 +1,4 @@
-// Level difficulty table.
+// Level difficulty table and the player's stars.
 #include "progression/map_manager.h"
 
 #include <algorithm>
@@ -7,10 +7,14 @@
 #include "platform/localization.h"
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "platform/settings_store.h"
 
 namespace tw {
 
-void MapManager::Init() { InitLevelDifficultyData(); }
+void MapManager::Init() {
+  InitLevelDifficultyData();
+  ReadFromLocal();
+}
 
 bool MapManager::InitLevelDifficultyData() {
   levelData.clear();
@@ -33,6 +37,58 @@ bool MapManager::InitLevelDifficultyData() {
   }
   return !levelData.empty();
 }
+
+std::string MapManager::FilePath() { return Resources::PersistentDataPath() + localPath; }
+
+void MapManager::ReadFromLocal() {
+  data = {};
+  // A damaged file was moved aside by the loader; both cases start from zero stars.
+  if (RecordFile::Load(FilePath(), data) != LoadResult::Loaded) data = {};
+  FitRecordToTable();
+}
+
+void MapManager::FitRecordToTable() {
+  if (data.levelDatas.size() < levelData.size()) data.levelDatas.resize(levelData.size());
+}
+
+bool MapManager::SaveToLocal() { return RecordFile::Save(FilePath(), data); }
+
+void MapManager::FinishLevel(int32_t levelID, int32_t star) {
+  if (levelID < 1) return;
+  auto i = static_cast<size_t>(levelID - 1);
+  if (i >= data.levelDatas.size()) {
+    if (levelID > LevelCount()) return;
+    FitRecordToTable();
+  }
+  MapData& entry = data.levelDatas[i];
+  if (entry.star >= star) return;
+  entry.star = std::min(star, 3);
+  SaveToLocal();
+}
+
+int32_t MapManager::GetStar(int32_t levelID) const {
+  if (levelID < 1 || static_cast<size_t>(levelID) > data.levelDatas.size()) return 0;
+  return data.levelDatas[static_cast<size_t>(levelID - 1)].star;
+}
+
+int32_t MapManager::AllStarCount() const {
+  int32_t total = 0;
+  for (const MapData& d : data.levelDatas) {
+    if (d.star <= 0) break;
+    total += d.star;
+  }
+  return total;
+}
+
+std::string MapManager::StarStringWithMapID(int32_t mapID) const {
+  const auto& rows = GetLevelData(mapID);
+  int32_t earned = 0;
+  for (const auto& r : rows) earned += GetStar(r.ID);
+  return std::to_string(earned) + "/" + std::to_string(3 * static_cast<int32_t>(rows.size()));
+}
+
+int32_t MapManager::OldMaxMap() { return SettingsStore::GetInt(kMaxMapKey, 1); }
+void MapManager::SetNewMaxMap(int32_t nowMap) { SettingsStore::SetInt(kMaxMapKey, nowMap); }
 
 const GameLevelDifficultyData& MapManager::RowOf(int32_t levelID) const {
   if (levelData.empty()) return empty_;

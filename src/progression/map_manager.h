@@ -1,4 +1,4 @@
-// Levels grouped into maps: the level difficulty table and lookups by level number.
+// Levels grouped into maps: the level difficulty table, the best stars per level and the map reached.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -7,6 +7,7 @@
 
 #include "core/singleton.h"
 #include "platform/json.h"
+#include "platform/record_file.h"
 
 namespace tw {
 
@@ -24,18 +25,61 @@ struct GameLevelDifficultyData {
 };
 TW_JSON_RECORD(GameLevelDifficultyData, ID, MapID, LevelID, Map, Difficulty, BaseGold, StarGold1, StarGold2, StarGold3)
 
+// Best stars of one level, 0..3 (0 also for a level not won yet).
+struct MapData {
+  int32_t star = 0;
+};
+// The progress record of "/MapCache.dat": one entry per level, in level order.
+struct AllMapsData {
+  std::vector<MapData> levelDatas;
+};
+
+inline const RecordDesc& RecordDescOf(RecordTag<MapData>) {
+  static const RecordDesc d = RecordLayout<MapData>("MapData").Field("star", &MapData::star);
+  return d;
+}
+inline const RecordDesc& RecordDescOf(RecordTag<AllMapsData>) {
+  static const RecordDesc d = RecordLayout<AllMapsData>("AllMapsData").Field("levelDatas", &AllMapsData::levelDatas);
+  return d;
+}
+
 class MapManager : public Singleton<MapManager> {
  public:
+  static constexpr const char* kMaxMapKey = "Max-Map";
+
   std::map<int32_t, std::vector<GameLevelDifficultyData>> levelsData;
   std::vector<GameLevelDifficultyData> levelData;
+  AllMapsData data;
+  static constexpr const char* localPath = "/MapCache.dat";
   std::vector<std::string> mapNames = {"Carnation", "Red rose",   "Iris",     "Cornflower", "Chinese rose", "Ashflower",
                                        "Convallaria", "Pansy",    "Sunflower", "Tulip",     "Geranium",     "Flax",
                                        "Crabapple", "Cactus",     "Peony",    "Cuckoo",     "Lily",         "Magnolia",
                                        "Jasmine",   "Higanbana",  "Clivia"};
 
+  // The table, then the stored progress.
   void Init();
   // Reads the table; false (and an error line) when it is missing or not an array of rows.
   bool InitLevelDifficultyData();
+  // The stored record, or a fresh one of zero stars (not saved until the first win). A record shorter
+  // than the table (the game gained levels) is extended with zero-star entries.
+  void ReadFromLocal();
+  // False when the file could not be written (the record in memory keeps the change).
+  bool SaveToLocal();
+  static std::string FilePath();
+
+  // A win with `star` stars: keeps the best, saves only when it improved. Levels outside the table
+  // are ignored.
+  void FinishLevel(int32_t levelID, int32_t star);
+  // Best stars of a level; 0 for a level outside the record.
+  int32_t GetStar(int32_t levelID) const;
+  // Stars from level 1 on, up to the first level without stars (later levels are not counted).
+  int32_t AllStarCount() const;
+  // Stars earned on the map's levels, "/", three per level: "17/60".
+  std::string StarStringWithMapID(int32_t mapID) const;
+
+  // The highest map whose arrival the map screen has shown ("Max-Map", 1 until then).
+  static int32_t OldMaxMap();
+  static void SetNewMaxMap(int32_t nowMap);
 
   // The row of a global level number, clamped into the table so that no lookup runs past it.
   const GameLevelDifficultyData& RowOf(int32_t levelID) const;
@@ -54,6 +98,8 @@ class MapManager : public Singleton<MapManager> {
   bool IsMapUnlock(int mapIndex) const;
 
  private:
+  // Makes the record hold at least one entry per table row.
+  void FitRecordToTable();
   GameLevelDifficultyData empty_;
 };
 

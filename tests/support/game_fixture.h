@@ -79,6 +79,18 @@ class GameTest : public ::testing::Test {
     return start;
   }
 
+  // Draws the frame; saves it as a PNG when TW_SHOTS names a folder (the look of a screen is checked
+  // by eye, the drawing itself runs in every test run).
+  void Shot(const std::string& file) {
+    const char* dirName = std::getenv("TW_SHOTS");
+    if (!dirName || !*dirName) {
+      harness->engine().Draw();
+      return;
+    }
+    std::filesystem::create_directories(dirName);
+    EXPECT_TRUE(harness->Screenshot(std::string(dirName) + "/" + file));
+  }
+
   TempDir dir;
   std::unique_ptr<Harness> harness;
 
