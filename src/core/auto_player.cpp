@@ -1,12 +1,17 @@
 // Test bot.
 #include "core/auto_player.h"
 
+#include <cctype>
+#include <vector>
+
 #include "core/base_game_play.h"
 #include "core/chess_item.h"
 #include "core/game_board_builder.h"
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
 #include "core/rules/bot.h"
+#include "shell/home_ui.h"
+#include "shell/pop_up_manager.h"
 #include "platform/engine.h"
 
 namespace tw {
@@ -40,18 +45,75 @@ bool AutoPlayer::TapNodeCentre(Node* node) {
   return true;
 }
 
+Node* AutoPlayer::TopPopUp() {
+  if (!GameManager::HasInstance()) return nullptr;
+  PopUpManager* pm = GameManager::instance()->popUpManager();
+  if (!pm) return nullptr;
+  // Cards and fades are kept in opening order; the newest one still on screen is on top.
+  Node* top = nullptr;
+  for (const auto* list : {&pm->currentPopList, &pm->currentCardPopList})
+    for (const NodeRef& r : *list)
+      if (Node* n = r.get(); n && n->activeInHierarchy() && !n->destroyed()) top = n;
+  return top;
+}
+
+namespace {
+
+bool Pressable(const Node* n) {
+  return n->button && n->button->interactable && n->activeInHierarchy() && n->inputEnabled;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void CollectButtons(Node* n, std::vector<Node*>& out) {
+  if (!n->activeSelf()) return;
+  if (Pressable(n)) out.push_back(n);
+  for (const auto& c : n->children()) CollectButtons(c.get(), out);
+}
+
+}  // namespace
+
+Node* AutoPlayer::AdvanceButton(Node* popUp) {
+  if (!popUp) return nullptr;
+  std::vector<Node*> buttons;
+  CollectButtons(popUp, buttons);
+  // By button name, in the order a player who wants the next level would choose.
+  static const char* const kPreference[] = {"next", "continue", "restart", "retry", "again", "claim",
+                                            "collect", "ok", "confirm", "resume", "close", "back"};
+  for (const char* want : kPreference)
+    for (Node* b : buttons)
+      if (Lower(b->name).find(want) != std::string::npos) return b;
+  return nullptr;
+}
+
+bool AutoPlayer::PlayBoard() {
+  BaseGamePlay* play = BaseGamePlay::HasInstance() ? BaseGamePlay::instance() : nullptr;
+  GameBoardBuilder* b = GameBoardBuilder::HasInstance() ? GameBoardBuilder::instance() : nullptr;
+  if (!play || !play->isPlaying || !b || b->arriving()) return false;
+  if (lessonTarget)
+    if (Node* target = lessonTarget()) return TapNodeCentre(target);
+  int tile = ChooseTile();
+  if (tile < 0) return false;
+  ChessItem* c = b->Item(tile);
+  return c && TapNodeCentre(c->node());
+}
+
 void AutoPlayer::Update(float dt) {
   wait_ -= dt;
   if (wait_ > 0) return;
-  BaseGamePlay* play = BaseGamePlay::HasInstance() ? BaseGamePlay::instance() : nullptr;
-  GameBoardBuilder* b = GameBoardBuilder::HasInstance() ? GameBoardBuilder::instance() : nullptr;
-  if (!play || !play->isPlaying || !b || b->arriving()) return;
-  int tile = ChooseTile();
-  if (tile < 0) return;
-  if (ChessItem* c = b->Item(tile)) {
-    TapNodeCentre(c->node());
-    wait_ = tapInterval;
+  bool tapped = false;
+  if (Node* pop = TopPopUp()) {
+    tapped = TapNodeCentre(AdvanceButton(pop));
+  } else if (GameManager::HasInstance() && GameManager::instance()->gameUI) {
+    tapped = PlayBoard();
+  } else if (HomeUI::HasInstance()) {
+    Node* play = HomeUI::instance()->playBtn.get();
+    if (play && play->activeInHierarchy()) tapped = TapNodeCentre(play);
   }
+  if (tapped) wait_ = tapInterval;
 }
 
 }  // namespace tw

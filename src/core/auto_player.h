@@ -1,5 +1,7 @@
 // The test bot on the real tap path: it picks a tile with the shared bot rules and taps the tile's
-// node through the input routing, like a finger would.
+// node through the input routing, like a finger would. Off the board it carries on like a player who
+// only wants the next level: Play on the home page, Next on the win screen, restart on the loss screen,
+// the obvious button of any other pop-up, and whatever a running lesson points at.
 #pragma once
 #include <functional>
 #include <string>
@@ -26,8 +28,15 @@ class AutoPlayer : public SceneSingleton<AutoPlayer> {
   static int ChooseTile();
   // Presses and releases the pointer over a node's centre (queued for the next frame).
   static bool TapNodeCentre(Node* node);
+  // The newest open pop-up, or nullptr.
+  static Node* TopPopUp();
+  // The button the bot presses on a pop-up to get on with playing, or nullptr (it waits).
+  static Node* AdvanceButton(Node* popUp);
+  // What a running lesson wants tapped (a highlighted tile or control), or nullptr. Set by the tutorial.
+  static inline std::function<Node*()> lessonTarget;
 
  private:
+  bool PlayBoard();
   float wait_ = 0;
   int finished_ = 0;
 };
