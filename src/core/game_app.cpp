@@ -12,6 +12,12 @@
 #include "core/score_progress.h"
 #include "core/singleton.h"
 #include "platform/templates.h"
+#include "player/collect_anima.h"
+#include "progression/game_pause.h"
+#include "progression/level_failed.h"
+#include "progression/level_reward.h"
+#include "progression/level_success.h"
+#include "progression/treasure.h"
 #include "shell/alert.h"
 #include "shell/home_ui.h"
 #include "shell/loading.h"
@@ -36,6 +42,12 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<GameBoardBuilder>("GameBoardBuilder");
   Templates::RegisterController<GameBufferManager>("GameBufferManager");
   Templates::RegisterController<ChessItem>("ChessItem");
+  Templates::RegisterController<LevelSuccess>("LevelSuccess");
+  Templates::RegisterController<LevelFailed>("LevelFailed");
+  Templates::RegisterController<LevelReward>("LevelReward");
+  Templates::RegisterController<Treasure>("Treasure");
+  Templates::RegisterController<CollectAnima>("CollectAnima");
+  Templates::RegisterController<GamePause>("GamePause");
 }
 
 Node* GameApp::Boot(Engine& engine) {

@@ -14,6 +14,7 @@
 
 #include "calibrate.h"
 #include "curve.h"
+#include "level_set.h"
 #include "shapes.h"
 
 namespace fs = std::filesystem;
@@ -317,6 +318,28 @@ Content Generate(const GenerateOptions& options) {
       const LevelPlan plan = PlanLevel(m, i);
       if (id == 1) {
         picks.push_back({-1, plan.minKinds});  // the lesson's own layout
+        continue;
+      }
+      if (id == TotalLevels()) {
+        // The game deals the last row's level with every picture of the skin (only levels below the
+        // row count take their Difficulty): the largest board the search wins with that many kinds.
+        const int kinds = GameSkinPictureCount();
+        std::vector<int> bySize;
+        for (size_t k = 0; k < pool.size(); ++k) bySize.push_back(static_cast<int>(k));
+        std::stable_sort(bySize.begin(), bySize.end(),
+                         [&](int a, int b) { return pool[a].TileCount() > pool[b].TileCount(); });
+        Pick pick{-1, plan.maxKinds};
+        for (int k : bySize)
+          if (id - lastUse[k] > 1 && searchOk(k, kinds)) {
+            pick.layout = k;
+            break;
+          }
+        if (pick.layout < 0) pick.layout = picks.back().layout == 0 ? 1 : 0;
+        note("level " + std::to_string(id) + ": dealt " + std::to_string(kinds) + " kinds by the game -> " +
+             pool[pick.layout].name);
+        lastUse[pick.layout] = id;
+        uses[pick.layout]++;
+        picks.push_back(pick);
         continue;
       }
       struct Option {

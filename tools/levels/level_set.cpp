@@ -1,12 +1,14 @@
 // The shipped level content as the game reads it: the table "Level" and the layouts "Levels/N".
 #include "level_set.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/json.h"
 #include "platform/random.h"
+#include "player/theme_manager.h"
 
 namespace fs = std::filesystem;
 
@@ -56,6 +58,8 @@ std::optional<GamePlayData> PreparedLayoutOf(const LevelSet& set, int level) {
   return rules::PrepareLayout(it->second, level == 1);
 }
 
+int GameSkinPictureCount() { return static_cast<int>(ThemeManager::instance().CurrentChessSkin().size()); }
+
 int GuideProgressBefore(int level) { return std::clamp(level - 1, 0, 5); }
 
 std::optional<rules::DealResult> DealLevel(const LevelSet& set, int level, uint64_t seed,
@@ -64,8 +68,8 @@ std::optional<rules::DealResult> DealLevel(const LevelSet& set, int level, uint6
   if (!layout) return std::nullopt;
   const auto places = rules::BoardPlaces(*layout);
   rules::DealRequest request;
-  request.pictureCount = options.pictureCount;
-  request.difficulty = set.table[level - 1].Difficulty;
+  request.pictureCount = options.pictureCount > 0 ? options.pictureCount : GameSkinPictureCount();
+  if (level < static_cast<int>(set.table.size())) request.difficulty = set.table[level - 1].Difficulty;
   request.guideProgress = options.guideProgress.value_or(GuideProgressBefore(level));
   Random::Seed(seed);
   return rules::CreatBoard(places, request);

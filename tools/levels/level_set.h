@@ -12,11 +12,13 @@
 
 namespace tw::levels {
 
-// Pictures of a tile skin the tools assume: it caps the kinds (KindCount) and, through the picture
-// shuffle, takes part in the random draws of a deal. Every shipped skin must have at least
-// kMaxDifficulty pictures, so that `Difficulty` is the number of kinds everywhere.
-inline constexpr int kDefaultPictureCount = 20;
+// Every shipped skin must have at least kMaxDifficulty pictures, so that `Difficulty` is the number
+// of kinds everywhere.
 inline constexpr int kMaxDifficulty = 16;
+
+// Pictures of the game's current tile skin. The count caps the kinds (KindCount) and, through the
+// picture shuffle, takes part in the random draws of a deal, so the tools deal with the same count.
+int GameSkinPictureCount();
 
 // The board budget: every tile's square lies within these half-extents around the board's centre.
 inline constexpr int kBoardHalfWidth = 458;   // 916 units wide
@@ -40,12 +42,14 @@ std::optional<GamePlayData> PreparedLayoutOf(const LevelSet& set, int level);
 int GuideProgressBefore(int level);
 
 struct DealOptions {
-  int pictureCount = kDefaultPictureCount;
+  int pictureCount = 0;  // 0: GameSkinPictureCount()
   std::optional<int> guideProgress;  // default: GuideProgressBefore(level)
 };
 
 // The level's board as the game deals it when tw::Random was seeded with `seed` just before the
-// level starts (picture selection, kinds in triples, keep, shuffle). Reseeds tw::Random.
+// level starts (picture selection, kinds in triples, keep, shuffle). Like the game, only a level
+// below the table's row count takes its row's Difficulty: the last level is dealt every picture of
+// the skin. Reseeds tw::Random.
 std::optional<rules::DealResult> DealLevel(const LevelSet& set, int level, uint64_t seed,
                                            const DealOptions& options = {});
 

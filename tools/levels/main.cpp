@@ -33,14 +33,14 @@ const char* kUsage =
     "  render --sheet -o FILE.png          contact sheet of all layouts\n"
     "  generate [DATA_DIR] [--catalog F] [-o LOG]\n"
     "                                      rewrite Level.json and Levels/N.json from the generator\n"
-    "common options: --data DIR (default: the game's data folder), --pictures N (tile-skin size, default 20)\n";
+    "common options: --data DIR (default: the game's data folder), --pictures N (tile-skin size, default: the game's skin)\n";
 
 struct Args {
   std::vector<std::string> positional;
   std::string data, out, catalog, levels;
   std::optional<uint64_t> seed;
   int64_t budget = 0;
-  int deals = 100, threads = 0, pictures = kDefaultPictureCount;
+  int deals = 100, threads = 0, pictures = 0;
   bool sheet = false;
 };
 

@@ -237,11 +237,18 @@ std::string RenderChart(const Chart& chart, const std::string& pngPath) {
   for (auto& s : chart.series) {
     const double max = s.rightAxis ? chart.rightMax : chart.leftMax;
     cv.Color(s.color);
-    for (size_t i = 1; i < s.values.size(); ++i) {
-      if (std::isnan(s.values[i - 1]) || std::isnan(s.values[i])) continue;
-      cv.Line(X(i - 1), Y(s.values[i - 1], max), X(i), Y(s.values[i], max), 2);
+    if (s.dots) {
+      for (size_t i = 0; i < s.values.size(); ++i)
+        if (!std::isnan(s.values[i]))
+          cv.Fill(static_cast<int>(X(i)) - 3, static_cast<int>(Y(s.values[i], max)) - 3, 7, 7);
+      cv.Fill(keyX + 9, top - 14, 7, 7);
+    } else {
+      for (size_t i = 1; i < s.values.size(); ++i) {
+        if (std::isnan(s.values[i - 1]) || std::isnan(s.values[i])) continue;
+        cv.Line(X(i - 1), Y(s.values[i - 1], max), X(i), Y(s.values[i], max), s.width);
+      }
+      cv.Fill(keyX, top - 10 - (s.width + 1) / 2, 26, std::max(2, s.width));
     }
-    cv.Fill(keyX, top - 12, 26, 4);
     keyX += 34 + cv.Text(s.label + (s.rightAxis ? " (right)" : ""), keyX + 32, top - 21, 14, 0x202020) + 10;
   }
   return cv.Save(pngPath);

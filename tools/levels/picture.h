@@ -26,6 +26,8 @@ struct ChartSeries {
   std::vector<double> values;  // one per level; NaN leaves a gap
   unsigned color = 0;          // 0xRRGGBB
   bool rightAxis = false;      // drawn against the right-hand scale
+  int width = 2;               // line width in pixels
+  bool dots = false;           // marks at the values instead of a line
 };
 
 struct Chart {

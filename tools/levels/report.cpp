@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <thread>
+
+#include "curve.h"
 
 
 namespace tw::levels {
@@ -107,9 +110,38 @@ std::string ReportText(const std::vector<LevelStats>& stats, const ReportOptions
                 totalWins, totalDeals, totalDeals ? 100.0 * totalWins / totalDeals : 0.0, totalUndecided, below,
                 100 * kSearchShareBar);
   o << line;
-  std::snprintf(line, sizeof line, "Search time: %.3f s summed, mean %.2f ms per deal, slowest deal %.1f ms; report %.1f s.\n\n",
-                searchSum, totalDeals ? 1000 * searchSum / totalDeals : 0.0, 1000 * searchMax, seconds);
+  std::snprintf(line, sizeof line, "Search time: %.3f s summed, mean %.2f ms per deal, slowest deal %.1f ms; report %.1f s on %d threads.\n",
+                searchSum, totalDeals ? 1000 * searchSum / totalDeals : 0.0, 1000 * searchMax, seconds,
+                options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency()));
   o << line;
+  // The bot's side of the curve: falling with the maps, never zero on a breather.
+  std::map<int, std::pair<double, int>> perMap;
+  double lowestBreather = 2;
+  int lowestBreatherLevel = 0, breathers = 0;
+  for (auto& s : stats) {
+    if (s.botWins < 0 || !s.deals) continue;
+    perMap[s.mapId].first += s.BotShare();
+    perMap[s.mapId].second++;
+    if (!PlanLevel(s.mapId, s.levelInMap).breather) continue;
+    ++breathers;
+    if (s.botWins == 0) ++breathersWithoutBot;
+    if (s.BotShare() < lowestBreather) lowestBreather = s.BotShare(), lowestBreatherLevel = s.level;
+  }
+  if (!perMap.empty()) {
+    o << "Bot win share, mean per map:";
+    for (auto& [map, sum] : perMap) {
+      std::snprintf(line, sizeof line, " %d:%.0f%%", map, 100 * sum.first / sum.second);
+      o << line;
+    }
+    o << "\n";
+    if (breathers) {
+      std::snprintf(line, sizeof line,
+                    "Breathers (b): %d, lowest bot share %.0f%% (level %d), %d without a bot win.\n", breathers,
+                    100 * lowestBreather, lowestBreatherLevel, breathersWithoutBot);
+      o << line;
+    }
+  }
+  o << "\n";
   o << "level  map-lv  layout  tiles layers kinds | search  unwin undec | bot    | ms/deal\n";
   for (auto& s : stats) {
     char bot[16];
@@ -117,13 +149,12 @@ std::string ReportText(const std::vector<LevelStats>& stats, const ReportOptions
       std::snprintf(bot, sizeof bot, "   -  ");
     else
       std::snprintf(bot, sizeof bot, "%5.1f%%", 100 * s.BotShare());
-    std::snprintf(line, sizeof line, "%5d  %2d-%-3d  %6d  %5d %6d %5d | %5.1f%% %5d %5d | %s | %7.2f%s\n", s.level,
-                  s.mapId, s.levelInMap, s.layout, s.tiles, s.layers, s.kinds, 100 * s.SearchShare(),
+    std::snprintf(line, sizeof line, "%5d%c %2d-%-3d  %6d  %5d %6d %5d | %5.1f%% %5d %5d | %s | %7.2f%s\n", s.level,
+                  PlanLevel(s.mapId, s.levelInMap).breather ? 'b' : ' ', s.mapId, s.levelInMap, s.layout, s.tiles, s.layers, s.kinds, 100 * s.SearchShare(),
                   s.searchUnwinnable, s.searchUndecided, bot, s.deals ? 1000 * s.searchSeconds / s.deals : 0.0,
                   s.SearchShare() < kSearchShareBar ? "  BELOW BAR" : "");
     o << line;
   }
-  (void)breathersWithoutBot;
   return o.str();
 }
 
