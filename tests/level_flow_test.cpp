@@ -530,7 +530,7 @@ TEST_F(LevelFlowTest, PauseAndPiggyButtons) {
   harness->Step(0.5f);
 
   // Without a pause screen the button leads home.
-  standIns = false;
+  pm->instantiate = [](const std::string&, Node*) -> Node* { return nullptr; };
   ASSERT_TRUE(TapRef(UI()->pauseBtn));
   harness->Step(0.1f);
   EXPECT_FALSE(GameManager::instance()->gameUI);

@@ -1,0 +1,76 @@
+// Pause screen.
+#include "progression/game_pause.h"
+
+#include <algorithm>
+
+#include "platform/localization.h"
+#include "platform/templates.h"
+#include "progression/map_manager.h"
+#include "progression/result_screen_util.h"
+#include "services/event_manager.h"
+
+namespace tw {
+
+using namespace result_ui;
+
+void GamePause::Bind(Binder& b) {
+  b("levelText", levelText);
+  b("closeBtn", closeBtn);
+  b("restartBtn", restartBtn);
+  b("themeBtn", themeBtn);
+  b("homeBtn", homeBtn);
+}
+
+void GamePause::Awake() {
+  OnClick(closeBtn, [this] { PressClose(); });
+  OnClick(restartBtn, [this] { PressRestart(); });
+  OnClick(themeBtn, [this] { PressTheme(); });
+  OnClick(homeBtn, [this] { PressHome(); });
+  // A button that could open nothing is left out while the game ships no skin list.
+  PopUpManager* pm = PopUps();
+  auto names = Templates::AllTemplateNames();
+  Node* theme = themeBtn.get();
+  if (!theme || (pm && std::find(names.begin(), names.end(), pm->skinList) != names.end())) return;
+  theme->SetActive(false);
+  // The card closes up around the remaining buttons.
+  Node* column = theme->parent();
+  float gap = column && column->layout ? column->layout->spacing : 0.f;
+  node()->size.y -= theme->RectSize().y + gap;
+}
+
+void GamePause::Start() { SetText(levelText, Localization::Get("Level") + MapManager::instance().CurrentLevelTitle()); }
+
+void GamePause::PressClose() {
+  if (leaving_) return;
+  leaving_ = true;
+  if (PopUpManager* pm = PopUps()) pm->CloseGamePause();
+  EventManager::Track("pause_click_continue");
+}
+
+void GamePause::PressRestart() {
+  if (leaving_) return;
+  leaving_ = true;
+  if (GameManager* gm = Game()) {
+    gm->CheckShowInterstitialAd();
+    gm->ResetGame();
+  }
+  if (PopUpManager* pm = PopUps()) pm->CloseGamePause();
+  EventManager::Track("pause_click_restart");
+}
+
+void GamePause::PressTheme() {
+  if (PopUpManager* pm = PopUps()) pm->ShowSkinList();
+}
+
+void GamePause::PressHome() {
+  if (leaving_) return;
+  leaving_ = true;
+  if (GameManager* gm = Game()) {
+    gm->CheckShowInterstitialAd();
+    gm->PauseBackHome();
+  }
+  if (PopUpManager* pm = PopUps()) pm->CloseGamePause();
+  EventManager::Track("pause_click_home");
+}
+
+}  // namespace tw

@@ -1,0 +1,82 @@
+// Loss screen.
+#include "progression/level_failed.h"
+
+#include "core/game_buffer_manager.h"
+#include "platform/scheduler.h"
+#include "platform/tween.h"
+#include "progression/map_manager.h"
+#include "progression/result_ads.h"
+#include "progression/result_screen_util.h"
+#include "services/event_manager.h"
+#include "services/global_config.h"
+
+namespace tw {
+
+using namespace result_ui;
+
+void LevelFailed::Bind(Binder& b) {
+  b.Optional("levelText", levelText);
+  b.Optional("reviveDesc", reviveDesc);
+  b("adBtn", adBtn);
+  b("restartBtn", restartBtn);
+  b("closeBtn", closeBtn);
+}
+
+void LevelFailed::Awake() {
+  if (Node* d = reviveDesc.get()) d->opacity = 0.f;
+  OnClick(adBtn, [this] { PressAd(); });
+  OnClick(restartBtn, [this] { PressRestart(); });
+  OnClick(closeBtn, [this] { PressClose(); });
+}
+
+void LevelFailed::Start() {
+  if (GlobalConfig::GetGameConfig().level_fail_type == 1) node()->scale = {kMrecScreenScale, kMrecScreenScale};
+  Scheduler::Delay(node(), 0.3f, [this] { ShowMrecAd(); });
+}
+
+void LevelFailed::ShowMrecAd() {
+  if (GlobalConfig::GetGameConfig().level_fail_type == 1) ResultAds::ShowMrecAd();
+  if (Node* d = reviveDesc.get()) Tweens::FadeGroup(d, 1.f, 0.3f);
+  // A loss does not advance: this is the level just lost.
+  SetText(levelText, MapManager::instance().CurrentLevelTitle());
+}
+
+void LevelFailed::PressAd() {
+  if (leaving_) return;
+  EventManager::TrackWithLevel("level_fail_continue");
+  NodeRef self = nodeRef();
+  ResultAds::ShowRewardedAd("LevelFailContinue", [this, self] {
+    if (self) Reward();
+  });
+}
+
+void LevelFailed::Reward() {
+  if (leaving_) return;
+  leaving_ = true;
+  if (PopUpManager* pm = PopUps()) pm->CloseLevelFailed();
+  if (GameBufferManager::HasInstance()) GameBufferManager::instance()->Resurgence();
+}
+
+void LevelFailed::PressRestart() {
+  if (leaving_) return;
+  leaving_ = true;
+  if (GameManager* gm = Game()) {
+    gm->CheckShowInterstitialAd();
+    gm->ResetGame();
+  }
+  if (PopUpManager* pm = PopUps()) pm->CloseLevelFailed();
+  EventManager::TrackWithLevel("level_fail_restart");
+}
+
+void LevelFailed::PressClose() {
+  if (leaving_) return;
+  leaving_ = true;
+  if (GameManager* gm = Game()) {
+    gm->CheckShowInterstitialAd();
+    gm->PauseBackHome();
+  }
+  if (PopUpManager* pm = PopUps()) pm->CloseLevelFailed();
+  EventManager::TrackWithLevel("level_fail_close");
+}
+
+}  // namespace tw

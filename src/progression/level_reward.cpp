@@ -1,0 +1,88 @@
+// Level chest.
+#include "progression/level_reward.h"
+
+#include <memory>
+
+#include "platform/scheduler.h"
+#include "platform/tween.h"
+#include "player/collect_anima.h"
+#include "progression/result_ads.h"
+#include "progression/result_screen_util.h"
+#include "progression/treasure.h"
+#include "services/event_manager.h"
+
+namespace tw {
+
+using namespace result_ui;
+
+void LevelReward::Bind(Binder& b) {
+  b.Behaviour("treasure", treasure);
+  b.Behaviour("collectAnima", collectAnima);
+  b("collectBtn", collectBtn);
+  b("adBtn", adBtn);
+  b("buttons", buttons);
+}
+
+void LevelReward::Awake() {
+  if (collectAnima && treasure && !collectAnima->layoutGroup) collectAnima->layoutGroup = treasure->itemsObj;
+  if (Node* row = buttons.get()) {
+    row->opacity = 0.f;
+    row->inputEnabled = false;
+  }
+  OnClick(collectBtn, [this] { PressCollect(); });
+  OnClick(adBtn, [this] { PressAd(); });
+}
+
+void LevelReward::Start() {
+  EventManager::Track("open_chest");
+  if (treasure) treasure->ShowLevelRewardAnima();
+  NodeRef row = buttons;
+  Scheduler::Delay(node(), kButtonsAfter, [row] {
+    if (Node* r = row.get()) {
+      r->inputEnabled = true;
+      Tweens::FadeGroup(r, 1.f, 0.3f);
+    }
+  });
+}
+
+void LevelReward::CollectAndGoOn() {
+  auto goOn = [] {
+    if (PopUpManager* pm = PopUps()) pm->CloseLevelReward();
+    if (GameManager* gm = Game()) gm->ResetGame();
+  };
+  if (collectAnima)
+    collectAnima->Play(goOn);
+  else
+    goOn();
+}
+
+void LevelReward::PressCollect() {
+  if (showing) return;
+  showing = true;
+  if (treasure) treasure->GetReward();
+  CollectAndGoOn();
+  EventManager::Track("chest_click_collect");
+}
+
+void LevelReward::PressAd() {
+  if (showing) return;
+  showing = true;
+  auto rewarded = std::make_shared<bool>(false);
+  NodeRef self = nodeRef();
+  bool started = ResultAds::ShowRewardedAd(
+      "LevelReward",
+      [this, self, rewarded] {
+        if (!self) return;
+        *rewarded = true;
+        if (treasure) treasure->GetRewardAd();
+        CollectAndGoOn();
+      },
+      // The video may end without a reward; the screen must then still lead on.
+      [this, self, rewarded] {
+        if (self && !*rewarded) showing = false;
+      });
+  EventManager::Track("chest_click_ad");
+  if (!started) showing = false;
+}
+
+}  // namespace tw

@@ -1,0 +1,31 @@
+// The level chest every 20 stars: the chest opens, then collect (or double for a video) and go on to
+// the next level.
+#pragma once
+#include "platform/scene.h"
+
+namespace tw {
+
+class CollectAnima;
+class Treasure;
+
+class LevelReward : public Behaviour {
+ public:
+  Treasure* treasure = nullptr;
+  CollectAnima* collectAnima = nullptr;
+  bool showing = false;  // a button was pressed
+  NodeRef collectBtn, adBtn, buttons;
+
+  static constexpr float kButtonsAfter = 1.4f;  // the buttons come up once the chest has opened
+
+  void Bind(Binder& b) override;
+  void Awake() override;
+  void Start() override;
+
+  void PressCollect();
+  void PressAd();
+
+ private:
+  void CollectAndGoOn();
+};
+
+}  // namespace tw

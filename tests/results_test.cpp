@@ -1,0 +1,548 @@
+// The win, loss, chest and pause screens over a real level screen, driven by taps: stars and coins of a
+// win, the chest every 20 stars with the surplus carried over, the first chest, revive and restart, the
+// pause buttons, and a chest that stays usable when a video ends without a reward.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "core/base_game_play.h"
+#include "core/chess_item.h"
+#include "core/game_board_builder.h"
+#include "core/game_buffer_manager.h"
+#include "core/game_manager.h"
+#include "core/game_play_ui.h"
+#include "core/score_progress.h"
+#include "player/game_user_data.h"
+#include "player/player_hooks.h"
+#include "player/qorv_coins_manager.h"
+#include "progression/game_pause.h"
+#include "progression/level_failed.h"
+#include "progression/level_reward.h"
+#include "progression/level_success.h"
+#include "progression/map_manager.h"
+#include "progression/result_ads.h"
+#include "progression/treasure.h"
+#include "services/event_manager.h"
+#include "services/game_config_key.h"
+#include "services/global_config.h"
+#include "shell/pop_up_manager.h"
+#include "shell/toast_manager.h"
+#include "support/game_fixture.h"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ResultsTest : public testing::GameTest {
+ protected:
+  explicit ResultsTest(bool draw = false) : GameTest(draw) {}
+
+  void SetUp() override {
+    GameTest::SetUp();
+    std::string data = dir.path() + "/data";
+    fs::create_directories(data + "/Levels");
+    fs::create_directory_symlink(fs::path(TW_SOURCE_DATA_DIR) / "ui", data + "/ui");
+    fs::create_directory_symlink(fs::path(TW_SOURCE_DATA_DIR) / "lang", data + "/lang");
+    fs::create_symlink(fs::path(TW_SOURCE_DATA_DIR) / "app_settings.json", data + "/app_settings.json");
+    // Level 4 pays more than level 3, so that a win of 3 shows which row paid; 7 is the table's last.
+    std::ofstream(data + "/Level.json") << R"([
+      {"ID":1,"MapID":1,"LevelID":1,"Map":2,"Difficulty":7,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15},
+      {"ID":2,"MapID":1,"LevelID":2,"Map":2,"Difficulty":7,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15},
+      {"ID":3,"MapID":1,"LevelID":3,"Map":2,"Difficulty":7,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15},
+      {"ID":4,"MapID":1,"LevelID":4,"Map":2,"Difficulty":7,"BaseGold":40,"StarGold1":8,"StarGold2":16,"StarGold3":24},
+      {"ID":5,"MapID":1,"LevelID":5,"Map":2,"Difficulty":7,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15},
+      {"ID":6,"MapID":1,"LevelID":6,"Map":2,"Difficulty":7,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15},
+      {"ID":7,"MapID":1,"LevelID":7,"Map":2,"Difficulty":7,"BaseGold":50,"StarGold1":5,"StarGold2":10,"StarGold3":15}])";
+    // 21 open tiles on one layer, 7 kinds.
+    std::string flat = R"({"p":[0,0],"l":[{"p":[-300,100],"t":[)";
+    for (int i = 0; i < 21; ++i)
+      flat += (i ? ",[" : "[") + std::to_string((i % 7) * 100) + "," + std::to_string(-(i / 7) * 100) + ",0]";
+    std::ofstream(data + "/Levels/2.json") << flat << "]}]}";
+    Resources::SetDataDir(data);
+    SettingsStore::SetInt("Help-", 5);
+    BootToHome();
+    pm = PopUpManager::instance();
+    ASSERT_NE(pm, nullptr);
+    PlayerHooks::FinishTask = [this](int id, int count) {
+      if (id == 12) starTasks.push_back(count);
+    };
+    EventManager::ClearSent();
+  }
+  void TearDown() override {
+    ResultAds::Clear();
+    PopUpHooks::Clear();
+    PlayerHooks::FinishTask = {};
+    GlobalConfig::instance().data.gameConfig = GameConfigModel{};
+    GameTest::TearDown();
+  }
+
+  static GameManager* Gm() { return GameManager::instance(); }
+  static BaseGamePlay* Play() { return BaseGamePlay::instance(); }
+  static UserData& User() { return GameUserData::instance().data; }
+  static int32_t Coins() { return QORVCoinsManager::instance().currentCoins; }
+
+  void StartLevel(int level) {
+    Gm()->currentLevelID = level;
+    Gm()->GameStart();
+    ASSERT_TRUE(Gm()->gameUI);
+    ASSERT_TRUE(harness->StepUntil(
+        [] { return Play()->started() && !GameBoardBuilder::instance()->arriving(); }, 10));
+  }
+  // The star bar showing `stars` (it does not drain before the first triple), then the win.
+  void Win(int stars) {
+    ScoreProgress* bar = Play()->scoreProgress();
+    bar->progress = stars == 0 ? 0.f : 0.25f * static_cast<float>(stars) + 0.01f;
+    bar->RefreshUI();
+    ASSERT_EQ(bar->GetSocre(), stars);
+    Play()->OnGameOver(true);
+    harness->Frame();
+  }
+  void Lose() {
+    GameBoardBuilder* board = GameBoardBuilder::instance();
+    for (int kind = 1; kind <= 7; ++kind)
+      for (int i : board->board.order())
+        if (board->board.tile(i).id == kind && board->board.able(i)) {
+          ASSERT_TRUE(harness->TapNode(board->Item(i)->node()));
+          break;
+        }
+    harness->Step(0.8f);
+    ASSERT_FALSE(Play()->isPlaying);
+  }
+  template <typename T>
+  T* Open(const std::string& name) {
+    Node* n = pm->FindOpen(name);
+    return n ? n->GetBehaviour<T>() : nullptr;
+  }
+  LevelSuccess* WinScreen() { return Open<LevelSuccess>(pm->levelSuccess); }
+  LevelFailed* LossScreen() { return Open<LevelFailed>(pm->levelFailed); }
+  LevelReward* ChestScreen() { return Open<LevelReward>(pm->levelReward); }
+  GamePause* PauseScreen() { return Open<GamePause>(pm->gamePause); }
+  static std::string Text(const NodeRef& ref) { return ref && ref->text ? ref->text->value : "<missing>"; }
+  bool Tap(const NodeRef& ref) { return harness->TapNode(ref.get()); }
+  int Count(const std::string& name) const {
+    return static_cast<int>(std::count_if(EventManager::Sent().begin(), EventManager::Sent().end(),
+                                          [&](const TrackedEvent& e) { return e.name == name; }));
+  }
+  std::string LevelOf(const std::string& name) const {
+    for (auto it = EventManager::Sent().rbegin(); it != EventManager::Sent().rend(); ++it)
+      if (it->name == name) return it->params.value("level", "<none>");
+    return "<not sent>";
+  }
+  std::string LastToast() {
+    ToastManager* tm = pm->toastManager();
+    if (!tm || tm->toasts.empty() || !tm->toasts.back()) return "";
+    Node* t = tm->toasts.back()->Find("Text");
+    return t && t->text ? t->text->value : "";
+  }
+  // Wins with 3 stars at 18 on the chest bar and waits for the chest to open.
+  LevelReward* WinIntoTheChest() {
+    GameUserData::instance().SetRewardProgress(18);
+    StartLevel(3);
+    Win(3);
+    harness->Step(5.f);
+    LevelReward* chest = ChestScreen();
+    if (chest) harness->Step(LevelReward::kButtonsAfter + 0.5f);
+    return chest;
+  }
+  // A video slot that starts every video and leaves the outcome to the test.
+  void FakeVideos() {
+    ResultAds::ShowRewarded = [this](const std::string& kind, std::function<void()> onRewarded,
+                                     std::function<void()> onClosed) {
+      videoKinds.push_back(kind);
+      grant = std::move(onRewarded);
+      close = std::move(onClosed);
+      return true;
+    };
+  }
+
+  PopUpManager* pm = nullptr;
+  std::vector<int> starTasks;
+  std::vector<std::string> videoKinds;
+  std::function<void()> grant, close;
+};
+
+TEST_F(ResultsTest, WinStoresStarsPaysItsOwnRowAndFillsTheChestBar) {
+  struct Case {
+    int level, stars, progressBefore;
+    int coins, progressAfter;
+    int nextLevel;
+  };
+  const Case cases[] = {
+      {3, 0, 7, 20, 7, 4},    // no star: only the base, the bar stands still
+      {3, 2, 7, 35, 9, 4},    // 20 + 5 + 10 from row 3, not row 4
+      {4, 3, 0, 88, 3, 5},    // 40 + 8 + 16 + 24
+      {7, 3, 5, 10, 8, 7},    // the table's last level pays the fixed 10 and stays the current level
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + " with " + std::to_string(c.stars) + " stars");
+    GameUserData::instance().SetRewardProgress(c.progressBefore);
+    starTasks.clear();
+    StartLevel(c.level);
+    int32_t before = Coins();
+    Win(c.stars);
+    LevelSuccess* win = WinScreen();
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(win->wonLevel(), c.level);
+    EXPECT_EQ(MapManager::instance().GetStar(c.level), c.stars);
+    EXPECT_EQ(Gm()->currentLevelID, c.nextLevel);
+    EXPECT_EQ(starTasks, std::vector<int>{c.stars});
+    EXPECT_EQ(Coins() - before, c.coins);
+    EXPECT_EQ(Text(win->coinText), "+" + std::to_string(c.coins));
+    EXPECT_EQ(Text(win->progressText), std::to_string(c.progressBefore) + "/20");
+    // Nothing to tap until the stars have flown to the chest and the bar has moved.
+    EXPECT_FALSE(win->nextBtn->inputEnabled);
+    harness->Step(c.stars == 0 ? 0.5f : 2.5f);
+    EXPECT_TRUE(win->buttonsShown());
+    EXPECT_EQ(Text(win->progressText), std::to_string(c.progressAfter) + "/20");
+    EXPECT_EQ(User().rewardProgress, c.progressAfter);
+    harness->Step(1.f);
+    EXPECT_NEAR(win->progress2->picture->fillAmount, c.progressAfter / 20.f, 1e-4f);
+    EXPECT_FLOAT_EQ(win->nextBtn->opacity, 1.f);
+    EXPECT_FLOAT_EQ(win->homeBtn->opacity, 1.f);
+    ASSERT_TRUE(Tap(win->homeBtn));
+    harness->Step(0.5f);
+  }
+  // A better score is kept, a worse one is not.
+  StartLevel(3);
+  Win(1);
+  EXPECT_EQ(MapManager::instance().GetStar(3), 2);
+}
+
+TEST_F(ResultsTest, VariantsOfTheWinScreen) {
+  // The level-naming variant pays nothing and names the level after the one won.
+  GlobalConfig::instance().data.gameConfig.level_success_type = 2;
+  StartLevel(3);
+  int32_t before = Coins();
+  Win(3);
+  LevelSuccess* win = WinScreen();
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(pm->levelSuccess, "LevelSuccess3");
+  EXPECT_EQ(Text(win->coinText), "Level 1-4");
+  EXPECT_EQ(Coins(), before);
+  EXPECT_FALSE(win->adBtn);
+  harness->Step(3.f);
+  EXPECT_TRUE(win->buttonsShown());
+  EXPECT_EQ(User().rewardProgress, 3);
+  ASSERT_TRUE(Tap(win->homeBtn));
+  harness->Step(0.5f);
+
+  // The variant with a medium rectangle: drawn smaller, the bar moves at once, the ad after 0.3 s.
+  GlobalConfig::instance().data.gameConfig.level_success_type = 1;
+  pm->levelSuccess = "LevelSuccess";
+  int mrecs = 0;
+  ResultAds::ShouldShowMrecAd = [] { return true; };
+  ResultAds::ShowMrecAdSlot = [&] { ++mrecs; };
+  StartLevel(4);
+  Win(2);
+  win = WinScreen();
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(pm->levelSuccess, "LevelSuccess2");
+  EXPECT_FLOAT_EQ(win->node()->scale.x, 0.94f);
+  EXPECT_TRUE(win->buttonsShown());
+  EXPECT_EQ(User().rewardProgress, 5);
+  EXPECT_EQ(mrecs, 0);
+  harness->Step(0.35f);
+  EXPECT_EQ(mrecs, 1);
+}
+
+TEST_F(ResultsTest, NextPlaysTheLevelAfterTheOneWonAndHomeLeaves) {
+  // An older level replayed: Next goes to the level after it, not to the highest.
+  Gm()->maxLevelID = 6;
+  StartLevel(2);
+  Win(3);
+  harness->Step(3.f);
+  LevelSuccess* win = WinScreen();
+  ASSERT_NE(win, nullptr);
+  Node* oldScreen = Gm()->gameUI.get();
+  ASSERT_TRUE(Tap(win->nextBtn));
+  EXPECT_EQ(Gm()->currentLevelID, 3);
+  EXPECT_EQ(Gm()->maxLevelID, 6);
+  EXPECT_TRUE(Gm()->gameUI);
+  EXPECT_NE(Gm()->gameUI.get(), oldScreen);
+  EXPECT_EQ(LevelOf("level_completed_continue"), "2");
+  // A second tap while the card leaves does nothing more.
+  harness->TapNode(win->nextBtn.get());
+  EXPECT_EQ(Count("level_completed_continue"), 1);
+  harness->Step(0.5f);
+  EXPECT_EQ(WinScreen(), nullptr);
+  ASSERT_TRUE(harness->StepUntil([] { return Play()->started(); }, 5));
+  EXPECT_EQ(LevelOf("level_begin"), "3");
+
+  Win(1);
+  harness->Step(3.f);
+  ASSERT_TRUE(Tap(WinScreen()->homeBtn));
+  harness->Step(0.5f);
+  EXPECT_FALSE(Gm()->gameUI);
+  EXPECT_TRUE(Gm()->homeLayout->activeSelf());
+  EXPECT_EQ(LevelOf("level_completed_home"), "3");
+  EXPECT_EQ(WinScreen(), nullptr);
+}
+
+TEST_F(ResultsTest, VideoOfTheWinScreenPaysOnlyWhenGranted) {
+  StartLevel(3);
+  Win(3);
+  harness->Step(3.f);
+  LevelSuccess* win = WinScreen();
+  ASSERT_TRUE(win && win->adBtn);
+  int32_t before = Coins();
+  ASSERT_TRUE(Tap(win->adBtn));
+  EXPECT_EQ(LastToast(), "Loading ads");
+  EXPECT_EQ(Coins(), before);
+  EXPECT_TRUE(win->adBtn->activeSelf());
+
+  FakeVideos();
+  ASSERT_TRUE(Tap(win->adBtn));
+  EXPECT_EQ(videoKinds, std::vector<std::string>{"LevelSuccess"});
+  EXPECT_EQ(Coins(), before);
+  grant();
+  EXPECT_EQ(Coins(), before + 120);
+  EXPECT_FALSE(win->adBtn->activeSelf());
+}
+
+TEST_F(ResultsTest, TwentiethStarOpensTheChestAndTheSurplusCarriesOver) {
+  LevelReward* chest = WinIntoTheChest();
+  ASSERT_NE(chest, nullptr);
+  EXPECT_EQ(User().rewardProgress, 1);
+  EXPECT_EQ(WinScreen(), nullptr);
+  EXPECT_EQ(Count("open_chest"), 1);
+
+  // The very first chest holds fixed contents.
+  Treasure* t = chest->treasure;
+  EXPECT_TRUE(t->revealed());
+  EXPECT_EQ((std::vector<int>{t->recallCount, t->tipCount, t->exchangeCount, t->coinsCount}),
+            (std::vector<int>{0, 2, 1, 44}));
+  EXPECT_EQ(SettingsStore::GetInt(GameConfigKey::kFirstTreasure, 1), 0);
+  EXPECT_FALSE(t->recallObj->activeSelf());
+  EXPECT_EQ(Text(t->tipText), "x2");
+  EXPECT_EQ(Text(t->exchangeText), "x1");
+  EXPECT_EQ(Text(t->coinsText), "x44");
+
+  int tips = User().autoTipCount, exchanges = User().exchangeCount, recalls = User().recallCount;
+  int32_t coins = Coins();
+  Node* oldScreen = Gm()->gameUI.get();
+  ASSERT_TRUE(Tap(chest->collectBtn));
+  EXPECT_EQ(User().autoTipCount, tips + 2);
+  EXPECT_EQ(User().exchangeCount, exchanges + 1);
+  EXPECT_EQ(User().recallCount, recalls);
+  EXPECT_EQ(Coins(), coins + 44);
+  EXPECT_EQ(Count("chest_click_collect"), 1);
+  // Both buttons are dead while the items fly into the bag.
+  harness->TapNode(chest->collectBtn.get());
+  harness->TapNode(chest->adBtn.get());
+  EXPECT_EQ(Coins(), coins + 44);
+  EXPECT_EQ(Count("chest_click_ad"), 0);
+  // Items 1 to 3 fly (the recall entry is hidden): the last lands 2 s after the tap.
+  harness->Step(1.9f);
+  EXPECT_NE(ChestScreen(), nullptr);
+  harness->Step(0.5f);
+  EXPECT_EQ(ChestScreen(), nullptr);
+  EXPECT_TRUE(Gm()->gameUI);
+  EXPECT_NE(Gm()->gameUI.get(), oldScreen);
+  EXPECT_EQ(Gm()->currentLevelID, 4);
+
+  // The next chest is drawn: no longer the fixed one.
+  GameUserData::instance().SetRewardProgress(19);
+  ASSERT_TRUE(harness->StepUntil([] { return Play()->started(); }, 5));
+  Win(2);
+  harness->Step(5.f);
+  ASSERT_NE(ChestScreen(), nullptr);
+  EXPECT_EQ(User().rewardProgress, 1);
+}
+
+TEST_F(ResultsTest, ChestStaysUsableWhenTheVideoEndsWithoutAReward) {
+  LevelReward* chest = WinIntoTheChest();
+  ASSERT_NE(chest, nullptr);
+  int tips = User().autoTipCount;
+  int32_t coins = Coins();
+
+  // No video at all: the notice, and both buttons still work.
+  ASSERT_TRUE(Tap(chest->adBtn));
+  EXPECT_EQ(LastToast(), "Loading ads");
+  EXPECT_FALSE(chest->showing);
+  EXPECT_EQ(Count("chest_click_ad"), 1);
+
+  // A video closed early: nothing paid, the buttons work again.
+  FakeVideos();
+  ASSERT_TRUE(Tap(chest->adBtn));
+  EXPECT_TRUE(chest->showing);
+  harness->TapNode(chest->collectBtn.get());
+  EXPECT_EQ(User().autoTipCount, tips);
+  close();
+  EXPECT_FALSE(chest->showing);
+  EXPECT_EQ(User().autoTipCount, tips);
+
+  // Watched to the end: everything doubled, then on to the next level.
+  ASSERT_TRUE(Tap(chest->adBtn));
+  EXPECT_EQ(videoKinds, (std::vector<std::string>{"LevelReward", "LevelReward"}));
+  grant();
+  close();
+  EXPECT_TRUE(chest->showing);
+  EXPECT_EQ(User().autoTipCount, tips + 4);
+  EXPECT_EQ(Coins(), coins + 88);
+  harness->Step(2.5f);
+  EXPECT_EQ(ChestScreen(), nullptr);
+  EXPECT_EQ(Gm()->currentLevelID, 4);
+}
+
+TEST_F(ResultsTest, DrawnChestsFollowTheOdds) {
+  SettingsStore::SetInt(GameConfigKey::kFirstTreasure, 0);
+  Node* parent = harness->scene().CreateCanvas("Scratch", 0);
+  constexpr int kChests = 500;
+  int propless = 0, coinsOnly = 0, withThree = 0, minCoins = 1000, maxCoins = 0;
+  for (int i = 0; i < kChests; ++i) {
+    Node* n = Templates::Instantiate("Treasure", parent);
+    ASSERT_NE(n, nullptr);
+    Treasure* t = n->GetBehaviour<Treasure>();
+    t->ShowFressCoinsAnima();
+    int props = t->recallCount + t->tipCount + t->exchangeCount;
+    propless += props == 0;
+    for (int c : {t->recallCount, t->tipCount, t->exchangeCount}) {
+      EXPECT_GE(c, 0);
+      EXPECT_LE(c, 3);
+      withThree += c == 3;
+    }
+    coinsOnly += props == 0 && t->coinsCount > 0;
+    minCoins = std::min(minCoins, t->coinsCount);
+    maxCoins = std::max(maxCoins, t->coinsCount);
+    n->DestroyImmediate();
+  }
+  // All three draws are 0 with 0.343; then one chest in ten holds coins only.
+  EXPECT_NEAR(propless / static_cast<double>(kChests), 0.0343, 0.02);
+  EXPECT_EQ(coinsOnly, propless);
+  EXPECT_GT(withThree, 0);
+  EXPECT_LT(withThree, 20);  // 0.005 per draw: about 8 of 1500
+  EXPECT_EQ(minCoins, 20);
+  EXPECT_EQ(maxCoins, 50);
+}
+
+TEST_F(ResultsTest, LossOffersReviveRestartAndHome) {
+  StartLevel(2);
+  Lose();
+  LevelFailed* loss = LossScreen();
+  ASSERT_NE(loss, nullptr);
+  harness->Step(0.6f);
+  EXPECT_EQ(Text(loss->levelText), "1-2");
+  EXPECT_FLOAT_EQ(loss->reviveDesc->opacity, 1.f);
+
+  // No video: the notice, and the level stays lost under the screen.
+  ASSERT_TRUE(Tap(loss->adBtn));
+  EXPECT_EQ(LastToast(), "Loading ads");
+  EXPECT_EQ(LevelOf("level_fail_continue"), "2");
+  EXPECT_NE(LossScreen(), nullptr);
+  EXPECT_FALSE(Play()->isPlaying);
+
+  // A granted video puts three tiles back and the level runs again.
+  FakeVideos();
+  ASSERT_TRUE(Tap(loss->adBtn));
+  EXPECT_EQ(videoKinds, std::vector<std::string>{"LevelFailContinue"});
+  grant();
+  harness->Step(0.6f);
+  EXPECT_EQ(LossScreen(), nullptr);
+  EXPECT_TRUE(Play()->isPlaying);
+  EXPECT_EQ(GameBufferManager::instance()->tray.Count(), 4);
+
+  // Lost again: restart replays the same level on a new screen.
+  Lose();
+  loss = LossScreen();
+  ASSERT_NE(loss, nullptr);
+  harness->Step(0.5f);
+  Node* oldScreen = Gm()->gameUI.get();
+  ASSERT_TRUE(Tap(loss->restartBtn));
+  EXPECT_EQ(Gm()->currentLevelID, 2);
+  EXPECT_NE(Gm()->gameUI.get(), oldScreen);
+  EXPECT_EQ(LevelOf("level_fail_restart"), "2");
+  harness->Step(0.5f);
+  EXPECT_EQ(LossScreen(), nullptr);
+  ASSERT_TRUE(harness->StepUntil([] { return Play()->started(); }, 5));
+
+  Lose();
+  harness->Step(0.5f);
+  ASSERT_TRUE(Tap(LossScreen()->closeBtn));
+  harness->Step(0.5f);
+  EXPECT_FALSE(Gm()->gameUI);
+  EXPECT_TRUE(Gm()->homeLayout->activeSelf());
+  EXPECT_EQ(LevelOf("level_fail_close"), "2");
+}
+
+TEST_F(ResultsTest, PauseContinuesRestartsOrGoesHome) {
+  StartLevel(3);
+  GamePlayUI* ui = Play()->ui();
+  ASSERT_TRUE(Tap(ui->pauseBtn));
+  harness->Step(0.5f);
+  GamePause* pause = PauseScreen();
+  ASSERT_NE(pause, nullptr);
+  EXPECT_EQ(Text(pause->levelText), "Level 1-3");
+  // The game ships no skin list yet, so the pause screen offers none.
+  EXPECT_FALSE(pause->themeBtn->activeSelf());
+  int played = Play()->playTime;
+  harness->Step(2.f);
+  EXPECT_GE(Play()->playTime, played + 2);  // the level's clock runs on under the pause
+  ASSERT_TRUE(Tap(pause->closeBtn));
+  EXPECT_EQ(Count("pause_click_continue"), 1);
+  harness->Step(0.5f);
+  EXPECT_EQ(PauseScreen(), nullptr);
+  EXPECT_TRUE(Play()->isPlaying);
+
+  Node* oldScreen = Gm()->gameUI.get();
+  ASSERT_TRUE(Tap(ui->pauseBtn));
+  harness->Step(0.5f);
+  ASSERT_TRUE(Tap(PauseScreen()->restartBtn));
+  EXPECT_EQ(Count("pause_click_restart"), 1);
+  EXPECT_NE(Gm()->gameUI.get(), oldScreen);
+  EXPECT_EQ(Gm()->currentLevelID, 3);
+  harness->Step(0.5f);
+  ASSERT_TRUE(harness->StepUntil([] { return Play()->started(); }, 5));
+
+  ASSERT_TRUE(Tap(Play()->ui()->pauseBtn));
+  harness->Step(0.5f);
+  ASSERT_TRUE(Tap(PauseScreen()->homeBtn));
+  EXPECT_EQ(Count("pause_click_home"), 1);
+  harness->Step(0.5f);
+  EXPECT_FALSE(Gm()->gameUI);
+  EXPECT_TRUE(Gm()->homeLayout->activeSelf());
+  EXPECT_EQ(PauseScreen(), nullptr);
+}
+
+class ResultsLookTest : public ResultsTest {
+ protected:
+  ResultsLookTest() : ResultsTest(true) {}
+};
+
+TEST_F(ResultsLookTest, WinLossPauseAndChest) {
+  GameUserData::instance().SetRewardProgress(7);
+  StartLevel(3);
+  Win(2);
+  harness->Step(3.5f);
+  Shot("results_win.png");
+  ASSERT_TRUE(Tap(WinScreen()->nextBtn));
+  harness->Step(0.5f);
+  ASSERT_TRUE(harness->StepUntil([] { return Play()->started(); }, 5));
+
+  ASSERT_TRUE(Tap(Play()->ui()->pauseBtn));
+  harness->Step(0.5f);
+  Shot("results_pause.png");
+  ASSERT_TRUE(Tap(PauseScreen()->closeBtn));
+  harness->Step(0.5f);
+
+  Lose();
+  harness->Step(0.6f);
+  Shot("results_loss.png");
+  ASSERT_TRUE(Tap(LossScreen()->restartBtn));
+  harness->Step(0.5f);
+
+  GlobalConfig::instance().data.gameConfig.level_success_type = 2;
+  GameUserData::instance().SetRewardProgress(18);
+  ASSERT_TRUE(harness->StepUntil([] { return Play()->started(); }, 5));
+  Win(3);
+  harness->Step(1.6f);
+  Shot("results_win_next_level.png");
+  ASSERT_TRUE(harness->StepUntil([this] { return ChestScreen() != nullptr; }, 5));
+  harness->Step(0.45f);
+  Shot("results_chest_opening.png");
+  harness->Step(2.f);
+  Shot("results_chest.png");
+}
+
+}  // namespace
+}  // namespace tw
