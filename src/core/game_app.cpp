@@ -18,6 +18,7 @@
 #include "progression/level_reward.h"
 #include "progression/level_success.h"
 #include "progression/treasure.h"
+#include "progression/map_ui.h"
 #include "shell/alert.h"
 #include "shell/home_ui.h"
 #include "shell/loading.h"
@@ -42,6 +43,7 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<GameBoardBuilder>("GameBoardBuilder");
   Templates::RegisterController<GameBufferManager>("GameBufferManager");
   Templates::RegisterController<ChessItem>("ChessItem");
+  RegisterMapControllers();
   Templates::RegisterController<LevelSuccess>("LevelSuccess");
   Templates::RegisterController<LevelFailed>("LevelFailed");
   Templates::RegisterController<LevelReward>("LevelReward");

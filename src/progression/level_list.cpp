@@ -1,0 +1,123 @@
+// Level list of one map and its level buttons.
+#include "progression/level_list.h"
+
+#include "core/game_manager.h"
+#include "platform/scheduler.h"
+#include "platform/templates.h"
+#include "progression/map_ui.h"
+#include "shell/pop_up_manager.h"
+
+namespace tw {
+namespace {
+
+void SetText(const NodeRef& ref, const std::string& value) {
+  if (Node* n = ref.get())
+    if (n->text) n->text->value = value;
+}
+
+void Show(const NodeRef& ref, bool on) {
+  if (Node* n = ref.get()) n->SetActive(on);
+}
+
+}  // namespace
+
+// ---- LevelBtn --------------------------------------------------------------------------------
+
+void LevelBtn::Bind(Binder& b) {
+  b("lockedUI", lockedUI);
+  b("unlockedUI", unlockedUI);
+  b("levelText", levelText);
+  b("star1", star1);
+  b("star2", star2);
+  b("star3", star3);
+  b.Optional("current", current_);
+}
+
+void LevelBtn::Awake() {
+  if (node()->button) node()->button->AddListener([this] { PressPlay(); });
+}
+
+void LevelBtn::SetUp(const GameLevelDifficultyData& data) {
+  const MapManager& mm = MapManager::instance();
+  levelID = data.ID;
+  locked_ = !mm.IsLevelUnlock(data.ID);
+  Show(lockedUI, locked_);
+  Show(unlockedUI, !locked_);
+  if (node()->button) node()->button->interactable = !locked_;
+  SetText(levelText, std::to_string(data.LevelID));
+  int32_t s = mm.GetStar(data.ID);
+  Show(star1, s >= 1);
+  Show(star2, s >= 2);
+  Show(star3, s >= 3);
+  GameManager* gm = GameManager::instance();
+  Show(current_, !locked_ && gm && gm->maxLevelID == data.ID);
+}
+
+void LevelBtn::PressPlay() {
+  // One level start per list; a second tap while the level screen is being made does nothing.
+  if (locked_ || pressed_) return;
+  GameManager* gm = GameManager::instance();
+  if (!gm) return;
+  pressed_ = true;
+  gm->currentLevelID = levelID;
+  gm->GameStart();
+  Scheduler::Delay(nullptr, 0.f, [] {
+    if (PopUpManager* pm = PopUpManager::instance()) {
+      pm->CloseLevelList();
+      pm->CloseMap();
+    }
+  });
+}
+
+// ---- LevelList -------------------------------------------------------------------------------
+
+void LevelList::Bind(Binder& b) {
+  b("levelProgress", levelProgress);
+  b("levelList", levelList);
+  b.Optional("title", title_);
+  b.Optional("closeBtn", closeBtn_);
+  b.Optional("flower", flower_);
+}
+
+void LevelList::Awake() {
+  if (Node* c = closeBtn_.get())
+    if (c->button) c->button->AddListener([this] { PressClose(); });
+}
+
+void LevelList::SetupWithMapID(int32_t id) {
+  const MapManager& mm = MapManager::instance();
+  mapID = id;
+  SetText(levelProgress, mm.StarStringWithMapID(id));
+  SetText(title_, mm.MapName(id - 1));
+  if (Node* f = flower_.get())
+    if (f->picture && !MapFlowerSprite(id).empty()) f->picture->sprite = MapFlowerSprite(id);
+  Node* parent = levelList.get();
+  if (!parent) return;
+  for (NodeRef& b : levelBtns)
+    if (Node* n = b.get()) n->DestroyImmediate();
+  levelBtns.clear();
+  for (size_t i = 0; i < mm.GetLevelData(id).size(); ++i) {
+    Node* btn = Templates::Instantiate(levelBtnPrefab, parent);
+    if (!btn || !btn->GetBehaviour<LevelBtn>()) break;  // the template logged why
+    btn->name = "Level" + std::to_string(i + 1);
+    levelBtns.emplace_back(btn);
+  }
+  RefreshUI();
+}
+
+LevelBtn* LevelList::Btn(size_t index) const {
+  Node* n = index < levelBtns.size() ? levelBtns[index].get() : nullptr;
+  return n ? n->GetBehaviour<LevelBtn>() : nullptr;
+}
+
+void LevelList::RefreshUI() {
+  const auto& rows = MapManager::instance().GetLevelData(mapID);
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (LevelBtn* b = Btn(i)) b->SetUp(rows[i]);
+}
+
+void LevelList::PressClose() {
+  if (PopUpManager* pm = PopUpManager::instance()) pm->CloseLevelList();
+}
+
+}  // namespace tw
