@@ -11,6 +11,7 @@
 #include "core/loading_manager.h"
 #include "core/score_progress.h"
 #include "core/singleton.h"
+#include "platform/scroll_rect.h"
 #include "platform/templates.h"
 #include "player/collect_anima.h"
 #include "progression/game_pause.h"
@@ -20,9 +21,13 @@
 #include "progression/treasure.h"
 #include "progression/map_ui.h"
 #include "shell/alert.h"
+#include "shell/audio_manager.h"
+#include "shell/header_ui.h"
+#include "shell/home_layout.h"
 #include "shell/home_ui.h"
 #include "shell/loading.h"
 #include "shell/pop_up_manager.h"
+#include "shell/settings_ui.h"
 #include "shell/toast_manager.h"
 
 namespace tw {
@@ -31,6 +36,14 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<GameManager>("GameManager");
   Templates::RegisterController<LoadingManager>("LoadingManager");
   Templates::RegisterController<HomeUI>("HomeUI");
+  Templates::RegisterController<HomeLayout>("HomeLayout");
+  Templates::RegisterController<TabItem>("TabItem");
+  Templates::RegisterController<HeaderUI>("HeaderUI");
+  Templates::RegisterController<Settings>("Settings");
+  Templates::RegisterController<MusicButton>("MusicButton");
+  Templates::RegisterController<SoundButton>("SoundButton");
+  Templates::RegisterController<ButtonAudioListener>("ButtonAudioListener");
+  Templates::RegisterController<ScrollRect>("ScrollRect");
   Templates::RegisterController<PopUpManager>("PopUpManager");
   Templates::RegisterController<ToastManager>("ToastManager");
   Templates::RegisterController<Alert>("Alert");
@@ -54,6 +67,8 @@ void GameApp::RegisterControllers() {
 
 Node* GameApp::Boot(Engine& engine) {
   RegisterControllers();
+  // Reads the player's sound switches and starts the music.
+  AudioManager::instance();
   return Templates::Instantiate("StartScreen", engine.scene().root());
 }
 

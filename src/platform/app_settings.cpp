@@ -94,6 +94,7 @@ std::string AppSettings::ApiUrl() {
 std::string AppSettings::PrivacyUrl() { return Get("PrivacyURL"); }
 std::string AppSettings::TermsUrl() { return Get("TermsURL"); }
 std::string AppSettings::MailUrl() { return Get("MailURL"); }
+std::string AppSettings::StoreUrl() { return Get("StoreURL"); }
 std::string AppSettings::AppsFlyerDevKey() { return Get("kAppsFlyerDevKey"); }
 std::string AppSettings::MaxRewardedAdUnitId() { return Get("MaxRewardedAdUnitId"); }
 std::string AppSettings::MaxInterstitialAdUnitId() { return Get("MaxInterstitialAdUnitId"); }
@@ -108,6 +109,7 @@ const std::vector<std::string>& AppSettings::KnownKeys() {
                                                 "PrivacyURL",
                                                 "TermsURL",
                                                 "MailURL",
+                                                "StoreURL",
                                                 "kAppsFlyerDevKey",
                                                 "MaxRewardedAdUnitId",
                                                 "MaxInterstitialAdUnitId",

@@ -21,6 +21,7 @@ class AppSettings {
   static std::string PrivacyUrl();               // "PrivacyURL"
   static std::string TermsUrl();                 // "TermsURL"
   static std::string MailUrl();                  // "MailURL": the support address
+  static std::string StoreUrl();                 // "StoreURL": the store page, "{0}" = the package id
   static std::string AppsFlyerDevKey();          // "kAppsFlyerDevKey"
   static std::string MaxRewardedAdUnitId();      // "MaxRewardedAdUnitId"
   static std::string MaxInterstitialAdUnitId();  // "MaxInterstitialAdUnitId"

@@ -3,33 +3,164 @@
 
 #include "core/game_manager.h"
 #include "platform/localization.h"
+#include "platform/settings_store.h"
+#include "platform/templates.h"
+#include "player/game_user_data.h"
+#include "player/theme_manager.h"
 #include "progression/map_manager.h"
 #include "services/event_manager.h"
+#include "shell/home_layout.h"
+#include "shell/pop_up_manager.h"
 
 namespace tw {
+namespace {
+
+int32_t MaxLevelID() {
+  return GameManager::HasInstance() ? GameManager::instance()->maxLevelID : SettingsStore::GetInt("Level-Index", 1);
+}
+
+void SetShown(const NodeRef& ref, bool shown) {
+  if (Node* n = ref.get()) n->SetActive(shown);
+}
+
+void OnPress(const NodeRef& ref, std::function<void()> fn) {
+  if (Node* n = ref.get(); n && n->button) n->button->AddListener(std::move(fn));
+}
+
+PopUpManager* Pop() { return PopUpManager::instance(); }
+
+}  // namespace
 
 void HomeUI::Bind(Binder& b) {
+  b.Optional("bg", bg);
   b("levelText", levelText);
-  b("mapText", mapText);
+  b("mapName", mapName);
+  b.Optional("giftBtn", giftBtn);
+  b.Optional("partyDot", partyDot);
+  b.Optional("PartyLock", PartyLock);
+  b.Optional("fbBindBtn", fbBindBtn);
+  b.Optional("helpCover", helpCover);
+  b.Optional("mapBtn", mapBtn);
   b("playBtn", playBtn);
+  b.Optional("shopBtn", shopBtn);
+  b.Optional("partyBtn", partyBtn);
+  b.Optional("skinBtn", skinBtn);
+  b.Optional("settingsBtn", settingsBtn);
 }
 
 void HomeUI::Awake() {
   if (!RegisterSingleton()) return;
-  if (Node* p = playBtn.get())
-    if (p->button) p->button->AddListener([this] { PressPlay(); });
+  OnPress(playBtn, [this] { PressPlay(); });
+  OnPress(shopBtn, [this] { PressShop(); });
+  OnPress(giftBtn, [this] { PressGift(); });
+  OnPress(mapBtn, [this] { PressMap(); });
+  OnPress(partyBtn, [this] { PressParty(); });
+  OnPress(fbBindBtn, [this] { PressFbBind(); });
+  OnPress(skinBtn, [this] { PressSkin(); });
+  OnPress(settingsBtn, [this] { PressSettings(); });
   Listen(GameManager::OnMaxLevelChange, [this] { RefreshUI(); });
+  Listen(HomeHooks::OnPlayTimesUpdated, [this] { RefreshUI(); });
+  Listen(GameUserData::OnFreeUpdated, [this] { RefreshUI(); });
+  Listen(ThemeManager::OnSkinUpdated, [this] { OnSkinUpdate(); });
+  OnSkinUpdate();
+}
+
+bool HomeUI::AllLevelsDone() {
+  const MapManager& maps = MapManager::instance();
+  int32_t last = maps.LevelCount();
+  return last > 0 && MaxLevelID() >= last && maps.GetStar(last) > 0;
 }
 
 void HomeUI::RefreshUI() {
+  const UserData& user = GameUserData::instance().data;
+  int32_t maxLevel = MaxLevelID();
+  SetShown(fbBindBtn, !user.isLogged && !user.isAppleLogged);
+  SetShown(partyDot, maxLevel >= 21 && HomeHooks::PartyHasFreePlay && HomeHooks::PartyHasFreePlay());
+  SetShown(PartyLock, maxLevel <= 20);
+  SetShown(giftBtn, !user.isGiftPurchased);
   auto& maps = MapManager::instance();
-  if (Node* t = levelText.get()) t->text->value = Localization::Get("Level") + maps.MaxLevelTitle();
-  if (Node* t = mapText.get()) t->text->value = maps.NowMapName();
+  if (Node* t = levelText.get(); t && t->text)
+    t->text->value = AllLevelsDone() ? Localization::Get(kAllLevelsDoneKey)
+                                     : Localization::Get("Level") + maps.MaxLevelTitle();
+  if (Node* t = mapName.get(); t && t->text) t->text->value = maps.NowMapName();
+}
+
+void HomeUI::OnSkinUpdate() {
+  Node* b = bg.get();
+  if (!b || !b->picture) return;
+  // The level screen's theme: a style colour name, or a picture.
+  std::string skin = ThemeManager::instance().CurrentPlayUISkin();
+  if (!skin.empty() && skin[0] == '@') {
+    b->picture->color = Templates::StyleColor(skin.substr(1), b->picture->color);
+  } else if (!skin.empty()) {
+    b->picture->sprite = skin;
+  }
+}
+
+void HomeUI::ShowHelp() {
+  Node* cover = helpCover.get();
+  Node* map = mapBtn.get();
+  if (!cover || !map) return;
+  cover->SetActive(true);
+  // The copy sits over the real button, above the dimming.
+  Vec2 world = map->WorldPosition();
+  Node* copy = map->Clone(cover);
+  if (!copy) return;
+  copy->SetAsFirstSibling();
+  copy->anchorMin = copy->anchorMax = {0.5f, 0.5f};
+  copy->SetWorldPosition(world);
+  if (copy->button) {
+    NodeRef coverRef(cover), copyRef(copy);
+    copy->button->AddListener([this, coverRef, copyRef] {
+      if (Node* c = coverRef.get()) c->SetActive(false);
+      if (Node* c = copyRef.get()) c->Destroy();
+      PressMap();
+    });
+  }
 }
 
 void HomeUI::PressPlay() {
   EventManager::Track("home_click_play");
   if (GameManager* gm = GameManager::instance()) gm->GameStartMax();
+}
+
+void HomeUI::PressShop() {
+  EventManager::Track("home_click_shop");
+  if (PopUpManager* pm = Pop()) pm->ShowIAPShop();
+}
+
+void HomeUI::PressGift() {
+  EventManager::Track("home_click_gift");
+  if (PopUpManager* pm = Pop()) pm->ShowGift();
+}
+
+void HomeUI::PressMap() {
+  EventManager::Track("home_click_map");
+  if (PopUpManager* pm = Pop()) pm->ShowMap();
+}
+
+void HomeUI::PressParty() {
+  if (MaxLevelID() <= 20) {
+    if (PopUpManager* pm = Pop()) pm->ShowToast(Localization::Get("Pass Level 2-10 to unlock party"));
+    return;
+  }
+  EventManager::Track("home_click_party");
+  if (PopUpManager* pm = Pop()) pm->ShowPartyUI();
+}
+
+void HomeUI::PressFbBind() {
+  EventManager::Track("home_click_fb_login");
+  if (PopUpManager* pm = Pop()) pm->ShowFbBindTip();
+}
+
+void HomeUI::PressSkin() {
+  EventManager::Track("home_click_theme");
+  if (PopUpManager* pm = Pop()) pm->ShowSkinList();
+}
+
+void HomeUI::PressSettings() {
+  EventManager::Track("header_click_settings");
+  if (PopUpManager* pm = Pop()) pm->ShowSettings();
 }
 
 }  // namespace tw

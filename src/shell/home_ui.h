@@ -1,4 +1,5 @@
-// The home page: the Play button with the current level and map.
+// The home page: the Play button with the current level and map, the entries to shop, gift, maps, party,
+// skins, sign-in and settings, and the help cover that points at the map button.
 #pragma once
 #include "core/scene_singleton.h"
 
@@ -7,16 +8,45 @@ namespace tw {
 class HomeUI : public SceneSingleton<HomeUI> {
  public:
   static constexpr const char* kTypeName = "HomeUI";
+  // Shown on the level line once the last level of the table has been won.
+  static constexpr const char* kAllLevelsDoneKey = "All levels done! Replay any level on the map.";
+
+  NodeRef bg;
   NodeRef levelText;
-  NodeRef mapText;
+  NodeRef mapName;
+  NodeRef giftBtn;
+  NodeRef partyDot;
+  NodeRef PartyLock;
+  NodeRef fbBindBtn;
+  NodeRef helpCover;  // dims the page; the guide's pulsing finger lives on it
+  NodeRef mapBtn;
   NodeRef playBtn;
+  NodeRef shopBtn;
+  NodeRef partyBtn;
+  NodeRef skinBtn;
+  NodeRef settingsBtn;
 
   void Bind(Binder& b) override;
   void Awake() override;
+  // The level counters are read after the pages are built: draw again before the first frame.
+  void Start() override { RefreshUI(); }
   void OnEnable() override { RefreshUI(); }
   void OnDestroy() override { UnregisterSingleton(); }
+
   void RefreshUI();
+  void OnSkinUpdate();
+  void ShowHelp();
+  // Every level of the table is won: the page offers replays instead of a next level.
+  static bool AllLevelsDone();
+
   void PressPlay();
+  void PressShop();
+  void PressGift();
+  void PressMap();
+  void PressParty();
+  void PressFbBind();
+  void PressSkin();
+  void PressSettings();
 };
 
 }  // namespace tw

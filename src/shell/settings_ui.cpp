@@ -1,0 +1,70 @@
+// Settings card.
+#include "shell/settings_ui.h"
+
+#include "platform/app_settings.h"
+#include "platform/device.h"
+#include "platform/http.h"
+#include "platform/localization.h"
+#include "services/app_info.h"
+#include "shell/pop_up_manager.h"
+
+namespace tw {
+namespace {
+
+void OnPress(const NodeRef& ref, std::function<void()> fn) {
+  if (Node* n = ref.get(); n && n->button) n->button->AddListener(std::move(fn));
+}
+
+}  // namespace
+
+void Settings::Bind(Binder& b) {
+  b("rateBtn", rateBtn);
+  b("termsBtn", termsBtn);
+  b("policyBtn", policyBtn);
+  b("feedbackBtn", feedbackBtn);
+  b.Optional("themeBtn", themeBtn);
+  b("closeBtn", closeBtn);
+}
+
+void Settings::Awake() {
+  OnPress(rateBtn, [this] { PressRate(); });
+  OnPress(termsBtn, [this] { PressTerms(); });
+  OnPress(policyBtn, [this] { PressPolicy(); });
+  OnPress(feedbackBtn, [this] { PressFeedback(); });
+  OnPress(themeBtn, [this] { PressTheme(); });
+  OnPress(closeBtn, [this] { PressClose(); });
+}
+
+std::string Settings::StorePageLink() {
+  // The store page is addressed by the package id: "{0}" in the configured address.
+  return FormatText(AppSettings::StoreUrl(), {HttpClient::Escape(AppSettings::AppBundleId())});
+}
+
+std::string Settings::FeedbackBody() {
+  const AppInfo& info = AppInfo::instance();
+  return "\n\n\n\n" + std::string(21, '-') + "\n" + "System: " + Device::Platform() + "\n" +
+         "Device: " + Device::Model() + "\n" + "DeviceId: " + info.kDeviceMd5 + "\n" +
+         "Version: " + info.kAppVersion + "\n";
+}
+
+std::string Settings::FeedbackLink() {
+  std::string subject = "[" + Device::ProductName() + "] Feedback";
+  // Percent-encoding writes blanks as %20: mail programs would show a '+' literally.
+  return "mailto:" + AppSettings::MailUrl() + "?subject=" + HttpClient::Escape(subject) +
+         "&body=" + HttpClient::Escape(FeedbackBody());
+}
+
+void Settings::PressRate() { Device::OpenURL(StorePageLink()); }
+void Settings::PressTerms() { Device::OpenURL(AppSettings::TermsUrl()); }
+void Settings::PressPolicy() { Device::OpenURL(AppSettings::PrivacyUrl()); }
+void Settings::PressFeedback() { Device::OpenURL(FeedbackLink()); }
+
+void Settings::PressTheme() {
+  if (PopUpManager* pm = PopUpManager::instance()) pm->ShowCard(pm->skinList);
+}
+
+void Settings::PressClose() {
+  if (PopUpManager* pm = PopUpManager::instance()) pm->CloseSettings();
+}
+
+}  // namespace tw

@@ -1,0 +1,35 @@
+// The settings card: music and sound switches, the store page, terms, privacy policy, feedback mail
+// and the skins.
+#pragma once
+#include <string>
+
+#include "platform/scene.h"
+
+namespace tw {
+
+class Settings : public Behaviour {
+ public:
+  NodeRef rateBtn;
+  NodeRef termsBtn;
+  NodeRef policyBtn;
+  NodeRef feedbackBtn;
+  NodeRef themeBtn;
+  NodeRef closeBtn;
+
+  void Bind(Binder& b) override;
+  void Awake() override;
+
+  void PressRate();
+  void PressTerms();
+  void PressPolicy();
+  void PressFeedback();
+  void PressTheme();
+  void PressClose();
+
+  // The addresses the buttons open (public for tests).
+  static std::string StorePageLink();
+  static std::string FeedbackLink();
+  static std::string FeedbackBody();
+};
+
+}  // namespace tw
