@@ -8,6 +8,7 @@
 #include "progression/level_list.h"
 #include "progression/map_manager.h"
 #include "progression/map_ui.h"
+#include "shell/alert.h"
 #include "shell/pop_up_manager.h"
 #include "support/game_fixture.h"
 
@@ -239,10 +240,20 @@ TEST_F(MapScreenTest, OpenMapsLockedMapsAndTheLockedMapsPreview) {
 }
 
 TEST_F(MapScreenTest, ReachingANewMapMovesTheMarkerThenOffersItsTheme) {
-  // Map 3 reached; the map screen last showed map 2.
+  // Map 3 reached; the map screen last showed map 2. The level screen announces the new map and its
+  // OK leads to the map screen.
   Boot(FirstLevelOfMap(3), 2);
-  MapUI* ui = OpenMap();
-  ASSERT_NE(ui, nullptr);
+  GameManager* gm = GameManager::instance();
+  gm->GameStartMax();
+  ASSERT_TRUE(harness->StepUntil([&] { return pm->FindOpen(pm->alert) != nullptr; }, 5.f));
+  harness->Step(0.5f);
+  Alert* alert = pm->FindOpen(pm->alert)->GetBehaviour<Alert>();
+  ASSERT_TRUE(harness->TapNode(alert->okBtn.get()));
+  EXPECT_FALSE(gm->gameUI);
+  Node* map = pm->FindOpen(pm->map);
+  ASSERT_NE(map, nullptr);
+  MapUI* ui = map->GetBehaviour<MapUI>();
+  harness->Step(0.6f);
   EXPECT_EQ(SettingsStore::GetInt(MapManager::kMaxMapKey, 1), 3);
   // The screen opened 0.6 s ago: the marker left map 2 at 0.2 s and is under way for another 0.6 s.
   Vec2 from = ui->Map(1)->currentMark->WorldPosition(), to = ui->Map(2)->currentMark->WorldPosition();
