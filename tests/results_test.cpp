@@ -169,10 +169,10 @@ TEST_F(ResultsTest, WinStoresStarsPaysItsOwnRowAndFillsTheChestBar) {
     int nextLevel;
   };
   const Case cases[] = {
-      {3, 0, 7, 20, 7, 4},    // no star: only the base, the bar stands still
-      {3, 2, 7, 35, 9, 4},    // 20 + 5 + 10 from row 3, not row 4
-      {4, 3, 0, 88, 3, 5},    // 40 + 8 + 16 + 24
-      {7, 3, 5, 10, 8, 7},    // the table's last level pays the fixed 10 and stays the current level
+      {3, 0, 7, 20, 7, 4},  // no star: only the base, the bar stands still
+      {3, 2, 7, 35, 9, 4},  // 20 + 5 + 10 from row 3, not row 4
+      {4, 3, 0, 88, 3, 5},  // 40 + 8 + 16 + 24
+      {7, 3, 5, 10, 8, 7},  // the table's last level pays the fixed 10 and stays the current level
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + " with " + std::to_string(c.stars) + " stars");

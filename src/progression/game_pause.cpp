@@ -38,7 +38,9 @@ void GamePause::Awake() {
   node()->size.y -= theme->RectSize().y + gap;
 }
 
-void GamePause::Start() { SetText(levelText, Localization::Get("Level") + MapManager::instance().CurrentLevelTitle()); }
+void GamePause::Start() {
+  SetText(levelText, Localization::Get("Level") + MapManager::instance().CurrentLevelTitle());
+}
 
 void GamePause::PressClose() {
   if (leaving_) return;

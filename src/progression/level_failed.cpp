@@ -30,7 +30,8 @@ void LevelFailed::Awake() {
 }
 
 void LevelFailed::Start() {
-  if (GlobalConfig::GetGameConfig().level_fail_type == 1) node()->scale = {kMrecScreenScale, kMrecScreenScale};
+  if (GlobalConfig::GetGameConfig().level_fail_type == 1)
+    node()->scale = {kMrecScreenScale, kMrecScreenScale};
   Scheduler::Delay(node(), 0.3f, [this] { ShowMrecAd(); });
 }
 

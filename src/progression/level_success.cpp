@@ -46,7 +46,9 @@ Tween* FadeIn(const NodeRef& ref, float seconds) {
   return &Tweens::FadeGroup(n, 1.f, seconds);
 }
 
-std::string BarText(int32_t stars) { return std::to_string(stars) + "/" + std::to_string(LevelSuccess::kStarsPerChest); }
+std::string BarText(int32_t stars) {
+  return std::to_string(stars) + "/" + std::to_string(LevelSuccess::kStarsPerChest);
+}
 
 }  // namespace
 
@@ -99,7 +101,8 @@ int32_t LevelSuccess::CoinsFor(int32_t s) const {
   const MapManager& maps = MapManager::instance();
   if (maps.LevelCount() <= 0 || wonLevel_ >= maps.LevelCount()) return kFallbackCoins;
   const GameLevelDifficultyData& row = maps.RowOf(wonLevel_);
-  return row.BaseGold + (s >= 1 ? row.StarGold1 : 0) + (s >= 2 ? row.StarGold2 : 0) + (s >= 3 ? row.StarGold3 : 0);
+  return row.BaseGold + (s >= 1 ? row.StarGold1 : 0) + (s >= 2 ? row.StarGold2 : 0) +
+         (s >= 3 ? row.StarGold3 : 0);
 }
 
 void LevelSuccess::SetCoins(int32_t s) {
@@ -223,7 +226,8 @@ void LevelSuccess::PressNext() {
     gm->ResetGame();
   }
   if (PopUpManager* pm = PopUps()) pm->CloseLevelSuccess();
-  EventManager::Track("level_completed_continue", std::map<std::string, std::string>{{"level", std::to_string(wonLevel_)}});
+  EventManager::Track("level_completed_continue",
+                      std::map<std::string, std::string>{{"level", std::to_string(wonLevel_)}});
 }
 
 void LevelSuccess::PressHome() {
@@ -235,7 +239,8 @@ void LevelSuccess::PressHome() {
     gm->PauseBackHome();
   }
   if (PopUpManager* pm = PopUps()) pm->CloseLevelSuccess();
-  EventManager::Track("level_completed_home", std::map<std::string, std::string>{{"level", std::to_string(wonLevel_)}});
+  EventManager::Track("level_completed_home",
+                      std::map<std::string, std::string>{{"level", std::to_string(wonLevel_)}});
 }
 
 }  // namespace tw

@@ -11,8 +11,8 @@ class LevelSuccess : public Behaviour {
  public:
   NodeRef coinText;
   NodeRef progressText;
-  NodeRef progress2;  // the chest bar, a fill from 0 to 1
-  NodeRef box;        // the chest next to the bar
+  NodeRef progress2;                // the chest bar, a fill from 0 to 1
+  NodeRef box;                      // the chest next to the bar
   NodeRef homeBtn, nextBtn, adBtn;  // adBtn is absent in some layouts
   NodeRef star1, star2, star3;
 

@@ -47,7 +47,8 @@ void Treasure::Awake() {
     if (Node* n = s->get())
       for (auto& c : n->children()) c->SetActive(false);
   // While it waits the chest breathes.
-  if (Node* a = animator.get()) Tweens::Scale(a, 1.05f, 0.6f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo).SetId("chest_idle");
+  if (Node* a = animator.get())
+    Tweens::Scale(a, 1.05f, 0.6f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo).SetId("chest_idle");
 }
 
 int32_t Treasure::RandomCount() {
@@ -134,7 +135,9 @@ void Treasure::Anima2() {
     items->SetActive(true);
     Tweens::Scale(items, 1.f, 0.8f);
     NodeRef light = bigLight;
-    Tweens::LocalMoveY(items, kItemsHeight, 0.8f).SetEase(Ease::Linear).OnComplete([light] { SetActive(light, true); });
+    Tweens::LocalMoveY(items, kItemsHeight, 0.8f).SetEase(Ease::Linear).OnComplete([light] {
+      SetActive(light, true);
+    });
   }
   PlayBurst(system1);
   PlayBurst(system2);

@@ -13,7 +13,7 @@ class Treasure : public Behaviour {
   NodeRef box2;      // the open chest
   NodeRef itemsObj;  // the contents, hidden and small at first
   NodeRef recallObj, recallText, tipObj, tipText, exchangeObj, exchangeText, coinsObj, coinsText;
-  NodeRef animator;  // the node the opening animation plays on
+  NodeRef animator;          // the node the opening animation plays on
   NodeRef system1, system2;  // two sparkle bursts
   NodeRef bigLight;
   int32_t recallCount = 0;
