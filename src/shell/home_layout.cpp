@@ -146,10 +146,9 @@ void HomeLayout::SetUpPages() {
 
   if (Node* bar = tabBar.get())
     for (auto& c : bar->children())
-      if (auto* t = c->GetBehaviour<TabItem>()) {
+      if (c->GetBehaviour<TabItem>()) {
         int32_t index = static_cast<int32_t>(tabItems.size());
         tabItems.emplace_back(c.get());
-        (void)t;
         if (c->button) c->button->AddListener([this, index] { PressToIndex(index); });
       }
 
