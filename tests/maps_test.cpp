@@ -293,6 +293,12 @@ TEST_F(MapScreenTest, FirstMapPlacesTheMarkerWithoutCeremony) {
   harness->Step(2.f);
   EXPECT_TRUE(themes.empty());
   EXPECT_EQ(SettingsStore::GetInt(MapManager::kMaxMapKey, 0), 1);
+  // Map 1's shorter list.
+  ASSERT_TRUE(harness->TapNode(ui->Map(0)->node()));
+  harness->Step(0.6f);
+  ASSERT_NE(OpenList(), nullptr);
+  EXPECT_EQ(OpenList()->levelBtns.size(), Table().GetLevelData(1).size());
+  Shot("level_list_map1.png");
 }
 
 TEST_F(MapScreenTest, LevelListShowsStarsAndLocksAndStartsAReachedLevel) {

@@ -102,6 +102,15 @@ void LevelList::SetupWithMapID(int32_t id) {
     btn->name = "Level" + std::to_string(i + 1);
     levelBtns.emplace_back(btn);
   }
+  // The card holds just the rows it needs; its header is laid out from the top edge.
+  if (parent->layout && parent->layout->constraintCount > 0 && !levelBtns.empty()) {
+    const LayoutGroup& g = *parent->layout;
+    size_t cols = static_cast<size_t>(g.constraintCount);
+    float rows = static_cast<float>((levelBtns.size() + cols - 1) / cols);
+    float gridH = rows * g.cellSize.y + (rows - 1) * g.gridSpacing.y;
+    node()->size.y += gridH - parent->size.y;
+    parent->size.y = gridH;
+  }
   RefreshUI();
 }
 
