@@ -62,6 +62,12 @@ int GameSkinPictureCount() { return static_cast<int>(ThemeManager::instance().Cu
 
 int GuideProgressBefore(int level) { return std::clamp(level - 1, 0, 5); }
 
+int KindsDealt(const LevelSet& set, int level, int pictureCount) {
+  const int pictures = pictureCount > 0 ? pictureCount : GameSkinPictureCount();
+  if (level < 1 || level >= static_cast<int>(set.table.size())) return pictures;
+  return rules::KindCount(set.table[level - 1].Difficulty, pictures);
+}
+
 std::optional<rules::DealResult> DealLevel(const LevelSet& set, int level, uint64_t seed,
                                            const DealOptions& options) {
   auto layout = PreparedLayoutOf(set, level);

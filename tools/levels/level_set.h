@@ -46,6 +46,10 @@ struct DealOptions {
   std::optional<int> guideProgress;  // default: GuideProgressBefore(level)
 };
 
+// The kinds the game deals on the level: its row's Difficulty capped by the skin, or every
+// picture on the last level (pictureCount 0: the game's skin).
+int KindsDealt(const LevelSet& set, int level, int pictureCount = 0);
+
 // The level's board as the game deals it when tw::Random was seeded with `seed` just before the
 // level starts (picture selection, kinds in triples, keep, shuffle). Like the game, only a level
 // below the table's row count takes its row's Difficulty: the last level is dealt every picture of

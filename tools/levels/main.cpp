@@ -249,8 +249,8 @@ int CmdRender(const Args& a) {
       PictureOf(*layout, "Level " + std::to_string(*level) + " (" + std::to_string(row.MapID) + "-" +
                              std::to_string(row.LevelID) + "), Levels/" + std::to_string(row.Map) + ": " +
                              std::to_string(tw::rules::TileCount(*layout)) + " tiles, " +
-                             std::to_string(layout->l.size()) + " layers, " + std::to_string(row.Difficulty) +
-                             " kinds"),
+                             std::to_string(layout->l.size()) + " layers, " +
+                             std::to_string(KindsDealt(set, *level, a.pictures)) + " kinds"),
       a.out);
   if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
   return err.empty() ? 0 : 2;

@@ -157,18 +157,19 @@ void DrawLayout(Canvas& cv, const LayoutPicture& lp, int x0, int y0, int w, int 
 std::string RenderLayout(const LayoutPicture& layout, const std::string& pngPath) {
   SdlSession sdl;
   if (!sdl.ok) return std::string("SDL: ") + SDL_GetError();
-  const int w = 460, h = 540;
+  const int w = 560, h = 640;
   Canvas cv(w, h);
   if (!cv.Ok()) return std::string("SDL: ") + SDL_GetError();
   cv.Color(0x0f1218);
   cv.Fill(0, 0, w, h);
-  cv.Text(layout.title, 10, 8, 16, 0xe8e8e8);
-  DrawLayout(cv, layout, 5, 35, w - 10, h - 40);
-  // The layer key.
+  cv.Text(layout.title, 10, 8, 15, 0xe8e8e8);
+  // The layer key on its own line, bottom layer first.
+  const int keyX = 10 + cv.Text("layers, bottom to top:", 10, 32, 13, 0xb0b0b0) + 8;
   for (int l = 0; l < layout.layers; ++l) {
     cv.Color(LayerColor(l, layout.layers, true));
-    cv.Fill(w - 20 - 14 * (layout.layers - l), 12, 12, 12);
+    cv.Fill(keyX + 16 * l, 34, 12, 12);
   }
+  DrawLayout(cv, layout, 5, 58, w - 10, h - 63);
   return cv.Save(pngPath);
 }
 
