@@ -65,4 +65,35 @@ void BM_SolveDeal(benchmark::State& state) {
 // Small (~40 tiles), middle (~150), the largest board shipped, and the last level.
 BENCHMARK(BM_SolveDeal)->Arg(40)->Arg(150)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond);
 
+// What each pruning saves: the last level (every kind of the skin, the hardest search), with one
+// pruning off at a time (0: all on; 1: no interchangeable tiles; 2: no bound; 3: no memory of dead
+// positions), under the same budget of positions.
+void BM_SolvePruning(benchmark::State& state) {
+  const int level = LevelNear(-1);
+  std::vector<Puzzle> puzzles;
+  for (uint64_t seed = 1; seed <= 16; ++seed)
+    if (auto deal = DealLevel(Shipped(), level, seed)) puzzles.push_back(PuzzleFromBoard(deal->board));
+  if (puzzles.empty()) {
+    state.SkipWithError("no shipped level to search");
+    return;
+  }
+  SolveLimits limits;
+  limits.interchangeable = state.range(0) != 1;
+  limits.bound = state.range(0) != 2;
+  limits.memo = state.range(0) != 3;
+  size_t i = 0;
+  int64_t wins = 0, deals = 0, nodes = 0;
+  for (auto _ : state) {
+    auto result = Solve(puzzles[i++ % puzzles.size()], limits);
+    wins += result.verdict == Verdict::kWin;
+    nodes += result.nodes;
+    ++deals;
+  }
+  static const char* kNames[] = {"all prunings", "no interchangeable tiles", "no bound", "no memory"};
+  state.SetLabel(std::string(kNames[state.range(0)]) + ", level " + std::to_string(level));
+  state.counters["win_share"] = deals ? static_cast<double>(wins) / deals : 0;
+  state.counters["positions"] = deals ? static_cast<double>(nodes) / deals : 0;
+}
+BENCHMARK(BM_SolvePruning)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 }  // namespace

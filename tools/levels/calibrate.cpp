@@ -46,7 +46,7 @@ std::vector<Measure> MeasureJobs(const std::vector<Design>& designs, const std::
       const MeasureJob& job = jobs[nextJob];
       for (int d = 1; d <= deals; ++d) {
         rules::DealRequest req;
-        req.pictureCount = GameSkinPictureCount();
+        req.pictureCount = std::max(kCalibrationPictures, job.kinds);
         req.difficulty = job.kinds;
         req.guideProgress = 5;
         Random::Seed(kCalibrationSeedBase + static_cast<uint64_t>(d));

@@ -15,6 +15,10 @@ GamePlayData DesignToLayout(const Design& design);
 // Seeds the generator measures with; the report uses 1..N, so the content is not tuned to its own
 // yardstick.
 inline constexpr uint64_t kCalibrationSeedBase = 1'000'000;
+// The skin size of the calibration deals. It only moves their random stream (the kinds stay below it,
+// and the deals are the generator's own, not the game's): kept at the size the shipped content was
+// calibrated with, so that the generator remakes it. A job with more kinds gets that many pictures.
+inline constexpr int kCalibrationPictures = 20;
 
 struct Measure {
   int deals = 0;

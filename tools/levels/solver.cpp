@@ -261,10 +261,10 @@ class Search {
       return false;
     }
     ++nodes_;
-    if (dead_.Has(h1_, h2_)) return false;
+    if (limits_.memo && dead_.Has(h1_, h2_)) return false;
     auto& moves = movesAt_[depth];
     if (!Plan(moves)) {
-      dead_.Add(h1_, h2_);
+      if (limits_.memo) dead_.Add(h1_, h2_);
       return false;
     }
     for (size_t i = 0; i < moves.size(); ++i) {
@@ -277,7 +277,7 @@ class Search {
       Undo(t, old);
       if (aborted_) return false;
     }
-    dead_.Add(h1_, h2_);
+    if (limits_.memo) dead_.Add(h1_, h2_);
     return false;
   }
 
@@ -322,7 +322,7 @@ class Search {
       kindCost_[k] = c.cost;
       best = std::min(best, c.lower);
     }
-    if (best > cap) return false;
+    if (best > cap && limits_.bound) return false;
 
     // Move order, best first: the test bot's preferences (so the first descent plays at least as
     // well as the bot), then the cheapest kind to complete, then the tiles that free the most.
@@ -364,7 +364,7 @@ class Search {
     ++stamp_;
     for (const auto& e : keyed_) {
       const int t = e.tile;
-      if (groupMark_[group_[t]] == stamp_) continue;  // an interchangeable tile is already in
+      if (limits_.interchangeable && groupMark_[group_[t]] == stamp_) continue;  // one of its class is in
       groupMark_[group_[t]] = stamp_;
       moves.push_back(t);
     }

@@ -29,6 +29,10 @@ struct SolveLimits {
   int64_t maxNodes = 60'000;   // positions expanded over all runs before giving up ("undecided")
   int64_t restartUnit = 500;    // positions of the shortest run; 0: one run only
   double shake = 0.5;           // chance that a later run swaps two neighbours of its move order
+  // The three prunings, each on unless a measurement switches it off (solver_bench.cpp).
+  bool interchangeable = true;  // one tile per class of interchangeable tiles
+  bool bound = true;            // dead when no triple fits before the tray fills
+  bool memo = true;             // positions proven dead are remembered
 };
 
 struct SolveResult {
