@@ -65,11 +65,26 @@ void BM_SolveDeal(benchmark::State& state) {
 // Small (~40 tiles), middle (~150), the largest board shipped, and the last level.
 BENCHMARK(BM_SolveDeal)->Arg(40)->Arg(150)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond);
 
-// What each pruning saves: the last level (every kind of the skin, the hardest search), with one
-// pruning off at a time (0: all on; 1: no interchangeable tiles; 2: no bound; 3: no memory of dead
-// positions), under the same budget of positions.
+// The shipped level whose first deals take the search the most positions.
+int HardestLevel() {
+  static const int hardest = [] {
+    int best = 0;
+    int64_t most = -1;
+    for (int level = 11; level <= static_cast<int>(Shipped().table.size()); ++level) {
+      int64_t nodes = 0;
+      for (uint64_t seed = 1; seed <= 3; ++seed)
+        if (auto deal = DealLevel(Shipped(), level, seed)) nodes += Solve(PuzzleFromBoard(deal->board)).nodes;
+      if (nodes > most) most = nodes, best = level;
+    }
+    return best;
+  }();
+  return hardest;
+}
+
+// What each pruning saves on the hardest level, one pruning off at a time (0: all on; 1: no
+// interchangeable tiles; 2: no bound; 3: no memory of dead positions), under the same budget.
 void BM_SolvePruning(benchmark::State& state) {
-  const int level = LevelNear(-1);
+  const int level = HardestLevel();
   std::vector<Puzzle> puzzles;
   for (uint64_t seed = 1; seed <= 16; ++seed)
     if (auto deal = DealLevel(Shipped(), level, seed)) puzzles.push_back(PuzzleFromBoard(deal->board));
