@@ -9,6 +9,7 @@
 #include "core/game_manager.h"
 #include "core/game_play_ui.h"
 #include "core/game_progress_manager.h"
+#include "core/guide_manager.h"
 #include "core/score_progress.h"
 #include "platform/engine.h"
 #include "platform/localization.h"
@@ -22,6 +23,7 @@
 #include "services/global_config.h"
 #include "shell/alert.h"
 #include "shell/common_util.h"
+#include "shell/home_help.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw {
@@ -36,7 +38,7 @@ PopUpManager* PopUps() {
 int32_t OldMaxMap() { return SettingsStore::GetInt("Max-Map", 1); }
 
 // The home screen's pointer at its map button; false while the home screen has none to show.
-bool ShowHomeMapHelp() { return false; }
+bool ShowHomeMapHelp() { return HomeHelp::Show(); }
 
 }  // namespace
 
@@ -48,7 +50,7 @@ void BaseGamePlay::Start() {
   PlayStart();
 }
 
-int BaseGamePlay::GuideProgress() { return SettingsStore::GetInt("Help-", 0); }
+int BaseGamePlay::GuideProgress() { return GuideManager::MaxHelpFinishIndex(); }
 
 GamePlayUI* BaseGamePlay::ui() const { return node()->GetBehaviourInChildren<GamePlayUI>(); }
 
@@ -186,11 +188,34 @@ bool BaseGamePlay::CheckOverlap(ChessItem* chessItem) {
 
 // ---- Guide call sites ---------------------------------------------------------------------------
 
-void BaseGamePlay::FinishHelp1() {}
-bool BaseGamePlay::GuideChessCanTap(ChessItem*) { return true; }
-void BaseGamePlay::GuideCheckWithStart() {}
-void BaseGamePlay::GuideCheckWithPush() {}
-bool BaseGamePlay::GuideIsHelping() { return false; }
-void BaseGamePlay::GuideFinishPropLesson() {}
+void BaseGamePlay::FinishHelp1() {
+  if (GuideManager* g = GuideManager::Current()) g->FinishHelp1();
+}
+
+bool BaseGamePlay::GuideChessCanTap(ChessItem* item) {
+  GuideManager* g = GuideManager::Current();
+  return !g || g->ChessCanTap(item);
+}
+
+void BaseGamePlay::GuideCheckWithStart() {
+  if (BaseGamePlay* play = HasInstance() ? instance() : nullptr)
+    if (GuideManager* g = GuideManager::OnScreen(play->node())) g->CheckWithStart();
+}
+
+void BaseGamePlay::GuideCheckWithPush() {
+  if (GuideManager* g = GuideManager::Current()) g->CheckWithPush();
+}
+
+bool BaseGamePlay::GuideIsHelping() {
+  GuideManager* g = GuideManager::Current();
+  return g && g->isHelping();
+}
+
+void BaseGamePlay::GuideFinishPropLesson() {
+  if (GuideManager* g = GuideManager::Current()) {
+    g->FinishHelp();
+    g->SetHelping(false);
+  }
+}
 
 }  // namespace tw

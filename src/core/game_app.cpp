@@ -7,6 +7,7 @@
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
 #include "core/game_play_ui.h"
+#include "core/guide_manager.h"
 #include "core/init_manager.h"
 #include "core/loading_manager.h"
 #include "core/score_progress.h"
@@ -24,6 +25,7 @@
 #include "shell/audio_manager.h"
 #include "shell/header_ui.h"
 #include "shell/home_layout.h"
+#include "shell/home_help.h"
 #include "shell/home_ui.h"
 #include "shell/loading.h"
 #include "shell/pop_up_manager.h"
@@ -56,6 +58,9 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<GameBoardBuilder>("GameBoardBuilder");
   Templates::RegisterController<GameBufferManager>("GameBufferManager");
   Templates::RegisterController<ChessItem>("ChessItem");
+  Templates::RegisterController<GuideManager>("GuideManager");
+  Templates::RegisterController<GuideShadow>("GuideShadow");
+  Templates::RegisterController<HomeHelp>("HomeHelp");
   RegisterMapControllers();
   Templates::RegisterController<LevelSuccess>("LevelSuccess");
   Templates::RegisterController<LevelFailed>("LevelFailed");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "core/guide_manager.h"
 #include "core/init_manager.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
@@ -152,6 +153,7 @@ void GameManager::CreatGameBattleUI() {
 }
 
 void GameManager::FinishGame() {
+  GuideManager::SetMaxHelpFinish(currentLevelID);
   // Never past the last row of the table: every row lookup must stay inside it.
   int32_t last = std::max(1, MapManager::instance().LevelCount());
   currentLevelID = std::min(currentLevelID + 1, last);

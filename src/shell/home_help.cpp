@@ -1,0 +1,37 @@
+// Home page help finger.
+#include "shell/home_help.h"
+
+#include "core/auto_player.h"
+#include "shell/home_ui.h"
+
+namespace tw {
+
+void HomeHelp::Bind(Binder& b) { b.Optional("fingerImage", fingerImage); }
+
+void HomeHelp::Awake() {
+  if (!fingerImage) fingerImage = NodeRef(node()->FindDeep("Finger"));
+  AutoPlayer::lessonTarget = GuideManager::AnyLessonTarget;
+}
+
+void HomeHelp::FingerAnima() { s.Start(fingerImage.get(), fingerSprite1, fingerSprite2); }
+
+bool HomeHelp::Show() {
+  HomeUI* home = HomeUI::HasInstance() ? HomeUI::instance() : nullptr;
+  Node* cover = home ? home->helpCover.get() : nullptr;
+  if (!cover) return false;
+  // Added before the cover is shown, so that showing it starts the pulse.
+  if (!cover->GetBehaviour<HomeHelp>()) cover->AddBehaviour<HomeHelp>();
+  home->ShowHelp();
+  return cover->activeSelf();
+}
+
+Node* HomeHelp::Target() {
+  HomeUI* home = HomeUI::HasInstance() ? HomeUI::instance() : nullptr;
+  Node* cover = home ? home->helpCover.get() : nullptr;
+  if (!cover || !cover->activeInHierarchy()) return nullptr;
+  for (const auto& c : cover->children())
+    if (c->button && c->activeSelf()) return c.get();
+  return nullptr;
+}
+
+}  // namespace tw
