@@ -93,8 +93,6 @@ bool AutoPlayer::PlayBoard() {
   BaseGamePlay* play = BaseGamePlay::HasInstance() ? BaseGamePlay::instance() : nullptr;
   GameBoardBuilder* b = GameBoardBuilder::HasInstance() ? GameBoardBuilder::instance() : nullptr;
   if (!play || !play->isPlaying || !b || b->arriving()) return false;
-  if (lessonTarget)
-    if (Node* target = lessonTarget()) return TapNodeCentre(target);
   int tile = ChooseTile();
   if (tile < 0) return false;
   ChessItem* c = b->Item(tile);
@@ -105,7 +103,11 @@ void AutoPlayer::Update(float dt) {
   wait_ -= dt;
   if (wait_ > 0) return;
   bool tapped = false;
-  if (Node* pop = TopPopUp()) {
+  // A lesson (on the board or the home page) lets only its target take the tap.
+  Node* target = lessonTarget ? lessonTarget() : nullptr;
+  if (target && target->activeInHierarchy()) {
+    tapped = TapNodeCentre(target);
+  } else if (Node* pop = TopPopUp()) {
     tapped = TapNodeCentre(AdvanceButton(pop));
   } else if (GameManager::HasInstance() && GameManager::instance()->gameUI) {
     tapped = PlayBoard();
