@@ -22,6 +22,7 @@
 #include "services/global_config.h"
 #include "shell/alert.h"
 #include "shell/common_util.h"
+#include "shell/home_ui.h"
 #include "shell/pop_up_manager.h"
 #include "support/game_fixture.h"
 
@@ -494,25 +495,32 @@ TEST_F(LevelFlowTest, DailySlotOfferBeforeTheLevel) {
 
 TEST_F(LevelFlowTest, NewMapNoticeLeavesTheLevel) {
   GameManager* gm = GameManager::instance();
-  gm->maxLevelID = 5;  // map 2
-  StartLevel(5);
-  harness->Step(0.5f);
-  Node* alert = pm->FindOpen("Alert");
-  ASSERT_NE(alert, nullptr);
-  Alert* a = alert->GetBehaviour<Alert>();
-  EXPECT_EQ(Text(a->alertText), Localization::Get("Unlock New Map"));
-  harness->Step(0.5f);
-  ASSERT_TRUE(TapRef(a->okBtn));
-  harness->Step(0.5f);
-  EXPECT_FALSE(gm->gameUI);
-  EXPECT_TRUE(gm->homeLayout->activeSelf());
-  EXPECT_EQ(Count("level_completed") + Count("level_fail"), 0);
-  // Nothing else could announce map 2, so the notice does not return.
-  EXPECT_EQ(SettingsStore::GetInt("Max-Map", 1), 2);
-  StartLevel(6);
-  harness->Step(0.5f);
-  EXPECT_EQ(pm->FindOpen("Alert"), nullptr);
-  EXPECT_TRUE(gm->gameUI);
+  auto leaveThroughNotice = [&](int level) {
+    StartLevel(level);
+    harness->Step(0.5f);
+    Node* alert = pm->FindOpen("Alert");
+    ASSERT_NE(alert, nullptr);
+    Alert* a = alert->GetBehaviour<Alert>();
+    EXPECT_EQ(Text(a->alertText), Localization::Get("Unlock New Map"));
+    harness->Step(0.5f);
+    ASSERT_TRUE(TapRef(a->okBtn));
+    harness->Step(0.5f);
+    EXPECT_FALSE(gm->gameUI);
+    EXPECT_TRUE(gm->homeLayout->activeSelf());
+    EXPECT_EQ(Count("level_completed") + Count("level_fail"), 0);
+  };
+  // Map 2: the home page points at its map button; only the map screen stores the map as seen.
+  gm->maxLevelID = 5;
+  leaveThroughNotice(5);
+  EXPECT_TRUE(HomeUI::instance()->helpCover->activeInHierarchy());
+  EXPECT_EQ(std::count(made.begin(), made.end(), "Map"), 0);
+  EXPECT_EQ(SettingsStore::GetInt("Max-Map", 1), 1);
+  HomeUI::instance()->helpCover->SetActive(false);
+  // A later map opens the map screen straight away.
+  SettingsStore::SetInt("Max-Map", 2);
+  gm->maxLevelID = 7;
+  leaveThroughNotice(7);
+  EXPECT_EQ(std::count(made.begin(), made.end(), "Map"), 1);
 }
 
 TEST_F(LevelFlowTest, PauseAndPiggyButtons) {
