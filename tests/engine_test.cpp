@@ -218,6 +218,21 @@ TEST_F(EngineTest, GeometryAnchorsScaleAndOverlapQuery) {
   deep->SetWorldPosition({100, 200});
   EXPECT_NEAR(deep->WorldPosition().x, 100, 1e-3);
   EXPECT_NEAR(deep->WorldPosition().y, 200, 1e-3);
+
+  // Moving a node under a parent of another size, scale and pivot, anchored at that pivot, keeps its
+  // place and size on screen (a tile leaving the board for the tray starts its flight where it was).
+  Node* tray = canvas->CreateChild("tray");
+  tray->size = {600, 100};
+  tray->pivot = {0, 0.5f};
+  tray->position = {-300, -400};
+  tray->scale = {0.8f, 0.8f};
+  Vec2 before = a->WorldPosition();
+  a->SetParentAnchored(tray, tray->pivot);
+  EXPECT_EQ(a->parent(), tray);
+  EXPECT_EQ(a->anchorMin, tray->pivot);
+  EXPECT_NEAR(a->WorldPosition().x, before.x, 1e-3);
+  EXPECT_NEAR(a->WorldPosition().y, before.y, 1e-3);
+  EXPECT_NEAR(a->LossyScale().x, 0.5f, 1e-4);
 }
 
 struct Panel : Behaviour {

@@ -89,11 +89,14 @@ void ChessItem::SetButtonDisable() {
   if (Node* c = cover.get()) c->SetActive(false);
   if (node()->collider) node()->collider->enabled = false;
   if (node()->button) node()->button->interactable = false;
+  // A tile on its way to the tray passes over the board; taps there belong to the tiles beneath.
+  node()->inputEnabled = false;
 }
 
 void ChessItem::SetButtonEnable() {
   if (node()->collider) node()->collider->enabled = true;
   if (node()->button) node()->button->interactable = true;
+  node()->inputEnabled = true;
 }
 
 void ChessItem::Boom() {

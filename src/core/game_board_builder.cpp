@@ -181,10 +181,7 @@ void GameBoardBuilder::RecallChess(ChessItem* chessItem) {
   // The tray's rules may already have put the tile back; the board's state is the judge.
   if (!board.OnBoard(chessItem->tileIndex)) board.RecallChess(chessItem->tileIndex);
   Node* n = chessItem->node();
-  if (Node* parent = boardT.get()) {
-    n->anchorMin = n->anchorMax = parent->pivot;
-    n->SetParent(parent, true);
-  }
+  if (Node* parent = boardT.get()) n->SetParentAnchored(parent, parent->pivot);
   n->SetActive(true);
   SyncPlaces();
   chessItem->MoveToPosAnima();
@@ -223,8 +220,7 @@ void GameBoardBuilder::BattleResurgence(const std::vector<int32_t>& trayTiles) {
   for (int32_t t : trayTiles)
     if (ChessItem* c = Item(t)) {
       if (parent) {
-        c->node()->anchorMin = c->node()->anchorMax = parent->pivot;
-        c->node()->SetParent(parent, true);
+        c->node()->SetParentAnchored(parent, parent->pivot);
       }
       c->SetButtonEnable();
     }

@@ -74,9 +74,8 @@ void GameBufferManager::AddChess(ChessItem* chess) {
 
 void GameBufferManager::SendChessToIndex(ChessItem* chess, const rules::Arrival& arrival) {
   if (Node* content = currentContent.get()) {
-    // Slot centres are measured from the content area's pivot.
-    chess->node()->anchorMin = chess->node()->anchorMax = content->pivot;
-    chess->node()->SetParent(content, true);
+    // Slot centres are measured from the content area's pivot; the flight starts where the tile was.
+    chess->node()->SetParentAnchored(content, content->pivot);
   }
   chess->SetButtonDisable();
   RefreshListPosition(arrival.slot, &arrival);

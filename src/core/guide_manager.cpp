@@ -372,8 +372,7 @@ void GuideManager::OnChessClick(const NodeRef& copy) {
     if (Node* next = tempChess.front().get()) ui->HelpTarget(WorldCentre(next));
   Node* row = bufferT.get();
   if (!c || !row) return;
-  c->anchorMin = c->anchorMax = row->pivot;
-  c->SetParent(row, true);
+  c->SetParentAnchored(row, row->pivot);
   int n = static_cast<int>(row->childCount());
   Tweens::LocalMove(c, {rules::SlotCentreX(n - 1), 0.f}, 0.4f);
 }

@@ -107,6 +107,14 @@ void Node::SetParent(Node* newParent, bool keepWorld) {
   }
 }
 
+void Node::SetParentAnchored(Node* newParent, Vec2 anchor) {
+  if (!newParent) return;
+  Vec2 world = WorldPosition();
+  SetParent(newParent, true);
+  anchorMin = anchorMax = anchor;
+  SetWorldPosition(world);
+}
+
 int Node::siblingIndex() const {
   if (!parent_) return 0;
   auto& sib = parent_->children_;

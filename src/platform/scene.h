@@ -222,6 +222,8 @@ class Node : public std::enable_shared_from_this<Node> {
   Node* CreateChild(std::string name);
   // Moves this node under a new parent; keepWorld keeps its world position.
   void SetParent(Node* newParent, bool keepWorld = false);
+  // Moves under a new parent, anchored at `anchor` of its rectangle, keeping place and size on screen.
+  void SetParentAnchored(Node* newParent, Vec2 anchor);
   int siblingIndex() const;
   void SetSiblingIndex(int index);
   void SetAsLastSibling();
