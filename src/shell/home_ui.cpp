@@ -8,6 +8,7 @@
 #include "player/game_user_data.h"
 #include "player/theme_manager.h"
 #include "progression/map_manager.h"
+#include "progression/map_ui.h"
 #include "services/event_manager.h"
 #include "shell/home_layout.h"
 #include "shell/pop_up_manager.h"
@@ -35,6 +36,7 @@ void HomeUI::Bind(Binder& b) {
   b.Optional("bg", bg);
   b("levelText", levelText);
   b("mapName", mapName);
+  b.Optional("mapFlower", mapFlower);
   b.Optional("giftBtn", giftBtn);
   b.Optional("partyDot", partyDot);
   b.Optional("PartyLock", PartyLock);
@@ -83,6 +85,7 @@ void HomeUI::RefreshUI() {
     t->text->value = AllLevelsDone() ? Localization::Get(kAllLevelsDoneKey)
                                      : Localization::Get("Level") + maps.MaxLevelTitle();
   if (Node* t = mapName.get(); t && t->text) t->text->value = maps.NowMapName();
+  if (Node* f = mapFlower.get(); f && f->picture) f->picture->sprite = MapFlowerSprite(maps.MaxLevelMapID());
 }
 
 void HomeUI::OnSkinUpdate() {

@@ -14,6 +14,7 @@ class HomeUI : public SceneSingleton<HomeUI> {
   NodeRef bg;
   NodeRef levelText;
   NodeRef mapName;
+  NodeRef mapFlower;  // the current map's flower, as on the map screen
   NodeRef giftBtn;
   NodeRef partyDot;
   NodeRef PartyLock;
