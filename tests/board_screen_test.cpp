@@ -47,14 +47,6 @@ class BoardScreenTest : public testing::GameTest {
   }
   static std::string Tile(int x, int y) { return "[" + std::to_string(x) + "," + std::to_string(y) + ",0]"; }
 
-  void StartLevel(int level) {
-    GameManager* gm = GameManager::instance();
-    gm->currentLevelID = level;
-    gm->GameStart();
-    ASSERT_TRUE(gm->gameUI);
-    ASSERT_TRUE(harness->StepUntil(
-        [] { return BaseGamePlay::instance()->started() && !GameBoardBuilder::instance()->arriving(); }, 10));
-  }
   GameBoardBuilder* Board() { return GameBoardBuilder::instance(); }
   GameBufferManager* Tray() { return GameBufferManager::instance(); }
   bool Tap(int tile) { return harness->TapNode(Board()->Item(tile)->node()); }

@@ -51,14 +51,6 @@ class GuideTest : public testing::GameTest {
     GameTest::TearDown();
   }
 
-  void StartLevel(int level) {
-    GameManager* gm = GameManager::instance();
-    gm->currentLevelID = level;
-    gm->GameStart();
-    ASSERT_TRUE(gm->gameUI);
-    ASSERT_TRUE(harness->StepUntil(
-        [] { return BaseGamePlay::instance()->started() && !GameBoardBuilder::instance()->arriving(); }, 10));
-  }
   void Leave() {
     GameManager::instance()->PauseBackHome();
     harness->Step(0.1f);

@@ -82,13 +82,6 @@ class ResultsTest : public testing::GameTest {
   static UserData& User() { return GameUserData::instance().data; }
   static int32_t Coins() { return QORVCoinsManager::instance().currentCoins; }
 
-  void StartLevel(int level) {
-    Gm()->currentLevelID = level;
-    Gm()->GameStart();
-    ASSERT_TRUE(Gm()->gameUI);
-    ASSERT_TRUE(harness->StepUntil(
-        [] { return Play()->started() && !GameBoardBuilder::instance()->arriving(); }, 10));
-  }
   // The star bar showing `stars` (it does not drain before the first triple), then the win.
   void Win(int stars) {
     ScoreProgress* bar = Play()->scoreProgress();

@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "core/base_game_play.h"
 #include "core/game_app.h"
+#include "core/game_board_builder.h"
+#include "core/game_manager.h"
 #include "platform/app_settings.h"
 #include "platform/clock.h"
 #include "platform/harness.h"
@@ -77,6 +80,18 @@ class GameTest : public ::testing::Test {
         maxSeconds);
     EXPECT_TRUE(in) << "the loading screen never let the player in";
     return start;
+  }
+
+  // Opens a level as the game does and runs until its board has arrived and play has begun.
+  void StartLevel(int level) {
+    GameManager* gm = GameManager::instance();
+    ASSERT_NE(gm, nullptr);
+    gm->currentLevelID = level;
+    gm->GameStart();
+    ASSERT_TRUE(gm->gameUI);
+    ASSERT_TRUE(harness->StepUntil(
+        [] { return BaseGamePlay::instance()->started() && !GameBoardBuilder::instance()->arriving(); }, 10))
+        << "level " << level << " never started";
   }
 
   // Draws the frame; saves it as a PNG when TW_SHOTS names a folder (the look of a screen is checked
