@@ -1,7 +1,5 @@
 // The board and tray screens played through taps on tile nodes, headless: wins, losses, tiles in
 // flight, the eighth slot, recall and revive, and the skin of the tiles.
-#include <filesystem>
-#include <fstream>
 
 #include "core/auto_player.h"
 #include "core/base_game_play.h"
@@ -16,36 +14,20 @@
 namespace tw {
 namespace {
 
-namespace fs = std::filesystem;
 
 class BoardScreenTest : public testing::GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    data = dir.path() + "/data";
-    fs::create_directories(data + "/Levels");
-    fs::create_directory_symlink(fs::path(TW_SOURCE_DATA_DIR) / "ui", data + "/ui");
-    fs::create_directory_symlink(fs::path(TW_SOURCE_DATA_DIR) / "lang", data + "/lang");
-    fs::create_symlink(fs::path(TW_SOURCE_DATA_DIR) / "app_settings.json", data + "/app_settings.json");
     // Level 2: 21 tiles side by side on one layer, 7 kinds; level 3: two layers, 4 kinds.
-    std::ofstream(data + "/Level.json") << R"([
+    UseSmallLevels(R"([
       {"ID":1,"MapID":1,"LevelID":1,"Map":2,"Difficulty":7},
       {"ID":2,"MapID":1,"LevelID":2,"Map":2,"Difficulty":7},
       {"ID":3,"MapID":1,"LevelID":3,"Map":3,"Difficulty":4},
-      {"ID":4,"MapID":1,"LevelID":4,"Map":3,"Difficulty":4}])";
-    std::string flat = R"({"p":[0,0],"l":[{"p":[-300,100],"t":[)";
-    for (int i = 0; i < 21; ++i) flat += (i ? "," : "") + Tile((i % 7) * 100, -(i / 7) * 100);
-    std::ofstream(data + "/Levels/2.json") << flat << "]}]}";
-    std::string two = R"({"p":[0,0],"l":[{"p":[-150,-100],"t":[)";
-    for (int i = 0; i < 12; ++i) two += (i ? "," : "") + Tile((i % 4) * 100, (i / 4) * 100);
-    two += R"(]},{"p":[-100,-50],"t":[)";
-    for (int i = 0; i < 12; ++i) two += (i ? "," : "") + Tile((i % 3) * 100, (i / 3) * 100);
-    std::ofstream(data + "/Levels/3.json") << two << "]}]}";
-    Resources::SetDataDir(data);
+      {"ID":4,"MapID":1,"LevelID":4,"Map":3,"Difficulty":4}])");
     BootToHome();
     EventManager::ClearSent();
   }
-  static std::string Tile(int x, int y) { return "[" + std::to_string(x) + "," + std::to_string(y) + ",0]"; }
 
   GameBoardBuilder* Board() { return GameBoardBuilder::instance(); }
   GameBufferManager* Tray() { return GameBufferManager::instance(); }
@@ -66,7 +48,6 @@ class BoardScreenTest : public testing::GameTest {
     for (auto& e : EventManager::Sent()) out.push_back(e.name);
     return out;
   }
-  std::string data;
 };
 
 TEST_F(BoardScreenTest, BotWinsThroughTapsOnTileNodes) {
@@ -177,7 +158,9 @@ TEST_F(BoardScreenTest, CoverFollowsTheRuleOnBothKindsOfPhone) {
     harness->Step(0.1f);
     // The screen's shades agree with the rule state's cover, tile for tile.
     for (int i : Board()->board.order()) {
-      if (low) EXPECT_EQ(Board()->Item(i)->able, Board()->board.able(i)) << i;
+      if (low) {
+        EXPECT_EQ(Board()->Item(i)->able, Board()->board.able(i)) << i;
+      }
       EXPECT_EQ(Board()->Item(i)->cover->activeSelf(), !Board()->Item(i)->able) << i;
     }
     // The top layer is open, the tiles half a tile under it diagonally are not.

@@ -2,8 +2,6 @@
 // the star bar, the piggy-bank bonus, the props with their lock, refusals and lessons, the chest
 // countdown, the daily slot offer, the new-map notice and the pause button.
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "core/auto_player.h"
@@ -29,7 +27,6 @@
 namespace tw {
 namespace {
 
-namespace fs = std::filesystem;
 
 // Screens other people build, as plain cards.
 const std::set<std::string> kStandIns{"LevelSuccess", "LevelFailed", "Shop",      "GamePause",
@@ -41,29 +38,15 @@ class LevelFlowTest : public testing::GameTest {
 
   void SetUp() override {
     GameTest::SetUp();
-    data = dir.path() + "/data";
-    fs::create_directories(data + "/Levels");
-    fs::create_directory_symlink(fs::path(TW_SOURCE_DATA_DIR) / "ui", data + "/ui");
-    fs::create_directory_symlink(fs::path(TW_SOURCE_DATA_DIR) / "lang", data + "/lang");
-    fs::create_symlink(fs::path(TW_SOURCE_DATA_DIR) / "app_settings.json", data + "/app_settings.json");
     // Level 2: 21 open tiles on one layer, 7 kinds; levels 3 to 5: two layers, 4 kinds; level 5 opens map 2.
-    std::ofstream(data + "/Level.json") << R"([
+    UseSmallLevels(R"([
       {"ID":1,"MapID":1,"LevelID":1,"Map":2,"Difficulty":7},
       {"ID":2,"MapID":1,"LevelID":2,"Map":2,"Difficulty":7},
       {"ID":3,"MapID":1,"LevelID":3,"Map":3,"Difficulty":4},
       {"ID":4,"MapID":1,"LevelID":4,"Map":3,"Difficulty":4},
       {"ID":5,"MapID":2,"LevelID":1,"Map":3,"Difficulty":4},
       {"ID":6,"MapID":2,"LevelID":2,"Map":3,"Difficulty":4},
-      {"ID":7,"MapID":21,"LevelID":30,"Map":3,"Difficulty":4}])";
-    std::string flat = R"({"p":[0,0],"l":[{"p":[-300,100],"t":[)";
-    for (int i = 0; i < 21; ++i) flat += (i ? "," : "") + Tile((i % 7) * 100, -(i / 7) * 100);
-    std::ofstream(data + "/Levels/2.json") << flat << "]}]}";
-    std::string two = R"({"p":[0,0],"l":[{"p":[-150,-100],"t":[)";
-    for (int i = 0; i < 12; ++i) two += (i ? "," : "") + Tile((i % 4) * 100, (i / 4) * 100);
-    two += R"(]},{"p":[-100,-50],"t":[)";
-    for (int i = 0; i < 12; ++i) two += (i ? "," : "") + Tile((i % 3) * 100, (i / 3) * 100);
-    std::ofstream(data + "/Levels/3.json") << two << "]}]}";
-    Resources::SetDataDir(data);
+      {"ID":7,"MapID":21,"LevelID":30,"Map":3,"Difficulty":4}])");
     // Every prop usable and reported unless a test says otherwise.
     SettingsStore::SetInt("Help-", 5);
     BootToHome();
@@ -90,7 +73,6 @@ class LevelFlowTest : public testing::GameTest {
     GlobalConfig::instance().data.gameConfig = GameConfigModel{};
     GameTest::TearDown();
   }
-  static std::string Tile(int x, int y) { return "[" + std::to_string(x) + "," + std::to_string(y) + ",0]"; }
 
   void OpenLevel(int level) {
     GameManager* gm = GameManager::instance();
@@ -146,7 +128,6 @@ class LevelFlowTest : public testing::GameTest {
   UserData& User() { return GameUserData::instance().data; }
   std::string Text(const NodeRef& ref) { return ref ? ref->text->value : "<missing>"; }
 
-  std::string data;
   PopUpManager* pm = nullptr;
   bool standIns = true;
   std::vector<std::string> made;

@@ -350,7 +350,9 @@ TEST_P(ReplayTest, SearchedSequenceWinsTheGamesOwnDealThroughTaps) {
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(harness->TapNode(item->node())) << "tap " << k << " on tile " << result.taps[k];
     harness->Step(0.45f, 0.15f);  // the flight lands before the next tap, as the search assumes
-    if (k + 1 < result.taps.size()) ASSERT_TRUE(BaseGamePlay::instance()->isPlaying) << "after tap " << k;
+    if (k + 1 < result.taps.size()) {
+      ASSERT_TRUE(BaseGamePlay::instance()->isPlaying) << "after tap " << k;
+    }
   }
   harness->Step(0.5f, 0.1f);
   EXPECT_EQ(Count("level_completed"), 1);

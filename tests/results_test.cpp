@@ -2,8 +2,6 @@
 // win, the chest every 20 stars with the surplus carried over, the first chest, revive and restart, the
 // pause buttons, and a chest that stays usable when a video ends without a reward.
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 #include "core/base_game_play.h"
 #include "core/chess_item.h"
@@ -32,7 +30,6 @@
 namespace tw {
 namespace {
 
-namespace fs = std::filesystem;
 
 class ResultsTest : public testing::GameTest {
  protected:
@@ -40,26 +37,15 @@ class ResultsTest : public testing::GameTest {
 
   void SetUp() override {
     GameTest::SetUp();
-    std::string data = dir.path() + "/data";
-    fs::create_directories(data + "/Levels");
-    fs::create_directory_symlink(fs::path(TW_SOURCE_DATA_DIR) / "ui", data + "/ui");
-    fs::create_directory_symlink(fs::path(TW_SOURCE_DATA_DIR) / "lang", data + "/lang");
-    fs::create_symlink(fs::path(TW_SOURCE_DATA_DIR) / "app_settings.json", data + "/app_settings.json");
     // Level 4 pays more than level 3, so that a win of 3 shows which row paid; 7 is the table's last.
-    std::ofstream(data + "/Level.json") << R"([
+    UseSmallLevels(R"([
       {"ID":1,"MapID":1,"LevelID":1,"Map":2,"Difficulty":7,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15},
       {"ID":2,"MapID":1,"LevelID":2,"Map":2,"Difficulty":7,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15},
       {"ID":3,"MapID":1,"LevelID":3,"Map":2,"Difficulty":7,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15},
       {"ID":4,"MapID":1,"LevelID":4,"Map":2,"Difficulty":7,"BaseGold":40,"StarGold1":8,"StarGold2":16,"StarGold3":24},
       {"ID":5,"MapID":1,"LevelID":5,"Map":2,"Difficulty":7,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15},
       {"ID":6,"MapID":1,"LevelID":6,"Map":2,"Difficulty":7,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15},
-      {"ID":7,"MapID":1,"LevelID":7,"Map":2,"Difficulty":7,"BaseGold":50,"StarGold1":5,"StarGold2":10,"StarGold3":15}])";
-    // 21 open tiles on one layer, 7 kinds.
-    std::string flat = R"({"p":[0,0],"l":[{"p":[-300,100],"t":[)";
-    for (int i = 0; i < 21; ++i)
-      flat += (i ? ",[" : "[") + std::to_string((i % 7) * 100) + "," + std::to_string(-(i / 7) * 100) + ",0]";
-    std::ofstream(data + "/Levels/2.json") << flat << "]}]}";
-    Resources::SetDataDir(data);
+      {"ID":7,"MapID":1,"LevelID":7,"Map":2,"Difficulty":7,"BaseGold":50,"StarGold1":5,"StarGold2":10,"StarGold3":15}])");
     SettingsStore::SetInt("Help-", 5);
     BootToHome();
     pm = PopUpManager::instance();

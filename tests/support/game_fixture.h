@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -80,6 +81,28 @@ class GameTest : public ::testing::Test {
         maxSeconds);
     EXPECT_TRUE(in) << "the loading screen never let the player in";
     return start;
+  }
+
+  // Points the game at a data folder of the shipped screens, texts and settings with the test's own level
+  // table and two small layouts: Levels/2, 21 open tiles on one layer; Levels/3, two layers of 12.
+  void UseSmallLevels(const std::string& levelTable) {
+    namespace fs = std::filesystem;
+    std::string data = dir.path() + "/data";
+    fs::create_directories(data + "/Levels");
+    fs::create_directory_symlink(fs::path(TW_SOURCE_DATA_DIR) / "ui", data + "/ui");
+    fs::create_directory_symlink(fs::path(TW_SOURCE_DATA_DIR) / "lang", data + "/lang");
+    fs::create_symlink(fs::path(TW_SOURCE_DATA_DIR) / "app_settings.json", data + "/app_settings.json");
+    std::ofstream(data + "/Level.json") << levelTable;
+    auto tile = [](int x, int y) { return "[" + std::to_string(x) + "," + std::to_string(y) + ",0]"; };
+    std::string flat = R"({"p":[0,0],"l":[{"p":[-300,100],"t":[)";
+    for (int i = 0; i < 21; ++i) flat += (i ? "," : "") + tile((i % 7) * 100, -(i / 7) * 100);
+    std::ofstream(data + "/Levels/2.json") << flat << "]}]}";
+    std::string two = R"({"p":[0,0],"l":[{"p":[-150,-100],"t":[)";
+    for (int i = 0; i < 12; ++i) two += (i ? "," : "") + tile((i % 4) * 100, (i / 4) * 100);
+    two += R"(]},{"p":[-100,-50],"t":[)";
+    for (int i = 0; i < 12; ++i) two += (i ? "," : "") + tile((i % 3) * 100, (i / 3) * 100);
+    std::ofstream(data + "/Levels/3.json") << two << "]}]}";
+    Resources::SetDataDir(data);
   }
 
   // Opens a level as the game does and runs until its board has arrived and play has begun.
