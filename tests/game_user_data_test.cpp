@@ -16,6 +16,7 @@
 #include "platform/app_version.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "support/log_capture.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
 #include "player/player_hooks.h"
@@ -40,15 +41,7 @@ inline const RecordDesc& RecordDescOf(RecordTag<OldUserData>) {
 
 namespace {
 
-struct LogCapture {
-  std::vector<std::string> errors;
-  LogCapture() {
-    Log::SetSink([this](LogLevel level, std::string_view line) {
-      if (level == LogLevel::Error) errors.emplace_back(line);
-    });
-  }
-  ~LogCapture() { Log::SetSink(nullptr); }
-};
+using testing::LogCapture;
 
 class GameUserDataTest : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/log.h"
+#include "support/log_capture.h"
 #include "player/user_data.h"
 
 namespace tw {
@@ -153,15 +154,7 @@ struct TempDir {
   std::string File(const std::string& name) const { return (path / name).string(); }
 };
 
-struct LogCapture {
-  std::vector<std::string> errors;
-  LogCapture() {
-    Log::SetSink([this](LogLevel level, std::string_view line) {
-      if (level == LogLevel::Error) errors.emplace_back(line);
-    });
-  }
-  ~LogCapture() { Log::SetSink(nullptr); }
-};
+using testing::LogCapture;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
