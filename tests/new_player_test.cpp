@@ -52,7 +52,9 @@ class NewPlayerTest : public testing::GameTest {
   void PlayToWin() {
     for (int taps = 0; BaseGamePlay::instance()->isPlaying && taps < 300; ++taps) {
       int tile = AutoPlayer::ChooseTile();
-      if (tile >= 0) ASSERT_TRUE(TapTile(tile));
+      if (tile >= 0) {
+        ASSERT_TRUE(TapTile(tile));
+      }
       harness->Step(0.4f);
     }
     ASSERT_FALSE(BaseGamePlay::instance()->isPlaying);
@@ -148,6 +150,20 @@ TEST_F(NewPlayerTest, FirstTwoLevelsThroughTapsAndBackLater) {
   EXPECT_EQ(QORVCoinsManager::instance().Coins(), coins);
   EXPECT_EQ(MapManager::instance().AllStarCount(), stars);
   Shot("new_player_back_later.png");
+}
+
+// The bot of --autoplay carries a new player on by itself: Play, the lessons, Next on every win screen,
+// the map-2 pointer on the home page, one report line per level.
+TEST_F(NewPlayerTest, AutoplayGoesOnThroughTheScreensFromAFreshStart) {
+  BootToHome();
+  std::vector<std::string> lines;
+  AutoPlayer* bot = AutoPlayer::instance();
+  ASSERT_NE(bot, nullptr);
+  bot->report = [&](const std::string& line) { lines.push_back(line); };
+  ASSERT_TRUE(harness->StepUntil([&] { return lines.size() >= 12; }, 600, 1.f / 30));
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], "level " + std::to_string(i + 1) + " won");
+  EXPECT_EQ(GuideManager::MaxHelpFinishIndex(), 5);
+  EXPECT_EQ(SettingsStore::GetInt("Max-Map", 1), 2) << "the map screen was reached through the home pointer";
 }
 
 }  // namespace

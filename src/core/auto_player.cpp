@@ -49,12 +49,19 @@ Node* AutoPlayer::TopPopUp() {
   if (!GameManager::HasInstance()) return nullptr;
   PopUpManager* pm = GameManager::instance()->popUpManager();
   if (!pm) return nullptr;
-  // Cards and fades are kept in opening order; the newest one still on screen is on top.
-  Node* top = nullptr;
-  for (const auto* list : {&pm->currentPopList, &pm->currentCardPopList})
-    for (const NodeRef& r : *list)
-      if (Node* n = r.get(); n && n->activeInHierarchy() && !n->destroyed()) top = n;
-  return top;
+  Node* layer = pm->popCanvas.get();
+  if (!layer) return nullptr;
+  // Cards and fades share the pop-up layer, where drawing order is what the finger meets first.
+  auto open = [pm](const Node* n) {
+    for (const auto* list : {&pm->currentPopList, &pm->currentCardPopList})
+      for (const NodeRef& r : *list)
+        if (r.get() == n) return true;
+    return false;
+  };
+  const auto& kids = layer->children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    if (Node* n = it->get(); n->activeInHierarchy() && !n->destroyed() && open(n)) return n;
+  return nullptr;
 }
 
 namespace {
