@@ -103,7 +103,9 @@ TEST(DeviceTest, OpenUrlTakesOnlyWebAndMailLinks) {
     size_t before = opened.size();
     EXPECT_EQ(Device::OpenURL(c.url), c.accepted) << c.url;
     EXPECT_EQ(opened.size(), before + (c.accepted ? 1 : 0)) << c.url;
-    if (c.accepted) EXPECT_EQ(opened.back(), c.url);
+    if (c.accepted) {
+      EXPECT_EQ(opened.back(), c.url);
+    }
   }
 }
 

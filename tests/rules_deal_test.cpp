@@ -83,7 +83,9 @@ TEST(RulesDealTest, LevelStartKeepsTheLastTwoOrThree) {
     for (int progress : {0, 1, 5}) {
       Random::Seed(seed);
       DealResult d = CreatBoard(places, {10, 4, false, false, progress});
-      if (progress == 0) EXPECT_EQ(d.keep, 3);
+      if (progress == 0) {
+        EXPECT_EQ(d.keep, 3);
+      }
       keeps.insert(d.keep);
       for (int s = 30 - d.keep; s < 30; ++s)
         EXPECT_EQ(d.board.tile(s).id, unshuffled[static_cast<size_t>(s)]);
