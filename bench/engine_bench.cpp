@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "core/game_app.h"
+#include "app/game_app.h"
 #include "platform/app_settings.h"
 #include "platform/backend.h"
 #include "platform/engine.h"

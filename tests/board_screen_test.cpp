@@ -29,8 +29,8 @@ class BoardScreenTest : public testing::GameTest {
     EventManager::ClearSent();
   }
 
-  GameBoardBuilder* Board() { return GameBoardBuilder::instance(); }
-  GameBufferManager* Tray() { return GameBufferManager::instance(); }
+  GameBoardBuilder* Board() { return GameBoardBuilder::Find(); }
+  GameBufferManager* Tray() { return GameBufferManager::Find(); }
   bool Tap(int tile) { return harness->TapNode(Board()->Item(tile)->node()); }
   // One uncovered board tile of each kind, in kind order.
   std::vector<int> OneOfEachKind() {
@@ -62,7 +62,7 @@ TEST_F(BoardScreenTest, BotWinsThroughTapsOnTileNodes) {
   EXPECT_TRUE(Board()->board.OnBoard(covered));
 
   int taps = 0;
-  while (BaseGamePlay::instance()->isPlaying && taps < 200) {
+  while (BaseGamePlay::Find()->isPlaying && taps < 200) {
     int tile = AutoPlayer::ChooseTile();
     if (tile >= 0) {
       ASSERT_TRUE(Tap(tile)) << "tile " << tile << " could not be tapped";
@@ -91,14 +91,14 @@ TEST_F(BoardScreenTest, SevenKindsFillTheTrayAndLoseOnTheLastLanding) {
   Tap(extra);
   EXPECT_TRUE(Board()->board.OnBoard(extra));
   harness->Step(0.5f);
-  EXPECT_FALSE(BaseGamePlay::instance()->isPlaying);
+  EXPECT_FALSE(BaseGamePlay::Find()->isPlaying);
   EXPECT_EQ(EventNames().back(), "level_fail");
   EXPECT_EQ(EventManager::Sent().back().params["level"], "2");
 
   // The revive puts the three rightmost tiles back; play goes on.
   Tray()->Resurgence();
   harness->Step(0.7f);
-  EXPECT_TRUE(BaseGamePlay::instance()->isPlaying);
+  EXPECT_TRUE(BaseGamePlay::Find()->isPlaying);
   EXPECT_EQ(Tray()->tray.Count(), 4);
   for (int t : {tiles[4], tiles[5], tiles[6]}) {
     EXPECT_TRUE(Board()->board.OnBoard(t));
@@ -127,7 +127,7 @@ TEST_F(BoardScreenTest, TriplesClearWhileOtherTilesAreStillInFlight) {
   harness->Step(0.5f);
   // The survivor slid back to slot 0.
   EXPECT_NEAR(Board()->Item(twos[0])->node()->position.x, rules::SlotCentreX(0), 0.01);
-  EXPECT_TRUE(BaseGamePlay::instance()->isPlaying);
+  EXPECT_TRUE(BaseGamePlay::Find()->isPlaying);
 }
 
 TEST_F(BoardScreenTest, EighthSlotRecallAndTrayLook) {
@@ -136,7 +136,7 @@ TEST_F(BoardScreenTest, EighthSlotRecallAndTrayLook) {
   auto tiles = OneOfEachKind();
   for (int i = 0; i < 7; ++i) ASSERT_TRUE(Tap(tiles[static_cast<size_t>(i)]));
   harness->Step(0.5f);
-  EXPECT_TRUE(BaseGamePlay::instance()->isPlaying) << "eight slots: seven kinds do not lose";
+  EXPECT_TRUE(BaseGamePlay::Find()->isPlaying) << "eight slots: seven kinds do not lose";
   // Recall sends the rightmost tile back to its own place.
   int rightmost = Tray()->tray.chessList().back().tile;
   ASSERT_TRUE(Tray()->ResetFirstChess());

@@ -1,5 +1,5 @@
 // Shared helpers: stored times and day stamps, flags and counters, time texts, MD5, shuffles.
-#include "shell/common_util.h"
+#include "player/common_util.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

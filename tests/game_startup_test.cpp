@@ -4,7 +4,7 @@
 
 #include "core/game_manager.h"
 #include "core/game_progress_manager.h"
-#include "core/game_runner.h"
+#include "app/game_runner.h"
 #include "platform/resources.h"
 #include "progression/map_manager.h"
 #include "support/game_fixture.h"

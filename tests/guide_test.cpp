@@ -56,8 +56,8 @@ class GuideTest : public testing::GameTest {
     harness->Step(0.1f);
   }
   static GuideManager* Guide() { return GuideManager::Current(); }
-  static GameBoardBuilder* Board() { return GameBoardBuilder::instance(); }
-  static GameBufferManager* Tray() { return GameBufferManager::instance(); }
+  static GameBoardBuilder* Board() { return GameBoardBuilder::Find(); }
+  static GameBufferManager* Tray() { return GameBufferManager::Find(); }
   static bool Helping() { return Guide() && Guide()->isHelping(); }
   bool TapTile(int tile) { return harness->TapNode(Board()->Item(tile)->node()); }
   // Open board tiles, in board order, leaving out `except`.
@@ -278,7 +278,7 @@ TEST_F(GuideTest, ProgressValueIsTheLastOfTheFirstFiveLevelsWon) {
     gm->currentLevelID = w.level;
     gm->FinishGame();
     StartLevel(6);
-    GamePlayUI* ui = BaseGamePlay::instance()->ui();
+    GamePlayUI* ui = BaseGamePlay::Find()->ui();
     EXPECT_TRUE(ui->Usable(PropType::Tip));
     EXPECT_EQ(ui->Usable(PropType::Exchange), w.g >= 3);
     Leave();
@@ -295,7 +295,7 @@ TEST_F(GuideTest, NewSecondMapPointsTheHomePageAtTheMapsWithAPulsingFinger) {
   ASSERT_NE(alert, nullptr);
   harness->Step(0.5f);
   ASSERT_TRUE(harness->TapNode(alert->GetBehaviour<Alert>()->okBtn.get()));
-  HomeUI* home = HomeUI::instance();
+  HomeUI* home = HomeUI::Find();
   Node* cover = home->helpCover.get();
   ASSERT_NE(cover, nullptr);
   ASSERT_TRUE(harness->StepUntil([&] { return !gm->gameUI && cover->activeInHierarchy(); }, 2.f));

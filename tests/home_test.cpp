@@ -17,7 +17,7 @@
 #include "services/app_info.h"
 #include "services/event_manager.h"
 #include "shell/audio_manager.h"
-#include "shell/common_util.h"
+#include "player/common_util.h"
 #include "shell/home_layout.h"
 #include "shell/home_ui.h"
 #include "shell/pop_up_manager.h"
@@ -62,7 +62,7 @@ class HomeTest : public testing::GameTest {
     harness = std::make_unique<Harness>(false);
   }
 
-  static HomeLayout* Layout() { return HomeLayout::instance(); }
+  static HomeLayout* Layout() { return HomeLayout::Find(); }
   static float Position() { return Layout()->Scroll()->horizontalNormalizedPosition(); }
   int Count(const std::string& name) const {
     const auto& sent = EventManager::Sent();
@@ -117,7 +117,7 @@ TEST_F(HomeTest, StartsOnTheHomePageAndSwipesOnePageAtATime) {
   EXPECT_FLOAT_EQ(l->pageW, 720.f);
   EXPECT_FLOAT_EQ(l->normalizedW, 720.f * 4);
   EXPECT_NEAR(Position(), 0.5f, 1e-4f);
-  EXPECT_EQ(l->Page(2)->GetBehaviour<HomeUI>(), HomeUI::instance());
+  EXPECT_EQ(l->Page(2)->GetBehaviour<HomeUI>(), HomeUI::Find());
 
   const float sixth = l->pageW / 6;
   // Each row: the page before, the drag in pager units (content moving right = towards later pages),
@@ -331,7 +331,7 @@ TEST_F(HomeTest, PlayStartsTheHighestLevelAndTheLineSaysWhenAllAreDone) {
   SettingsStore::SetInt("Level-Index", last);
   Boot();
   ASSERT_EQ(MapManager::instance().LevelCount(), last);
-  HomeUI* home = HomeUI::instance();
+  HomeUI* home = HomeUI::Find();
   const std::string before = Localization::Get("Level") + MapManager::instance().LevelTitle(last);
   EXPECT_EQ(home->levelText->text->value, before);
   EXPECT_EQ(home->mapName->text->value, MapManager::instance().MapName(MapManager::instance().RowOf(last).MapID - 1));
@@ -358,7 +358,7 @@ TEST_F(HomeTest, PlayStartsTheHighestLevelAndTheLineSaysWhenAllAreDone) {
 
 TEST_F(HomeTest, HomePageButtonsAndTheLockedParty) {
   Boot();
-  HomeUI* home = HomeUI::instance();
+  HomeUI* home = HomeUI::Find();
   PopUpManager* pm = PopUpManager::instance();
   std::vector<std::string> made;
   // Screens other people build, as plain cards.
@@ -421,7 +421,7 @@ TEST_F(HomeTest, HomePageButtonsAndTheLockedParty) {
 
 TEST_F(HomeTest, HelpCoverShowsACopyOfTheMapButton) {
   Boot();
-  HomeUI* home = HomeUI::instance();
+  HomeUI* home = HomeUI::Find();
   home->ShowHelp();
   Node* cover = home->helpCover.get();
   ASSERT_TRUE(cover->activeSelf());
@@ -543,14 +543,14 @@ TEST_F(HomeLookTest, HomePageSettingsAndTaskPage) {
   ASSERT_TRUE(harness->Tap("StartScreen/Canvas/Home/TabBar/Row/Tabs/Tab1"));
   harness->Step(0.5f);
   Shot("home_tasks.png");
-  HomeUI::instance()->ShowHelp();
+  HomeUI::Find()->ShowHelp();
   Layout()->ToIndex(2);
   harness->Step(0.5f);
   Shot("home_help.png");
   GameManager::instance()->maxLevelID = MapManager::instance().LevelCount();
   MapManager::instance().FinishLevel(MapManager::instance().LevelCount(), 3);
-  HomeUI::instance()->helpCover->SetActive(false);
-  HomeUI::instance()->RefreshUI();
+  HomeUI::Find()->helpCover->SetActive(false);
+  HomeUI::Find()->RefreshUI();
   harness->Step(0.1f);
   Shot("home_all_done.png");
 }

@@ -19,7 +19,7 @@
 #include "services/event_manager.h"
 #include "services/global_config.h"
 #include "shell/alert.h"
-#include "shell/common_util.h"
+#include "player/common_util.h"
 #include "shell/home_ui.h"
 #include "shell/pop_up_manager.h"
 #include "support/game_fixture.h"
@@ -85,9 +85,9 @@ class LevelFlowTest : public testing::GameTest {
     OpenLevel(level);
     ASSERT_TRUE(harness->StepUntil([] { return Play()->started() && !Board()->arriving(); }, 10));
   }
-  static BaseGamePlay* Play() { return BaseGamePlay::instance(); }
-  static GameBoardBuilder* Board() { return GameBoardBuilder::instance(); }
-  static GameBufferManager* Tray() { return GameBufferManager::instance(); }
+  static BaseGamePlay* Play() { return BaseGamePlay::Find(); }
+  static GameBoardBuilder* Board() { return GameBoardBuilder::Find(); }
+  static GameBufferManager* Tray() { return GameBufferManager::Find(); }
   static GamePlayUI* UI() { return Play()->ui(); }
   static ScoreProgress* Stars() { return Play()->scoreProgress(); }
   bool TapTile(int tile) { return harness->TapNode(Board()->Item(tile)->node()); }
@@ -493,10 +493,10 @@ TEST_F(LevelFlowTest, NewMapNoticeLeavesTheLevel) {
   // Map 2: the home page points at its map button; only the map screen stores the map as seen.
   gm->maxLevelID = 5;
   leaveThroughNotice(5);
-  EXPECT_TRUE(HomeUI::instance()->helpCover->activeInHierarchy());
+  EXPECT_TRUE(HomeUI::Find()->helpCover->activeInHierarchy());
   EXPECT_EQ(std::count(made.begin(), made.end(), "Map"), 0);
   EXPECT_EQ(SettingsStore::GetInt("Max-Map", 1), 1);
-  HomeUI::instance()->helpCover->SetActive(false);
+  HomeUI::Find()->helpCover->SetActive(false);
   // A later map opens the map screen straight away.
   SettingsStore::SetInt("Max-Map", 2);
   gm->maxLevelID = 7;

@@ -333,11 +333,11 @@ TEST_P(ReplayTest, SearchedSequenceWinsTheGamesOwnDealThroughTaps) {
   gm->GameStart();
   ASSERT_TRUE(harness->StepUntil(
       [] {
-        return BaseGamePlay::instance() && BaseGamePlay::instance()->started() &&
-               !GameBoardBuilder::instance()->arriving();
+        return BaseGamePlay::Find() && BaseGamePlay::Find()->started() &&
+               !GameBoardBuilder::Find()->arriving();
       },
       10));
-  GameBoardBuilder* board = GameBoardBuilder::instance();
+  GameBoardBuilder* board = GameBoardBuilder::Find();
   ASSERT_EQ(board->board.TileTotal(), deal->board.TileTotal());
   for (int i = 0; i < board->board.TileTotal(); ++i) {
     ASSERT_EQ(board->board.tile(i).id, deal->board.tile(i).id) << "tile " << i << ": not the tool's deal";
@@ -351,14 +351,14 @@ TEST_P(ReplayTest, SearchedSequenceWinsTheGamesOwnDealThroughTaps) {
     ASSERT_TRUE(harness->TapNode(item->node())) << "tap " << k << " on tile " << result.taps[k];
     harness->Step(0.45f, 0.15f);  // the flight lands before the next tap, as the search assumes
     if (k + 1 < result.taps.size()) {
-      ASSERT_TRUE(BaseGamePlay::instance()->isPlaying) << "after tap " << k;
+      ASSERT_TRUE(BaseGamePlay::Find()->isPlaying) << "after tap " << k;
     }
   }
   harness->Step(0.5f, 0.1f);
   EXPECT_EQ(Count("level_completed"), 1);
   EXPECT_EQ(Count("level_fail"), 0);
   EXPECT_TRUE(board->board.order().empty());
-  EXPECT_EQ(GameBufferManager::instance()->tray.Count(), 0);
+  EXPECT_EQ(GameBufferManager::Find()->tray.Count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, ReplayTest,

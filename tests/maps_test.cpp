@@ -350,7 +350,7 @@ TEST_F(MapScreenTest, LevelListShowsStarsAndLocksAndStartsAReachedLevel) {
   harness->Step(1.f);
   EXPECT_EQ(OpenList(), nullptr);
   EXPECT_EQ(pm->FindOpen(pm->map), nullptr);
-  ASSERT_NE(BaseGamePlay::instance(), nullptr);
+  ASSERT_NE(BaseGamePlay::Find(), nullptr);
   EXPECT_EQ(mm.CurrentLevelTitle(), "2-2");
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "core/singleton.h"
+#include "platform/singleton.h"
 #include "platform/app_settings.h"
 #include "platform/device.h"
 #include "platform/main_queue.h"

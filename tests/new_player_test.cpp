@@ -8,7 +8,7 @@
 #include "core/auto_player.h"
 #include "core/base_game_play.h"
 #include "core/chess_item.h"
-#include "core/game_app.h"
+#include "app/game_app.h"
 #include "core/game_board_builder.h"
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
@@ -31,8 +31,8 @@ class NewPlayerTest : public testing::GameTest {
  protected:
   NewPlayerTest() : GameTest(true) {}
 
-  static GameBoardBuilder* Board() { return GameBoardBuilder::instance(); }
-  static GameBufferManager* Tray() { return GameBufferManager::instance(); }
+  static GameBoardBuilder* Board() { return GameBoardBuilder::Find(); }
+  static GameBufferManager* Tray() { return GameBufferManager::Find(); }
   static GuideManager* Guide() { return GuideManager::Current(); }
   static std::string Text(const NodeRef& n) { return n && n->text ? n->text->value : std::string(); }
 
@@ -42,7 +42,7 @@ class NewPlayerTest : public testing::GameTest {
   void WaitForBoard() {
     ASSERT_TRUE(harness->StepUntil(
         [] {
-          return BaseGamePlay::HasInstance() && BaseGamePlay::instance()->started() && Board() &&
+          return BaseGamePlay::Find() && BaseGamePlay::Find()->started() && Board() &&
                  !Board()->arriving();
         },
         10))
@@ -50,14 +50,14 @@ class NewPlayerTest : public testing::GameTest {
   }
   // The bot's choices through real taps until the level ends.
   void PlayToWin() {
-    for (int taps = 0; BaseGamePlay::instance()->isPlaying && taps < 300; ++taps) {
+    for (int taps = 0; BaseGamePlay::Find()->isPlaying && taps < 300; ++taps) {
       int tile = AutoPlayer::ChooseTile();
       if (tile >= 0) {
         ASSERT_TRUE(TapTile(tile));
       }
       harness->Step(0.4f);
     }
-    ASSERT_FALSE(BaseGamePlay::instance()->isPlaying);
+    ASSERT_FALSE(BaseGamePlay::Find()->isPlaying);
   }
   LevelSuccess* WinScreen() {
     PopUpManager* pm = PopUpManager::instance();
@@ -79,7 +79,7 @@ class NewPlayerTest : public testing::GameTest {
 
 TEST_F(NewPlayerTest, FirstTwoLevelsThroughTapsAndBackLater) {
   BootToHome();
-  HomeUI* home = HomeUI::instance();
+  HomeUI* home = HomeUI::Find();
   ASSERT_NE(home, nullptr);
   EXPECT_NE(Text(home->levelText).find("1-1"), std::string::npos) << Text(home->levelText);
   Shot("new_player_home.png");
@@ -127,7 +127,7 @@ TEST_F(NewPlayerTest, FirstTwoLevelsThroughTapsAndBackLater) {
   ASSERT_FALSE(open.empty());
   ASSERT_TRUE(TapTile(open.front()));
   ASSERT_TRUE(harness->StepUntil([] { return Guide() && Guide()->isHelping(); }, 5));
-  Node* recall = BaseGamePlay::instance()->ui()->recallBtn.get();
+  Node* recall = BaseGamePlay::Find()->ui()->recallBtn.get();
   EXPECT_EQ(GuideManager::AnyLessonTarget(), recall);
   Shot("new_player_lesson2.png");
   ASSERT_TRUE(Tap(recall));
@@ -142,7 +142,7 @@ TEST_F(NewPlayerTest, FirstTwoLevelsThroughTapsAndBackLater) {
   // Later: the game starts again on the same data folder.
   Relaunch();
   BootToHome();
-  home = HomeUI::instance();
+  home = HomeUI::Find();
   ASSERT_NE(home, nullptr);
   EXPECT_TRUE(home->node()->activeInHierarchy());
   EXPECT_EQ(GameManager::instance()->maxLevelID, 3);

@@ -64,7 +64,7 @@ class ResultsTest : public testing::GameTest {
   }
 
   static GameManager* Gm() { return GameManager::instance(); }
-  static BaseGamePlay* Play() { return BaseGamePlay::instance(); }
+  static BaseGamePlay* Play() { return BaseGamePlay::Find(); }
   static UserData& User() { return GameUserData::instance().data; }
   static int32_t Coins() { return QORVCoinsManager::instance().currentCoins; }
 
@@ -78,7 +78,7 @@ class ResultsTest : public testing::GameTest {
     harness->Frame();
   }
   void Lose() {
-    GameBoardBuilder* board = GameBoardBuilder::instance();
+    GameBoardBuilder* board = GameBoardBuilder::Find();
     for (int kind = 1; kind <= 7; ++kind)
       for (int i : board->board.order())
         if (board->board.tile(i).id == kind && board->board.able(i)) {
@@ -419,7 +419,7 @@ TEST_F(ResultsTest, LossOffersReviveRestartAndHome) {
   harness->Step(0.6f);
   EXPECT_EQ(LossScreen(), nullptr);
   EXPECT_TRUE(Play()->isPlaying);
-  EXPECT_EQ(GameBufferManager::instance()->tray.Count(), 4);
+  EXPECT_EQ(GameBufferManager::Find()->tray.Count(), 4);
 
   // Lost again: restart replays the same level on a new screen.
   Lose();

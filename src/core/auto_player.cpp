@@ -28,8 +28,8 @@ void AutoPlayer::Awake() {
 }
 
 int AutoPlayer::ChooseTile() {
-  GameBoardBuilder* b = GameBoardBuilder::HasInstance() ? GameBoardBuilder::instance() : nullptr;
-  GameBufferManager* t = GameBufferManager::HasInstance() ? GameBufferManager::instance() : nullptr;
+  GameBoardBuilder* b = GameBoardBuilder::Find();
+  GameBufferManager* t = GameBufferManager::Find();
   if (!b || !t) return -1;
   rules::PlayState state(b->board, t->tray);
   return rules::ChooseTap(state);
@@ -97,8 +97,8 @@ Node* AutoPlayer::AdvanceButton(Node* popUp) {
 }
 
 bool AutoPlayer::PlayBoard() {
-  BaseGamePlay* play = BaseGamePlay::HasInstance() ? BaseGamePlay::instance() : nullptr;
-  GameBoardBuilder* b = GameBoardBuilder::HasInstance() ? GameBoardBuilder::instance() : nullptr;
+  BaseGamePlay* play = BaseGamePlay::Find();
+  GameBoardBuilder* b = GameBoardBuilder::Find();
   if (!play || !play->isPlaying || !b || b->arriving()) return false;
   int tile = ChooseTile();
   if (tile < 0) return false;
@@ -118,8 +118,8 @@ void AutoPlayer::Update(float dt) {
     tapped = TapNodeCentre(AdvanceButton(pop));
   } else if (GameManager::HasInstance() && GameManager::instance()->gameUI) {
     tapped = PlayBoard();
-  } else if (HomeUI::HasInstance()) {
-    Node* play = HomeUI::instance()->playBtn.get();
+  } else if (HomeUI* home = HomeUI::Find()) {
+    Node* play = home->playBtn.get();
     if (play && play->activeInHierarchy()) tapped = TapNodeCentre(play);
   }
   if (tapped) wait_ = tapInterval;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "core/scene_singleton.h"
+#include "platform/scene_singleton.h"
 
 namespace tw {
 

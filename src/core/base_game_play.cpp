@@ -22,7 +22,7 @@
 #include "services/event_manager.h"
 #include "services/global_config.h"
 #include "shell/alert.h"
-#include "shell/common_util.h"
+#include "player/common_util.h"
 #include "shell/home_help.h"
 #include "shell/pop_up_manager.h"
 
@@ -92,7 +92,7 @@ void BaseGamePlay::PlayStart() {
     return;
   }
   levelData = std::move(*data);
-  if (GameBoardBuilder* b = GameBoardBuilder::instance()) b->CreatBoard(levelData);
+  if (GameBoardBuilder* b = GameBoardBuilder::Find()) b->CreatBoard(levelData);
   started_ = true;
   GuideCheckWithStart();
   EventManager::TrackWithLevel("level_begin");
@@ -128,8 +128,8 @@ void BaseGamePlay::CheckNewMap() {
 void BaseGamePlay::ChessOnPress(ChessItem* item, bool isTip) {
   if (!item) return;
   if (!isTip && !GuideChessCanTap(item)) return;
-  GameBufferManager* tray = GameBufferManager::instance();
-  GameBoardBuilder* board = GameBoardBuilder::instance();
+  GameBufferManager* tray = GameBufferManager::Find();
+  GameBoardBuilder* board = GameBoardBuilder::Find();
   if (!tray || !board || !tray->CheckCanSurvival()) return;
   board->RemoveChess(item);
   tray->AddChess(item);
@@ -198,7 +198,7 @@ bool BaseGamePlay::GuideChessCanTap(ChessItem* item) {
 }
 
 void BaseGamePlay::GuideCheckWithStart() {
-  if (BaseGamePlay* play = HasInstance() ? instance() : nullptr)
+  if (BaseGamePlay* play = Find())
     if (GuideManager* g = GuideManager::OnScreen(play->node())) g->CheckWithStart();
 }
 

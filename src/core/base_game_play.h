@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/rules/level_layout.h"
-#include "core/scene_singleton.h"
+#include "platform/scene_singleton.h"
 #include "platform/event.h"
 
 namespace tw {
@@ -14,7 +14,7 @@ class ChessItem;
 class GamePlayUI;
 class ScoreProgress;
 
-class BaseGamePlay : public SceneSingleton<BaseGamePlay> {
+class BaseGamePlay : public ScreenSingleton<BaseGamePlay> {
  public:
   static constexpr const char* kTypeName = "BaseGamePlay";
 

@@ -23,7 +23,7 @@ void ChessItem::Awake() {
 
 void ChessItem::PressItem() {
   Sound::PlayClip("tap");
-  if (BaseGamePlay* play = BaseGamePlay::instance()) play->ChessOnPress(this, false);
+  if (BaseGamePlay* play = BaseGamePlay::Find()) play->ChessOnPress(this, false);
 }
 
 void ChessItem::SetupWithId(int32_t kind, const std::string& img) {
@@ -53,7 +53,7 @@ void ChessItem::MoveToPosAnima() {
   Tweens::LocalMove(node(), {static_cast<float>(pos[0]), static_cast<float>(pos[1])}, GameConfigKey::ChessAnimaTime)
       .SetEase(Ease::OutCubic)
       .OnComplete([] {
-        if (GameBoardBuilder* b = GameBoardBuilder::instance()) b->DisableCoverChess();
+        if (GameBoardBuilder* b = GameBoardBuilder::Find()) b->DisableCoverChess();
       });
 }
 
@@ -104,7 +104,7 @@ void ChessItem::Boom() {
   Node* b = boomImg.get();
   int32_t tile = tileIndex;
   auto done = [tile] {
-    if (GameBufferManager* tray = GameBufferManager::instance()) tray->RemoveFromListVisual(tile);
+    if (GameBufferManager* tray = GameBufferManager::Find()) tray->RemoveFromListVisual(tile);
   };
   if (!b) {
     done();

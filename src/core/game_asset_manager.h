@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "core/scene_singleton.h"
+#include "platform/scene_singleton.h"
 
 namespace tw {
 

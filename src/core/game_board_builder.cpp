@@ -173,7 +173,7 @@ void GameBoardBuilder::RemoveChess(ChessItem* chess) {
 
 void GameBoardBuilder::CheckWin() {
   if (board.Empty())
-    if (BaseGamePlay* play = BaseGamePlay::instance()) play->OnGameOver(true);
+    if (BaseGamePlay* play = BaseGamePlay::Find()) play->OnGameOver(true);
 }
 
 void GameBoardBuilder::RecallChess(ChessItem* chessItem) {
@@ -190,7 +190,7 @@ void GameBoardBuilder::RecallChess(ChessItem* chessItem) {
 }
 
 void GameBoardBuilder::AutoTip(int firstId, int collectionCount) {
-  BaseGamePlay* play = BaseGamePlay::instance();
+  BaseGamePlay* play = BaseGamePlay::Find();
   if (!play) return;
   for (int32_t i : board.AutoTipTiles(firstId, collectionCount))
     if (ChessItem* c = Item(i)) play->ChessOnPress(c, true);

@@ -8,13 +8,13 @@
 #include "core/rules/board_state.h"
 #include "core/rules/cover.h"
 #include "core/rules/level_layout.h"
-#include "core/scene_singleton.h"
+#include "platform/scene_singleton.h"
 
 namespace tw {
 
 class ChessItem;
 
-class GameBoardBuilder : public SceneSingleton<GameBoardBuilder> {
+class GameBoardBuilder : public ScreenSingleton<GameBoardBuilder> {
  public:
   static constexpr const char* kTypeName = "GameBoardBuilder";
 

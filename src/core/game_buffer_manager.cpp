@@ -15,7 +15,7 @@
 namespace tw {
 
 namespace {
-GameBoardBuilder* Board() { return GameBoardBuilder::instance(); }
+GameBoardBuilder* Board() { return GameBoardBuilder::Find(); }
 }  // namespace
 
 void GameBufferManager::Bind(Binder& b) {
@@ -107,7 +107,7 @@ void GameBufferManager::Land(const rules::Arrival& arrival) {
   GameBoardBuilder* b = Board();
   if (!b) return;
   rules::LandResult r = tray.Land(arrival, b->board);
-  BaseGamePlay* play = BaseGamePlay::instance();
+  BaseGamePlay* play = BaseGamePlay::Find();
   if (!r.cleared.empty()) {
     Vec2 sum;
     int n = 0;
@@ -163,7 +163,7 @@ bool GameBufferManager::ResetFirstChess() {
 
 void GameBufferManager::Resurgence() {
   Scheduler::Delay(node(), 0.2f, [this] {
-    if (BaseGamePlay* play = BaseGamePlay::instance()) play->isPlaying = true;
+    if (BaseGamePlay* play = BaseGamePlay::Find()) play->isPlaying = true;
     for (int i = 0; i < 3; ++i) ResetFirstChess();
   });
 }

@@ -2,13 +2,13 @@
 // without a pending triple loses; recall, revive, tip, the eighth slot and the battle's answers.
 #pragma once
 #include "core/rules/tray.h"
-#include "core/scene_singleton.h"
+#include "platform/scene_singleton.h"
 
 namespace tw {
 
 class ChessItem;
 
-class GameBufferManager : public SceneSingleton<GameBufferManager> {
+class GameBufferManager : public ScreenSingleton<GameBufferManager> {
  public:
   static constexpr const char* kTypeName = "GameBufferManager";
 

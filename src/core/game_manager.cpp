@@ -31,6 +31,7 @@ void GameManager::Awake() {
   if (!RegisterSingleton()) return;
   // The level counters first: the ticket refill inside Init reads the highest level.
   maxLevelID = currentLevelID = SettingsStore::GetInt("Level-Index", 1);
+  EventManager::SetLevelSource([this] { return currentLevelID; });
   InitManager::instance()->Init();
   if (Node* l = loadingUI.get()) l->SetActive(true);
   bool older = GameUserData::instance().IsInstallVersionOlder146();
@@ -42,7 +43,11 @@ void GameManager::Awake() {
 
 void GameManager::Start() { ChessFixLayout(); }
 
-void GameManager::OnDestroy() { UnregisterSingleton(); }
+void GameManager::OnDestroy() {
+  if (!IsRegisteredSingleton()) return;
+  EventManager::SetLevelSource(nullptr);
+  UnregisterSingleton();
+}
 
 float GameManager::ComputeBoardScale(float canvasScale, float screenW, float screenH) {
   return std::min(screenW / canvasScale, 0.6f * screenH / canvasScale) / GameConfigKey::BoardNormalWidth;

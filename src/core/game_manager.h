@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/game_type.h"
-#include "core/scene_singleton.h"
+#include "platform/scene_singleton.h"
 #include "platform/event.h"
 
 namespace tw {

@@ -22,7 +22,7 @@
 #include "player/theme_manager.h"
 #include "progression/map_manager.h"
 #include "services/event_manager.h"
-#include "shell/common_util.h"
+#include "player/common_util.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw {
@@ -198,7 +198,7 @@ void GamePlayUI::PressProp(PropType prop) {
   const PropRule& r = RuleOf(prop);
   if (!Usable(prop) || functionTime) return;
   // After a win or loss the board is settled: a prop then could only undo the result unseen.
-  BaseGamePlay* play = BaseGamePlay::HasInstance() ? BaseGamePlay::instance() : nullptr;
+  BaseGamePlay* play = BaseGamePlay::Find();
   if (!play || !play->isPlaying) return;
   GameUserData& user = GameUserData::instance();
   if (user.data.*r.count <= 0) {
@@ -206,8 +206,8 @@ void GamePlayUI::PressProp(PropType prop) {
     EventManager::TrackWithLevel("prop_none");
     return;
   }
-  GameBufferManager* tray = GameBufferManager::HasInstance() ? GameBufferManager::instance() : nullptr;
-  GameBoardBuilder* board = GameBoardBuilder::HasInstance() ? GameBoardBuilder::instance() : nullptr;
+  GameBufferManager* tray = GameBufferManager::Find();
+  GameBoardBuilder* board = GameBoardBuilder::Find();
   if (!tray || !board) return;
   bool done = false;
   switch (prop) {

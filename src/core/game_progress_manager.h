@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/rules/level_layout.h"
-#include "core/singleton.h"
+#include "platform/singleton.h"
 
 namespace tw {
 

@@ -186,7 +186,7 @@ void GuideManager::SetHelping(bool helping) {
   GameBoardBuilder::guideHelping = helping;
   // Removals during the lesson skipped the cover recompute: catch up once it is over.
   if (was && !helping)
-    if (GameBoardBuilder* b = GameBoardBuilder::HasInstance() ? GameBoardBuilder::instance() : nullptr)
+    if (GameBoardBuilder* b = GameBoardBuilder::Find())
       b->DisableCoverChess();
 }
 
@@ -308,7 +308,7 @@ void GuideManager::HelpTarget(Node* targetT) {
 }
 
 void GuideManager::Help1() {
-  GameBoardBuilder* board = GameBoardBuilder::HasInstance() ? GameBoardBuilder::instance() : nullptr;
+  GameBoardBuilder* board = GameBoardBuilder::Find();
   if (!board) return;
   std::vector<ChessItem*> tiles = board->allChessObjs();
   if (tiles.size() < 3) return;
@@ -334,7 +334,7 @@ void GuideManager::Help1() {
       });
   }
   // The tray frame in use, so that the copies have somewhere to go above the shade.
-  GameBufferManager* tray = GameBufferManager::HasInstance() ? GameBufferManager::instance() : nullptr;
+  GameBufferManager* tray = GameBufferManager::Find();
   if (Node* frame = tray ? tray->currentBuffer.get() : nullptr) {
     Node* copy = frame->Clone(s);
     copy->SetAsFirstSibling();
@@ -357,7 +357,7 @@ void GuideManager::OnChessClick(const NodeRef& copy) {
   if (it == tempChess.end()) return;
   size_t i = static_cast<size_t>(it - tempChess.begin());
   // A refused tap (full tray) leaves the tile on the board and the lesson where it was.
-  GameBoardBuilder* board = GameBoardBuilder::HasInstance() ? GameBoardBuilder::instance() : nullptr;
+  GameBoardBuilder* board = GameBoardBuilder::Find();
   ChessItem* real = tempReal_[i] ? tempReal_[i]->GetBehaviour<ChessItem>() : nullptr;
   if (board && real && board->board.OnBoard(real->tileIndex)) return;
   tempChess.erase(it);
@@ -397,7 +397,7 @@ void GuideManager::FinishRunningLesson() {
 
 Node* GuideManager::LessonTarget() const {
   // After the end of the level the result screen is what wants a tap.
-  BaseGamePlay* play = BaseGamePlay::HasInstance() ? BaseGamePlay::instance() : nullptr;
+  BaseGamePlay* play = BaseGamePlay::Find();
   if (!isHelping_ || !play || !play->isPlaying) return nullptr;
   if (Level() == 1) return tempReal_.empty() ? nullptr : tempReal_.front().get();
   return target_.get();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/scene_singleton.h"
+#include "platform/scene_singleton.h"
 #include "platform/scene.h"
 
 namespace tw {

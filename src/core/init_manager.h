@@ -1,6 +1,6 @@
 // The one-time initialisation of all managers, in a fixed order.
 #pragma once
-#include "core/scene_singleton.h"
+#include "platform/scene_singleton.h"
 
 namespace tw {
 

@@ -13,7 +13,7 @@
 #include "platform/settings_store.h"
 #include "player/player_hooks.h"
 #include "player/qorv_coins_manager.h"
-#include "shell/common_util.h"
+#include "player/common_util.h"
 
 namespace tw {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/singleton.h"
+#include "platform/singleton.h"
 #include "platform/event.h"
 #include "player/user_data.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/singleton.h"
+#include "platform/singleton.h"
 #include "platform/event.h"
 
 namespace tw {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/singleton.h"
+#include "platform/singleton.h"
 #include "platform/event.h"
 
 namespace tw {

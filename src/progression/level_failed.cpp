@@ -55,7 +55,7 @@ void LevelFailed::Reward() {
   if (leaving_) return;
   leaving_ = true;
   if (PopUpManager* pm = PopUps()) pm->CloseLevelFailed();
-  if (GameBufferManager::HasInstance()) GameBufferManager::instance()->Resurgence();
+  if (auto* found = GameBufferManager::Find()) found->Resurgence();
 }
 
 void LevelFailed::PressRestart() {

@@ -75,7 +75,7 @@ void LevelSuccess::Awake() {
 }
 
 void LevelSuccess::Start() {
-  BaseGamePlay* play = BaseGamePlay::HasInstance() ? BaseGamePlay::instance() : nullptr;
+  BaseGamePlay* play = BaseGamePlay::Find();
   ScoreProgress* bar = play ? play->scoreProgress() : nullptr;
   stars_ = std::clamp(bar ? bar->GetSocre() : 0, 0, 3);
   GameManager* gm = Game();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/singleton.h"
+#include "platform/singleton.h"
 #include "platform/json.h"
 #include "platform/record_file.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/singleton.h"
+#include "platform/singleton.h"
 
 namespace tw {
 

@@ -1,7 +1,6 @@
 // Analytics events.
 #include "services/event_manager.h"
 
-#include "core/game_manager.h"
 #include "platform/log.h"
 
 namespace tw {
@@ -10,6 +9,7 @@ struct State {
   std::vector<TrackedEvent> sent;
   std::vector<std::pair<int, EventManager::Sink>> sinks;
   int nextId = 1;
+  std::function<int()> levelSource;
 };
 State& S() {
   static State s;
@@ -40,9 +40,11 @@ void EventManager::TrackJson(const std::string& eventName, const std::string& ev
 }
 
 void EventManager::TrackWithLevel(const std::string& eventName) {
-  int level = GameManager::HasInstance() ? GameManager::instance()->currentLevelID : 1;
+  int level = S().levelSource ? S().levelSource() : 1;
   TrackJson(eventName, "{\"level\":\"" + std::to_string(level) + "\"}");
 }
+
+void EventManager::SetLevelSource(std::function<int()> source) { S().levelSource = std::move(source); }
 
 int EventManager::AddSink(Sink sink) {
   int id = S().nextId++;

@@ -24,6 +24,9 @@ class EventManager {
   static void TrackJson(const std::string& eventName, const std::string& eventParamsString);
   // One parameter "level" = the current level number as decimal text.
   static void TrackWithLevel(const std::string& eventName);
+  // Where TrackWithLevel reads the current level: the game controller sets it while it lives
+  // (services sit below the screens and cannot ask it). Unset, the level is 1.
+  static void SetLevelSource(std::function<int()> source);
 
   // Sinks (attribution and social SDKs add theirs). Each gets every event, in order of adding.
   using Sink = std::function<void(const TrackedEvent&)>;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/singleton.h"
+#include "platform/singleton.h"
 #include "platform/event.h"
 #include "services/game_config_model.h"
 

@@ -8,7 +8,7 @@
 #include "platform/sound.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
-#include "shell/common_util.h"
+#include "player/common_util.h"
 
 namespace tw {
 

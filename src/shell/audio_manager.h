@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/singleton.h"
+#include "platform/singleton.h"
 #include "platform/event.h"
 #include "platform/scene.h"
 #include "platform/scheduler.h"

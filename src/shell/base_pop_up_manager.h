@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/scene_singleton.h"
+#include "platform/scene_singleton.h"
 #include "platform/math.h"
 #include "platform/scene.h"
 

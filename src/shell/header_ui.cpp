@@ -60,7 +60,7 @@ void HeaderUI::PressAvatar() {
 
 void HeaderUI::PressCoins() {
   EventManager::Track("header_click_coins");
-  if (HomeLayout::HasInstance()) HomeLayout::instance()->PressToIndex(0);
+  if (auto* found = HomeLayout::Find()) found->PressToIndex(0);
 }
 
 }  // namespace tw

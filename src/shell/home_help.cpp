@@ -16,7 +16,7 @@ void HomeHelp::Awake() {
 void HomeHelp::FingerAnima() { s.Start(fingerImage.get(), fingerSprite1, fingerSprite2); }
 
 bool HomeHelp::Show() {
-  HomeUI* home = HomeUI::HasInstance() ? HomeUI::instance() : nullptr;
+  HomeUI* home = HomeUI::Find();
   Node* cover = home ? home->helpCover.get() : nullptr;
   if (!cover) return false;
   // Added before the cover is shown, so that showing it starts the pulse.
@@ -26,7 +26,7 @@ bool HomeHelp::Show() {
 }
 
 Node* HomeHelp::Target() {
-  HomeUI* home = HomeUI::HasInstance() ? HomeUI::instance() : nullptr;
+  HomeUI* home = HomeUI::Find();
   Node* cover = home ? home->helpCover.get() : nullptr;
   if (!cover || !cover->activeInHierarchy()) return nullptr;
   for (const auto& c : cover->children())

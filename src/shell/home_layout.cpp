@@ -11,7 +11,7 @@
 #include "platform/tween.h"
 #include "player/game_user_data.h"
 #include "services/event_manager.h"
-#include "shell/common_util.h"
+#include "player/common_util.h"
 #include "shell/ui_util.h"
 
 namespace tw {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/scene_singleton.h"
+#include "platform/scene_singleton.h"
 #include "platform/event.h"
 #include "platform/scene.h"
 
@@ -80,7 +80,7 @@ class UIDragEventPass : public Behaviour {
   bool Passing() const { return Parent && m_BeginDragDirection != m_direction; }
 };
 
-class HomeLayout : public SceneSingleton<HomeLayout> {
+class HomeLayout : public ScreenSingleton<HomeLayout> {
  public:
   static constexpr const char* kTypeName = "HomeLayout";
 

@@ -1,11 +1,11 @@
 // The home page: the Play button with the current level and map, the entries to shop, gift, maps, party,
 // skins, sign-in and settings, and the help cover that points at the map button.
 #pragma once
-#include "core/scene_singleton.h"
+#include "platform/scene_singleton.h"
 
 namespace tw {
 
-class HomeUI : public SceneSingleton<HomeUI> {
+class HomeUI : public ScreenSingleton<HomeUI> {
  public:
   static constexpr const char* kTypeName = "HomeUI";
   // Shown on the level line once the last level of the table has been won.

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/base_game_play.h"
-#include "core/game_app.h"
+#include "app/game_app.h"
 #include "core/game_board_builder.h"
 #include "core/game_manager.h"
 #include "platform/app_settings.h"
@@ -113,7 +113,7 @@ class GameTest : public ::testing::Test {
     gm->GameStart();
     ASSERT_TRUE(gm->gameUI);
     ASSERT_TRUE(harness->StepUntil(
-        [] { return BaseGamePlay::instance()->started() && !GameBoardBuilder::instance()->arriving(); }, 10))
+        [] { return BaseGamePlay::Find()->started() && !GameBoardBuilder::Find()->arriving(); }, 10))
         << "level " << level << " never started";
   }
 

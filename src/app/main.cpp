@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_runner.h"
+#include "app/game_runner.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,5 +1,5 @@
 // Shared helpers over the settings store and the wall clock.
-#include "shell/common_util.h"
+#include "player/common_util.h"
 
 #include <charconv>
 #include <cmath>

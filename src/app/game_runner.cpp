@@ -1,12 +1,12 @@
 // Game binary: flags and the frame loop.
-#include "core/game_runner.h"
+#include "app/game_runner.h"
 
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "core/auto_player.h"
-#include "core/game_app.h"
+#include "app/game_app.h"
 #include "core/game_manager.h"
 #include "platform/app_settings.h"
 #include "platform/backend.h"

@@ -1,5 +1,5 @@
 // Game start-up.
-#include "core/game_app.h"
+#include "app/game_app.h"
 
 #include "core/base_game_play.h"
 #include "core/chess_item.h"
@@ -11,7 +11,7 @@
 #include "core/init_manager.h"
 #include "core/loading_manager.h"
 #include "core/score_progress.h"
-#include "core/singleton.h"
+#include "platform/singleton.h"
 #include "platform/scroll_rect.h"
 #include "platform/templates.h"
 #include "player/collect_anima.h"
