@@ -58,7 +58,7 @@ class PopUpTest : public testing::GameTest {
   }
   std::vector<std::string> OpenNames() const {
     std::vector<std::string> out;
-    for (auto& r : pm->currentPopList)
+    for (auto& r : pm->currentPopList())
       if (r) out.push_back(r->name);
     return out;
   }
@@ -109,8 +109,8 @@ TEST_F(PopUpTest, CardsSlideInOverOneCoverThatFollowsTheNewestCard) {
   EXPECT_LT(CoverAlpha(), pm->coverOriginAlpha);
   harness->Step(0.15f);
   EXPECT_FALSE(CoverUp());
-  EXPECT_TRUE(pm->currentPopList.empty());
-  EXPECT_TRUE(pm->currentCardPopList.empty());
+  EXPECT_TRUE(pm->currentPopList().empty());
+  EXPECT_TRUE(pm->currentCardPopList().empty());
 
   // A card that opens while the cover is fading out keeps it.
   pm->ShowAlert("again");
@@ -206,15 +206,15 @@ TEST_F(PopUpTest, HeldBackPopUpsAppearOneAtATime) {
   EXPECT_TRUE(daily->activeSelf());
   EXPECT_FALSE(notice->activeSelf()) << "waits behind the one on screen";
   EXPECT_TRUE(settingsLike->activeSelf());
-  ASSERT_EQ(pm->structs.size(), 2u);
+  ASSERT_EQ(pm->structs().size(), 2u);
 
   pm->CloseFade("DailyRewardUI");
   harness->Step(0.1f);
   EXPECT_FALSE(notice->activeSelf());
   harness->Step(0.15f);
   EXPECT_TRUE(notice->activeSelf());
-  ASSERT_EQ(pm->structs.size(), 1u);
-  EXPECT_EQ(pm->structs.front().popView.get(), notice);
+  ASSERT_EQ(pm->structs().size(), 1u);
+  EXPECT_EQ(pm->structs().front().popView.get(), notice);
 
   // Any later close replays the show of the one on screen.
   pm->CloseAlert();
@@ -225,11 +225,11 @@ TEST_F(PopUpTest, HeldBackPopUpsAppearOneAtATime) {
 
   // A queued duplicate of the one that closes is dropped for good: nothing hidden keeps the cover up.
   pm->ShowCard("ActivityNotice");
-  ASSERT_EQ(pm->structs.size(), 2u);
+  ASSERT_EQ(pm->structs().size(), 2u);
   pm->CloseCard("ActivityNotice");
   harness->Step(0.4f);
-  EXPECT_TRUE(pm->structs.empty());
-  EXPECT_TRUE(pm->currentPopList.empty());
+  EXPECT_TRUE(pm->structs().empty());
+  EXPECT_TRUE(pm->currentPopList().empty());
   EXPECT_FALSE(CoverUp());
 }
 
@@ -258,7 +258,7 @@ TEST_F(PopUpTest, ResultScreensFollowTheConfigurationAtEachCall) {
     harness->Step(0.4f);
     s.success ? pm->CloseLevelSuccess() : pm->CloseLevelFailed();
     harness->Step(0.2f);
-    EXPECT_TRUE(pm->currentPopList.empty()) << "the close finds the variant that was shown";
+    EXPECT_TRUE(pm->currentPopList().empty()) << "the close finds the variant that was shown";
     EXPECT_EQ(mrecHidden, s.mrecAfterClose);
   }
 }
@@ -302,8 +302,8 @@ TEST_F(PopUpTest, MissingTemplatesFailSoftWithOneErrorLine) {
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find("NoSuchSettingsScreen"), std::string::npos) << errors[0];
   EXPECT_NE(errors[1].find("NoSuchMapScreen"), std::string::npos) << errors[1];
-  EXPECT_TRUE(pm->currentPopList.empty());
-  EXPECT_TRUE(pm->currentCardPopList.empty());
+  EXPECT_TRUE(pm->currentPopList().empty());
+  EXPECT_TRUE(pm->currentCardPopList().empty());
   EXPECT_FALSE(CoverUp());
   pm->CloseSettings();
   pm->CloseMap();
@@ -353,7 +353,7 @@ TEST_F(PopUpTest, AlertButtonsCloseAndRunTheCallersAction) {
   EXPECT_FALSE(harness->TapNode(q->confirmBtn.get())) << "no second action while it leaves";
   EXPECT_EQ(confirmed, 1);
   harness->Step(0.2f);
-  EXPECT_TRUE(pm->currentPopList.empty());
+  EXPECT_TRUE(pm->currentPopList().empty());
 
   int ok = 0;
   Alert* a = pm->ShowAlert("Unlock New Map");
@@ -365,7 +365,7 @@ TEST_F(PopUpTest, AlertButtonsCloseAndRunTheCallersAction) {
   ASSERT_TRUE(harness->TapNode(a->okBtn.get()));
   harness->Step(0.2f);
   EXPECT_EQ(ok, 1);
-  EXPECT_TRUE(pm->currentPopList.empty());
+  EXPECT_TRUE(pm->currentPopList().empty());
   EXPECT_FALSE(CoverUp());
 }
 

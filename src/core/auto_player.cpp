@@ -52,12 +52,7 @@ Node* AutoPlayer::TopPopUp() {
   Node* layer = pm->popCanvas.get();
   if (!layer) return nullptr;
   // Cards and fades share the pop-up layer, where drawing order is what the finger meets first.
-  auto open = [pm](const Node* n) {
-    for (const auto* list : {&pm->currentPopList, &pm->currentCardPopList})
-      for (const NodeRef& r : *list)
-        if (r.get() == n) return true;
-    return false;
-  };
+  auto open = [pm](const Node* n) { return pm->IsOpen(n); };
   const auto& kids = layer->children();
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
     if (Node* n = it->get(); n->activeInHierarchy() && !n->destroyed() && open(n)) return n;
