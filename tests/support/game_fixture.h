@@ -113,7 +113,12 @@ class GameTest : public ::testing::Test {
     gm->GameStart();
     ASSERT_TRUE(gm->gameUI);
     ASSERT_TRUE(harness->StepUntil(
-        [] { return BaseGamePlay::Find()->started() && !GameBoardBuilder::Find()->arriving(); }, 10))
+        [] {
+          BaseGamePlay* play = BaseGamePlay::Find();
+          GameBoardBuilder* board = GameBoardBuilder::Find();
+          return play && board && play->started() && !board->arriving();
+        },
+        10))
         << "level " << level << " never started";
   }
 
