@@ -25,7 +25,6 @@ class CoinsTest : public ::testing::Test {
   void TearDown() override {
     Singletons::ResetAll();
     SettingsStore::Close();
-    PlayerHooks::FinishTask = nullptr;
     std::filesystem::remove_all(dir_);
   }
   QORVCoinsManager& Restart() {

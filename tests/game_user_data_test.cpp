@@ -57,8 +57,6 @@ class GameUserDataTest : public ::testing::Test {
     Singletons::ResetAll();
     SettingsStore::Close();
     WallClock::UseSystem();
-    PlayerHooks::FinishTask = nullptr;
-    PlayerHooks::GetChip = nullptr;
     std::filesystem::remove_all(dir_);
   }
   // A new run of the game: fresh managers over the same files.

@@ -47,7 +47,6 @@ class GuideTest : public testing::GameTest {
     EventManager::ClearSent();
   }
   void TearDown() override {
-    PopUpHooks::Clear();
     GameTest::TearDown();
   }
 

@@ -42,7 +42,6 @@ class HomeTest : public testing::GameTest {
   }
   void TearDown() override {
     AudioManager::playedForTests = {};
-    HomeHooks::Clear();
     Device::ResetForTests();
     AppSettings::ResetForTests();
     GameTest::TearDown();

@@ -23,6 +23,7 @@
 #include "shell/home_ui.h"
 #include "shell/pop_up_manager.h"
 #include "support/game_fixture.h"
+#include "support/log_capture.h"
 
 namespace tw {
 namespace {
@@ -50,6 +51,7 @@ class LevelFlowTest : public testing::GameTest {
     // Every prop usable and reported unless a test says otherwise.
     SettingsStore::SetInt("Help-", 5);
     BootToHome();
+    log = std::make_unique<testing::LogCapture>();
     pm = PopUpManager::instance();
     ASSERT_NE(pm, nullptr);
     pm->instantiate = [this](const std::string& view, Node* parent) -> Node* {
@@ -60,7 +62,6 @@ class LevelFlowTest : public testing::GameTest {
                                           view, parent, nullptr);
       return Templates::Instantiate(view, parent);
     };
-    PopUpHooks::ShopSetWishType = [this](Node*, int32_t type) { wishType = type; };
     // The props' task ids; cleared triples report theirs (4) too.
     PlayerHooks::FinishTask = [this](int id, int count) {
       if (id <= 2) tasks.emplace_back(id, count);
@@ -68,8 +69,7 @@ class LevelFlowTest : public testing::GameTest {
     EventManager::ClearSent();
   }
   void TearDown() override {
-    PopUpHooks::Clear();
-    PlayerHooks::FinishTask = {};
+    log.reset();
     GlobalConfig::instance().data.gameConfig = GameConfigModel{};
     GameTest::TearDown();
   }
@@ -131,7 +131,12 @@ class LevelFlowTest : public testing::GameTest {
   PopUpManager* pm = nullptr;
   bool standIns = true;
   std::vector<std::string> made;
-  int32_t wishType = -1;
+  std::unique_ptr<testing::LogCapture> log;  // from the boot on
+  // The prop the coin shop was last asked to offer, or -1.
+  int32_t WishType() const {
+    auto asked = log->Starting("Shop asked for the coins tab, prop ");
+    return asked.empty() ? -1 : std::stoi(asked.back().substr(35));
+  }
   std::vector<std::pair<int, int>> tasks;
 };
 
@@ -330,13 +335,13 @@ TEST_F(LevelFlowTest, EmptyStockOpensTheShopWithTheWishedProp) {
   EXPECT_TRUE(UI()->tipFreeText->activeSelf());
   ASSERT_TRUE(TapRef(UI()->recallBtn));
   EXPECT_NE(pm->FindOpen("Shop"), nullptr);
-  EXPECT_EQ(wishType, static_cast<int32_t>(PropType::Recall));
+  EXPECT_EQ(WishType(), static_cast<int32_t>(PropType::Recall));
   ASSERT_NE(Last("prop_none"), nullptr);
   EXPECT_EQ(Last("prop_none")->params["level"], "2");
   pm->CloseShop();
   harness->Step(0.5f);
   ASSERT_TRUE(TapRef(UI()->exchangeBtn));
-  EXPECT_EQ(wishType, static_cast<int32_t>(PropType::Exchange));
+  EXPECT_EQ(WishType(), static_cast<int32_t>(PropType::Exchange));
   EXPECT_EQ(Count("prop_none"), 2);
   EXPECT_EQ(User().recallCount, 0);
 

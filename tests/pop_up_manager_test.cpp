@@ -9,11 +9,13 @@
 
 #include "core/game_manager.h"
 #include "player/game_user_data.h"
+#include "progression/result_ads.h"
 #include "services/global_config.h"
 #include "shell/alert.h"
 #include "shell/loading.h"
 #include "shell/toast_manager.h"
 #include "support/game_fixture.h"
+#include "support/log_capture.h"
 
 namespace tw {
 namespace {
@@ -44,7 +46,6 @@ class PopUpTest : public testing::GameTest {
     };
   }
   void TearDown() override {
-    PopUpHooks::Clear();
     GlobalConfig::instance().data.gameConfig = GameConfigModel{};
     GameTest::TearDown();
   }
@@ -141,15 +142,12 @@ TEST_F(PopUpTest, CardsStartAndLeaveOffScreenAtEveryScale) {
 }
 
 TEST_F(PopUpTest, ShopHandsOverToFreePropsWithoutTheCoverBlinking) {
-  std::vector<std::pair<int, int>> setUp;
-  PopUpHooks::FreePropsSetUpProps = [&](Node*, int32_t type, int32_t count) {
-    setUp.emplace_back(type, count);
-  };
+  testing::LogCapture log;
   pm->ShowIAPShop();
   harness->Step(0.4f);
   pm->CloseShopNoCover();
   pm->ShowFreeProps(2);
-  EXPECT_EQ(setUp, (std::vector<std::pair<int, int>>{{2, 1}}));
+  EXPECT_EQ(log.Starting("FreeProps asked"), std::vector<std::string>{"FreeProps asked for prop 2"});
   float lowest = 1.f;
   for (int i = 0; i < 30; ++i) {
     harness->Frame();
@@ -236,7 +234,7 @@ TEST_F(PopUpTest, HeldBackPopUpsAppearOneAtATime) {
 TEST_F(PopUpTest, ResultScreensFollowTheConfigurationAtEachCall) {
   auto& cfg = GlobalConfig::instance().data.gameConfig;
   int mrecHidden = 0;
-  PopUpHooks::MaxMrecAdHiddenAd = [&] { ++mrecHidden; };
+  ResultAds::HideMrecAdSlot = [&] { ++mrecHidden; };
   struct Step {
     bool success;
     int type;
@@ -311,8 +309,12 @@ TEST_F(PopUpTest, MissingTemplatesFailSoftWithOneErrorLine) {
 }
 
 TEST_F(PopUpTest, UnlockNoticeOnlyForInstallsOlderThan146) {
-  std::vector<int> types;
-  PopUpHooks::CommonUnlockUISetup = [&](Node*, int32_t type) { types.push_back(type); };
+  testing::LogCapture log;
+  auto types = [&log] {
+    std::vector<int> out;
+    for (auto& l : log.Starting("CommonUnlock asked for unlock ")) out.push_back(l.back() - '0');
+    return out;
+  };
   GameManager* gm = GameManager::instance();
   struct Case {
     const char* install;
@@ -324,7 +326,7 @@ TEST_F(PopUpTest, UnlockNoticeOnlyForInstallsOlderThan146) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.install);
-    types.clear();
+    log.lines.clear();
     GameUserData::instance().data.installVersion = c.install;
     SettingsStore::SetInt(GameManager::key, 0);
     gm->maxLevelID = c.maxLevel;
@@ -334,7 +336,7 @@ TEST_F(PopUpTest, UnlockNoticeOnlyForInstallsOlderThan146) {
       pm->CloseCommonUnlcok();
       harness->Step(0.3f);
     }
-    EXPECT_EQ(types, c.want);
+    EXPECT_EQ(types(), c.want);
     EXPECT_EQ(SettingsStore::GetInt(GameManager::key, 0), 3);
   }
 }

@@ -56,9 +56,6 @@ class ResultsTest : public testing::GameTest {
     EventManager::ClearSent();
   }
   void TearDown() override {
-    ResultAds::Clear();
-    PopUpHooks::Clear();
-    PlayerHooks::FinishTask = {};
     GlobalConfig::instance().data.gameConfig = GameConfigModel{};
     GameTest::TearDown();
   }

@@ -15,12 +15,14 @@
 #include "platform/scroll_rect.h"
 #include "platform/templates.h"
 #include "player/collect_anima.h"
+#include "player/player_hooks.h"
 #include "progression/game_pause.h"
 #include "progression/level_failed.h"
 #include "progression/level_reward.h"
 #include "progression/level_success.h"
 #include "progression/map_ui.h"
 #include "progression/treasure.h"
+#include "progression/result_ads.h"
 #include "shell/alert.h"
 #include "shell/audio_manager.h"
 #include "shell/header_ui.h"
@@ -77,6 +79,15 @@ Node* GameApp::Boot(Engine& engine) {
   return Templates::Instantiate("StartScreen", engine.scene().root());
 }
 
-void GameApp::Shutdown() { Singletons::ResetAll(); }
+void GameApp::ClearSlots() {
+  HomeHooks::Clear();
+  PlayerHooks::Clear();
+  ResultAds::Clear();
+}
+
+void GameApp::Shutdown() {
+  Singletons::ResetAll();
+  ClearSlots();
+}
 
 }  // namespace tw

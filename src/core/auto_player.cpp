@@ -9,6 +9,7 @@
 #include "core/game_board_builder.h"
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
+#include "core/guide_manager.h"
 #include "core/rules/bot.h"
 #include "shell/home_ui.h"
 #include "shell/pop_up_manager.h"
@@ -106,7 +107,8 @@ void AutoPlayer::Update(float dt) {
   if (wait_ > 0) return;
   bool tapped = false;
   // A lesson (on the board or the home page) lets only its target take the tap.
-  Node* target = lessonTarget ? lessonTarget() : nullptr;
+  // What a running lesson wants tapped (a highlighted tile, control or home-page entry).
+  Node* target = GuideManager::AnyLessonTarget();
   if (target && target->activeInHierarchy()) {
     tapped = TapNodeCentre(target);
   } else if (Node* pop = TopPopUp()) {

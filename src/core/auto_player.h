@@ -32,9 +32,6 @@ class AutoPlayer : public SceneSingleton<AutoPlayer> {
   static Node* TopPopUp();
   // The button the bot presses on a pop-up to get on with playing, or nullptr (it waits).
   static Node* AdvanceButton(Node* popUp);
-  // What a running lesson wants tapped (a highlighted tile, control or home-page entry), or nullptr.
-  // Set by the tutorial.
-  static inline std::function<Node*()> lessonTarget;
 
  private:
   bool PlayBoard();

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/base_game_play.h"
+#include "platform/screen_helpers.h"
 #include "core/game_board_builder.h"
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
@@ -66,17 +67,9 @@ const PropRule& RuleOf(PropType t) { return kProps[static_cast<size_t>(static_ca
 // Counts a prop use towards the analytics milestone (EventManager::UseProp, with the analytics sinks).
 void CountPropUse() {}
 
-void SetActive(const NodeRef& ref, bool active) {
-  if (Node* n = ref.get()) n->SetActive(active);
-}
-
-void SetText(const NodeRef& ref, const std::string& value) {
-  if (Node* n = ref.get(); n && n->text) n->text->value = value;
-}
-
-void OnClick(const NodeRef& ref, std::function<void()> fn) {
-  if (Node* n = ref.get(); n && n->button) n->button->AddListener(std::move(fn));
-}
+using ui::OnClick;
+using ui::SetActive;
+using ui::SetText;
 
 }  // namespace
 

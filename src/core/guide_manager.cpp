@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "core/auto_player.h"
 #include "core/base_game_play.h"
 #include "core/chess_item.h"
 #include "core/game_board_builder.h"
@@ -154,7 +153,6 @@ GuideManager* GuideManager::Current() { return HasInstance() ? instance() : null
 void GuideManager::Awake() {
   if (!RegisterSingleton()) return;
   FindButtons();
-  AutoPlayer::lessonTarget = AnyLessonTarget;
 }
 
 void GuideManager::FindButtons() {

@@ -75,4 +75,7 @@ void GamePause::PressHome() {
   EventManager::Track("pause_click_home");
 }
 
+void PopUpManager::ShowGamePause() { ShowCard(gamePause); }
+void PopUpManager::CloseGamePause() { CloseCard(gamePause); }
+
 }  // namespace tw

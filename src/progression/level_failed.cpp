@@ -80,4 +80,14 @@ void LevelFailed::PressClose() {
   EventManager::TrackWithLevel("level_fail_close");
 }
 
+void PopUpManager::ShowLevelFailed() {
+  if (GlobalConfig::GetGameConfig().level_fail_type == 1) levelFailed = levelFailed2;
+  ShowCard(levelFailed);
+}
+
+void PopUpManager::CloseLevelFailed() {
+  if (GlobalConfig::GetGameConfig().level_fail_type == 1) ResultAds::HideMrecAd();
+  CloseCard(levelFailed);
+}
+
 }  // namespace tw

@@ -85,4 +85,7 @@ void LevelReward::PressAd() {
   if (!started) showing = false;
 }
 
+void PopUpManager::ShowLevelReward() { ShowFade(levelReward); }
+void PopUpManager::CloseLevelReward() { CloseFade(levelReward); }
+
 }  // namespace tw

@@ -243,4 +243,24 @@ void LevelSuccess::PressHome() {
                       std::map<std::string, std::string>{{"level", std::to_string(wonLevel_)}});
 }
 
+void PopUpManager::ShowLevelSuccess() {
+  // Read at every call; the chosen variant replaces the field so that the close finds what was shown.
+  switch (GlobalConfig::GetGameConfig().level_success_type) {
+    case 1:
+      levelSuccess = levelSuccess2;
+      break;
+    case 2:
+      levelSuccess = levelSuccess3;
+      break;
+    default:
+      break;
+  }
+  ShowCard(levelSuccess);
+}
+
+void PopUpManager::CloseLevelSuccess() {
+  if (GlobalConfig::GetGameConfig().level_success_type == 1) ResultAds::HideMrecAd();
+  CloseCard(levelSuccess);
+}
+
 }  // namespace tw

@@ -17,10 +17,15 @@ void ResultAds::ShowMrecAd() {
   if (ShouldShowMrecAd && ShouldShowMrecAd() && ShowMrecAdSlot) ShowMrecAdSlot();
 }
 
+void ResultAds::HideMrecAd() {
+  if (HideMrecAdSlot) HideMrecAdSlot();
+}
+
 void ResultAds::Clear() {
   ShowRewarded = {};
   ShouldShowMrecAd = {};
   ShowMrecAdSlot = {};
+  HideMrecAdSlot = {};
 }
 
 }  // namespace tw

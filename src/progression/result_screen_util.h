@@ -5,23 +5,14 @@
 
 #include "core/game_manager.h"
 #include "platform/scene.h"
+#include "platform/screen_helpers.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw::result_ui {
 
-inline void OnClick(const NodeRef& ref, std::function<void()> fn) {
-  if (Node* n = ref.get())
-    if (n->button) n->button->AddListener(std::move(fn));
-}
-
-inline void SetText(const NodeRef& ref, const std::string& value) {
-  if (Node* n = ref.get())
-    if (n->text) n->text->value = value;
-}
-
-inline void SetActive(const NodeRef& ref, bool active) {
-  if (Node* n = ref.get()) n->SetActive(active);
-}
+using ui::OnClick;
+using ui::SetActive;
+using ui::SetText;
 
 inline GameManager* Game() { return GameManager::HasInstance() ? GameManager::instance() : nullptr; }
 

@@ -247,11 +247,11 @@ void BasePopUpManager::ShowToast(const std::string& toastStr) {
 }
 
 void BasePopUpManager::CollectCoins(Vec2 fromPos, Node* targetT, int32_t count, CollectAnimaType) {
+  // The coin batch has no screen in this build yet, so collectAnima is never made and nothing flies.
   Node* anima = collectAnima.get();
   if (!anima || !targetT) return;
   anima->SetWorldPosition(fromPos);
-  if (PopUpHooks::CollectCoinAnimaPlayBatch)
-    PopUpHooks::CollectCoinAnimaPlayBatch(anima, targetT, count, 0.6f, 0.6f);
+  Log::Info("coin batch of " + std::to_string(count) + " has no animation in this build yet");
 }
 
 void BasePopUpManager::Update(float) {
