@@ -1,12 +1,13 @@
 // Screen-scoped managers are found, never created; long-lived ones are created once; a derived
 // controller is found both as itself and as its base.
+#include "platform/scene_singleton.h"
+
 #include <gtest/gtest.h>
 
 #include "core/base_game_play.h"
 #include "core/game_board_builder.h"
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
-#include "platform/scene_singleton.h"
 #include "support/game_fixture.h"
 
 namespace tw {

@@ -126,6 +126,14 @@ void GameManager::ResetBattleGame() {
   CreatGameBattleUI();
 }
 
+void GameManager::LeaveLevel(LeaveTo to) {
+  CheckShowInterstitialAd();
+  if (to == LeaveTo::Restart)
+    ResetGame();
+  else
+    PauseBackHome();
+}
+
 void GameManager::PauseBackHome() {
   DestroyGameUI(false);
   if (Node* h = homeLayout.get()) h->SetActive(true);

@@ -11,7 +11,8 @@ struct PlayerHooks {
   // GetChip adds reward.count chips to avatar or frame reward.id; called only for a present reward
   // with id >= 0.
   static inline std::function<void(int taskId, int count)> FinishTask;  // waits for the tasks (TaskManager)
-  static inline std::function<void(const AvatarReward& reward)> GetChip;  // waits for the avatars (AvatarManager)
+  static inline std::function<void(const AvatarReward& reward)>
+      GetChip;  // waits for the avatars (AvatarManager)
 
   static void Clear() {
     FinishTask = {};

@@ -59,25 +59,13 @@ void LevelFailed::Reward() {
 }
 
 void LevelFailed::PressRestart() {
-  if (leaving_) return;
-  leaving_ = true;
-  if (GameManager* gm = Game()) {
-    gm->CheckShowInterstitialAd();
-    gm->ResetGame();
-  }
-  if (PopUpManager* pm = PopUps()) pm->CloseLevelFailed();
-  EventManager::TrackWithLevel("level_fail_restart");
+  if (LeaveOnce(leaving_, LeaveTo::Restart, &PopUpManager::CloseLevelFailed))
+    EventManager::TrackWithLevel("level_fail_restart");
 }
 
 void LevelFailed::PressClose() {
-  if (leaving_) return;
-  leaving_ = true;
-  if (GameManager* gm = Game()) {
-    gm->CheckShowInterstitialAd();
-    gm->PauseBackHome();
-  }
-  if (PopUpManager* pm = PopUps()) pm->CloseLevelFailed();
-  EventManager::TrackWithLevel("level_fail_close");
+  if (LeaveOnce(leaving_, LeaveTo::Home, &PopUpManager::CloseLevelFailed))
+    EventManager::TrackWithLevel("level_fail_close");
 }
 
 void PopUpManager::ShowLevelFailed() {

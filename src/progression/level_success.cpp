@@ -218,29 +218,15 @@ void LevelSuccess::PressAd() {
 }
 
 void LevelSuccess::PressNext() {
-  if (leaving_) return;
-  leaving_ = true;
-  GameManager* gm = Game();
-  if (gm) {
-    gm->CheckShowInterstitialAd();
-    gm->ResetGame();
-  }
-  if (PopUpManager* pm = PopUps()) pm->CloseLevelSuccess();
-  EventManager::Track("level_completed_continue",
-                      std::map<std::string, std::string>{{"level", std::to_string(wonLevel_)}});
+  if (LeaveOnce(leaving_, LeaveTo::Restart, &PopUpManager::CloseLevelSuccess))
+    EventManager::Track("level_completed_continue",
+                        std::map<std::string, std::string>{{"level", std::to_string(wonLevel_)}});
 }
 
 void LevelSuccess::PressHome() {
-  if (leaving_) return;
-  leaving_ = true;
-  GameManager* gm = Game();
-  if (gm) {
-    gm->CheckShowInterstitialAd();
-    gm->PauseBackHome();
-  }
-  if (PopUpManager* pm = PopUps()) pm->CloseLevelSuccess();
-  EventManager::Track("level_completed_home",
-                      std::map<std::string, std::string>{{"level", std::to_string(wonLevel_)}});
+  if (LeaveOnce(leaving_, LeaveTo::Home, &PopUpManager::CloseLevelSuccess))
+    EventManager::Track("level_completed_home",
+                        std::map<std::string, std::string>{{"level", std::to_string(wonLevel_)}});
 }
 
 void PopUpManager::ShowLevelSuccess() {

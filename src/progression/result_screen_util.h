@@ -21,6 +21,16 @@ inline PopUpManager* PopUps() {
   return gm ? gm->popUpManager() : PopUpManager::instance();
 }
 
+// A result or pause screen's leave, once: the game leaves the level, then the screen's pop-up closes.
+// False when it had left already (the caller then sends no event).
+inline bool LeaveOnce(bool& leaving, LeaveTo to, void (PopUpManager::*close)()) {
+  if (leaving) return false;
+  leaving = true;
+  if (GameManager* gm = Game()) gm->LeaveLevel(to);
+  if (PopUpManager* pm = PopUps()) (pm->*close)();
+  return true;
+}
+
 // A result variant with a medium rectangle under it is drawn smaller so that both fit.
 constexpr float kMrecScreenScale = 0.94f;
 

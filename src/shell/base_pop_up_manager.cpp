@@ -123,7 +123,8 @@ Node* BasePopUpManager::Show(const std::string& view, PopShowType kind) {
   rec.view = ref;
   if (IsHeldBack(view)) {
     // Held back: it comes on screen now only when nothing else waits.
-    bool first = std::none_of(pops_.begin(), pops_.end(), [](const PopRecord& r) { return r.heldBack && r.view; });
+    bool first =
+        std::none_of(pops_.begin(), pops_.end(), [](const PopRecord& r) { return r.heldBack && r.view; });
     rec.heldBack = true;
     pops_.push_back(std::move(rec));
     if (first) ShowRecord(pops_.back());
@@ -178,13 +179,14 @@ void BasePopUpManager::CloseCardNoCover(const std::string& view, bool noCover) {
   if (!noCover) RefreshCover();
   n->inputEnabled = false;  // a second tap while it leaves must not repeat the screen's action
   NodeRef self = nodeRef(), ref(n);
-  StartAnim(*r, Tweens::LocalMove(n, {0.f, halfScreenH + n->RectSize().y}, 0.15f).OnComplete([this, self, ref] {
-    Node* v = ref.get();
-    if (!v) return;
-    v->SetActive(false);
-    if (self) Closed(v);
-    v->Destroy();
-  }));
+  StartAnim(*r,
+            Tweens::LocalMove(n, {0.f, halfScreenH + n->RectSize().y}, 0.15f).OnComplete([this, self, ref] {
+              Node* v = ref.get();
+              if (!v) return;
+              v->SetActive(false);
+              if (self) Closed(v);
+              v->Destroy();
+            }));
 }
 
 void BasePopUpManager::CloseFade(const std::string& view) {
@@ -298,8 +300,9 @@ Node* BasePopUpManager::NewestOpenCard() const {
 
 void BasePopUpManager::Prune() {
   // A card destroyed by its own screen, not through a close.
-  bool cardGone = std::any_of(pops_.begin(), pops_.end(),
-                              [](const PopRecord& r) { return !r.view && r.listed && r.kind == PopShowType::Card; });
+  bool cardGone = std::any_of(pops_.begin(), pops_.end(), [](const PopRecord& r) {
+    return !r.view && r.listed && r.kind == PopShowType::Card;
+  });
   std::erase_if(pops_, [](const PopRecord& r) { return !r.view; });
   if (cardGone) RefreshCover();
 }

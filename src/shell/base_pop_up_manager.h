@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene_singleton.h"
 #include "platform/math.h"
 #include "platform/scene.h"
+#include "platform/scene_singleton.h"
 
 namespace tw {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene_singleton.h"
 #include "platform/event.h"
 #include "platform/scene.h"
+#include "platform/scene_singleton.h"
 
 namespace tw {
 
@@ -27,7 +27,7 @@ struct HomeHooks {
   static inline std::function<void(Node* page)> BattleUnlockAnima;  // waits for the battle page (BattleUI)
   static inline std::function<void(Node* page)> TaskUnlcokLuck;     // waits for the tasks page (TaskUI)
   static inline std::function<void(Node* page)> TaskUnlockQuick;    // waits for the tasks page (TaskUI)
-  static inline std::function<bool()> PartyHasFreePlay;  // waits for the party hub: luck plays 0 or fast plays > 0
+  static inline std::function<bool()> PartyHasFreePlay;  // waits for the party hub (PartyManager)
   static inline std::function<void(Node* avatar)> SetupWithMyInfo;  // waits for the profile (AvatarSetup)
 
   // Notices those managers raise.
