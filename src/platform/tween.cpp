@@ -224,6 +224,10 @@ float ItemEnd(float at, const TweenPtr& t) {
 
 Sequence& Sequence::Insert(float at, TweenPtr t) {
   if (!t) return *this;
+  if (ended_) {  // a sequence that has ended takes its parts with it
+    t->End();
+    return *this;
+  }
   t->inSequence_ = true;
   items_.push_back(Item{at, t, nullptr, false});
   duration_ = std::max(duration_, ItemEnd(at, t));
@@ -245,6 +249,7 @@ Sequence& Sequence::AppendInterval(float seconds) {
 Sequence& Sequence::AppendCallback(std::function<void()> fn) { return InsertCallback(duration_, std::move(fn)); }
 
 Sequence& Sequence::InsertCallback(float at, std::function<void()> fn) {
+  if (ended_) return *this;
   items_.push_back(Item{at, nullptr, std::move(fn), false});
   duration_ = std::max(duration_, at);
   return *this;

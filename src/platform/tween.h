@@ -43,8 +43,9 @@ class Tween : public Timed, public std::enable_shared_from_this<Tween> {
   Tween& SetDelay(float d) { delay_ = d; return *this; }
   // loops: how many times it plays (-1 = forever).
   Tween& SetLoops(int loops, LoopType type = LoopType::Restart) { loops_ = loops; loopType_ = type; return *this; }
-  Tween& OnComplete(std::function<void()> fn) { onComplete_ = std::move(fn); return *this; }
-  Tween& OnUpdate(std::function<void()> fn) { onUpdate_ = std::move(fn); return *this; }
+  // An ended tween keeps no callbacks: these are dropped.
+  Tween& OnComplete(std::function<void()> fn) { if (!ended_) onComplete_ = std::move(fn); return *this; }
+  Tween& OnUpdate(std::function<void()> fn) { if (!ended_) onUpdate_ = std::move(fn); return *this; }
   // Ties the tween to a node: it ends silently, at once, when the node goes.
   Tween& SetLink(NodeRef node);
   // Hands the tween to an owner (a node or a lifetime token): it ends silently when the owner goes.
