@@ -163,7 +163,8 @@ TEST_F(EngineTimeTest, ATemplateFailingHalfWayCallsNoOnDestroyOnControllersThatN
   ASSERT_NE(good, nullptr);
   good->DestroyImmediate();
   std::sort(Waker::log.begin(), Waker::log.end());
-  EXPECT_EQ(Waker::log, (std::vector<std::string>{"awake Inner", "awake Outer", "destroy Inner", "destroy Outer"}));
+  EXPECT_EQ(Waker::log,
+            (std::vector<std::string>{"awake Inner", "awake Outer", "destroy Inner", "destroy Outer"}));
 
   // The inner binding fails after both controllers were made: the tree goes, neither woke.
   tree["children"][0]["bind"]["target"] = "Missing";
@@ -213,13 +214,15 @@ TEST(WallClockTest, FollowsTheHarnessCountdownsReadItAndPausesAreReported) {
     // Ticks report the time left from the clock, so a jump of the clock shows at the next tick.
     Countdown c(WallClock::Now().AddSeconds(30));
     std::vector<int64_t> seen;
-    c.Run(h.scene().root(), 1.f, 1.f, [&](std::optional<int64_t> left) { seen.push_back(left.value_or(-1)); });
+    c.Run(h.scene().root(), 1.f, 1.f,
+          [&](std::optional<int64_t> left) { seen.push_back(left.value_or(-1)); });
     h.Step(3, 0.25f);
     WallClock::Advance(20);
     h.Step(1, 0.25f);
     h.Step(10, 0.25f);
     ASSERT_EQ(seen.size(), 14u);
-    EXPECT_EQ(std::vector<int64_t>(seen.begin(), seen.begin() + 6), (std::vector<int64_t>{29, 28, 27, 6, 5, 4}));
+    EXPECT_EQ(std::vector<int64_t>(seen.begin(), seen.begin() + 6),
+              (std::vector<int64_t>{29, 28, 27, 6, 5, 4}));
     EXPECT_EQ(seen.back(), 0);
     EXPECT_EQ(Countdown().WholeSecondsLeft(), std::nullopt);
 

@@ -50,7 +50,7 @@ class Lifetime {
 // The owner argument of the scheduler and of tweens that are not tied to the node they move.
 class TimeOwner {
  public:
-  TimeOwner(std::nullptr_t = nullptr) {}            // NOLINT: the whole run
+  TimeOwner(std::nullptr_t = nullptr) {}             // NOLINT: the whole run
   TimeOwner(Node* node) : node_(node) {}             // NOLINT
   TimeOwner(Lifetime& token) : lifetime_(&token) {}  // NOLINT
   Node* node() const { return node_; }

@@ -179,7 +179,7 @@ bool Tween::Advance(float dt) {
   if (paused_) return true;
   elapsed_ += dt;
   if (elapsed_ < delay_) return true;
-  auto self = shared_from_this();  // callbacks may drop the last outside reference
+  // The runner's snapshot keeps this alive while callbacks drop other references.
   Busy busy(*this);
   bool done = GoTo(elapsed_ - delay_);
   if (onUpdate_ && !ended_ && LinkAlive()) onUpdate_();
