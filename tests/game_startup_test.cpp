@@ -164,15 +164,19 @@ TEST(GameOptionsTest, FlagsParseAndBadOnesAreRefused) {
   GameOptions o;
   std::string err;
   ASSERT_TRUE(ParseGameOptions({"--headless", "--fast", "--seconds", "2.5", "--seed", "42", "--start-level", "5",
-                                "--screenshot", "a.png", "--data-dir", "/tmp/x", "--autoplay"},
+                                "--screenshot", "a.png", "--data-dir", "/tmp/x", "--autoplay", "--now",
+                                "2027-03-28 23:59:50"},
                                o, err))
       << err;
   EXPECT_TRUE(o.headless && o.fast && o.autoplay);
   EXPECT_DOUBLE_EQ(o.seconds, 2.5);
   EXPECT_EQ(*o.seed, 42u);
   EXPECT_EQ(o.startLevel, 5);
-  for (std::vector<std::string> bad : {std::vector<std::string>{"--seconds"}, {"--seconds", "soon"}, {"--seed", "-1"},
-                                       {"--start-level", "0"}, {"--fast"}, {"--what"}}) {
+  ASSERT_TRUE(o.now);
+  EXPECT_EQ(o.now->ToString(), "2027-03-28 23:59:50");
+  for (std::vector<std::string> bad :
+       {std::vector<std::string>{"--seconds"}, {"--seconds", "soon"}, {"--seed", "-1"}, {"--start-level", "0"},
+        {"--fast"}, {"--what"}, {"--now"}, {"--now", "2027-03-28"}, {"--now", "2027-02-29 10:00:00"}}) {
     GameOptions b;
     EXPECT_FALSE(ParseGameOptions(bad, b, err)) << bad[0];
     EXPECT_FALSE(err.empty());

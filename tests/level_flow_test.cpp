@@ -406,17 +406,20 @@ TEST_F(LevelFlowTest, ChestCountsDownTenMinutesAfterTheFreeCoins) {
 
   ui->ResetTreasureTime();
   EXPECT_EQ(ui->leftTime, 600);
+  // The wall clock moves with game time: a second on, 599 whole seconds are left and the chest shows
+  // one less, as it counts the second under way.
   harness->Step(1.f);
   EXPECT_TRUE(ui->treasureTime->activeSelf());
-  EXPECT_EQ(Text(ui->treasureTimeText), "9:59");
-  WallClock::Advance(1);
-  harness->Step(1.f);
   EXPECT_EQ(Text(ui->treasureTimeText), "9:58");
+  // A jump of the clock (a phone that slept) shows at the next tick: it is read, not counted.
+  WallClock::Advance(60);
+  harness->Step(1.f);
+  EXPECT_EQ(Text(ui->treasureTimeText), "8:57");
   EXPECT_FALSE(ui->treasureAdIcon->activeSelf());
   // The countdown survives a new level screen: it is stored.
   GameManager::instance()->ResetGame();
   harness->Step(1.1f);
-  EXPECT_EQ(Text(UI()->treasureTimeText), "9:58");
+  EXPECT_EQ(Text(UI()->treasureTimeText), "8:55");
   WallClock::Advance(600);
   harness->Step(1.f);
   EXPECT_FALSE(UI()->treasureTime->activeSelf());

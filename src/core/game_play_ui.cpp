@@ -128,7 +128,7 @@ void GamePlayUI::Start() {
   RefreshHelp();
   RefreshUI();
   CheckTreasure();
-  Scheduler::Repeat(node(), 1.f, 1.f, [this] { CheckTreasure(); });
+  treasureCountdown_.Run(node(), 1.f, 1.f, [this](std::optional<int64_t> left) { ShowTreasure(left); });
 }
 
 ScoreProgress* GamePlayUI::scoreProgress() const {
@@ -254,9 +254,15 @@ void GamePlayUI::PressPause() {
 
 // ---- chest ----------------------------------------------------------------------------------------
 
-void GamePlayUI::CheckTreasure() {
-  if (SettingsStore::HasKey(treasureKey))
-    leftTime = static_cast<int32_t>(QORVCommonUtil::TimeSubNow(QORVCommonUtil::ReadLocalDate(treasureKey)));
+std::optional<DateTime> GamePlayUI::TreasureReadyAt() {
+  if (!SettingsStore::HasKey(treasureKey)) return std::nullopt;
+  return QORVCommonUtil::ReadLocalDate(treasureKey);
+}
+
+void GamePlayUI::CheckTreasure() { ShowTreasure(treasureCountdown_.WholeSecondsLeft()); }
+
+void GamePlayUI::ShowTreasure(std::optional<int64_t> secondsLeft) {
+  if (secondsLeft) leftTime = static_cast<int32_t>(*secondsLeft);
   if (leftTime <= 0) {
     SetActive(treasureTime, false);
     bool ready = RewardedAdReady();

@@ -2,9 +2,11 @@
 // recall, tip and exchange props with their counts and the one-second lock.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/countdown.h"
 #include "platform/event.h"
 #include "platform/math.h"
 #include "platform/scene.h"
@@ -78,7 +80,11 @@ class GamePlayUI : public Behaviour {
  private:
   void PressProp(PropType prop);
   void SetTreasureAble(bool able);
+  void ShowTreasure(std::optional<int64_t> secondsLeft);
+  // The time stored under "TreasureKey"; none while nothing is stored.
+  static std::optional<DateTime> TreasureReadyAt();
   std::vector<Subscription> shown_;
+  Countdown treasureCountdown_{&GamePlayUI::TreasureReadyAt};
 };
 
 }  // namespace tw

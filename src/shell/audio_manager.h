@@ -32,6 +32,7 @@ class BackgroundMusic {
   Subscription statusSub_;
   bool playing_ = false;
   bool muted_ = false;
+  Lifetime lifetime_;  // the start timer calls into this object
 };
 
 class AudioManager : public Singleton<AudioManager> {
@@ -80,6 +81,7 @@ class AudioManager : public Singleton<AudioManager> {
   bool effectMuted_ = false;
   bool enabled_ = false;
   std::weak_ptr<Tween> volumeTween_;
+  Lifetime lifetime_;  // the volume tween writes into this object
 };
 
 // On a button: whether its click plays the click sound (read when the press begins).
