@@ -31,12 +31,17 @@ class Templates {
   // Checks a template by building it under a scratch parent; fills `errors`.
   static bool Validate(const std::string& name, Node* scratchParent, std::vector<std::string>& errors);
   static std::vector<std::string> AllTemplateNames();
-  // The shared style: named colours ("@primary") and sprites of data/ui/style.json.
+  // The shared style of data/ui/style.json: named colours ("color": "@ink"), fonts ("font": "@title",
+  // a face and a size), frames ("sprite": "@panel", a sprite and how it is drawn) and sizes
+  // ("size": "@button").
   static Color StyleColor(const std::string& name, Color fallback = Color::White());
+  // Checks every entry of the style; fills `errors`.
+  static bool ValidateStyle(std::vector<std::string>& errors);
   static void ClearCache();
 };
 
-// Colour text: "#RRGGBB", "#RRGGBBAA" or "@name" from the style file.
+// Colour text: "#RRGGBB", "#RRGGBBAA", "@name" from the style file, or [r, g, b(, a)] in 0..1;
+// `fallback` for anything else.
 Color ParseColor(const Json& value, Color fallback = Color::White());
 
 }  // namespace tw
