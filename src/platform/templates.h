@@ -23,8 +23,11 @@ class Templates {
   static bool HasController(const std::string& name);
 
   // Builds the template under `parent`, creates and binds its controllers, then runs their creation
-  // callbacks (children first). On any error (unknown template or controller, a binding that names
-  // no node) nothing is left in the tree, one error line is logged, and nullptr is returned.
+  // callbacks (children first). The tree is read strictly: an unknown key, component, enum value,
+  // sprite, font, style name or controller, a value of the wrong type or out of range, a binding the
+  // template does not list or whose path names no node is an error naming the template and the node
+  // path ("template Alert: Alert/OkBtn: picture.spirte: unknown key"). On any error nothing is left
+  // in the tree, each error line is logged once, and nullptr is returned.
   static Node* Instantiate(const std::string& name, Node* parent);
   // Builds a node tree from JSON text (tests, tools); same rules as Instantiate.
   static Node* InstantiateJson(const Json& tree, const std::string& name, Node* parent, std::vector<std::string>* errors);
