@@ -45,7 +45,8 @@ TEST_F(AllTemplatesTest, EveryShippedTableLoadsStrictly) {
   // Texts: one string per key.
   auto lang = ParseJson(Resources::LoadText("lang/en").value_or(""));
   ASSERT_TRUE(lang && lang->is_object());
-  for (auto it = lang->begin(); it != lang->end(); ++it) EXPECT_TRUE(it->is_string()) << "lang/en: " << it.key();
+  for (auto it = lang->begin(); it != lang->end(); ++it)
+    EXPECT_TRUE(it->is_string()) << "lang/en: " << it.key();
 }
 
 }  // namespace

@@ -117,7 +117,9 @@ class LayoutFilesTest : public GameTest {
     GameTest::SetUp();
     data = dir.path() + "/data";
     std::filesystem::create_directories(data + "/Levels");
-    Write("Level.json", R"([{"ID":1,"MapID":1,"LevelID":1,"Map":1,"Difficulty":3,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+    Write(
+        "Level.json",
+        R"([{"ID":1,"MapID":1,"LevelID":1,"Map":1,"Difficulty":3,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
                            {"ID":2,"MapID":1,"LevelID":2,"Map":1,"Difficulty":3,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
                            {"ID":3,"MapID":1,"LevelID":3,"Map":7,"Difficulty":3,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
                            {"ID":4,"MapID":1,"LevelID":4,"Map":8,"Difficulty":3,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},

@@ -4,6 +4,7 @@
 
 #include "core/game_progress_manager.h"
 #include "core/rules/level_layout.h"
+#include "platform/sdl/shapes.h"
 #include "progression/map_manager.h"
 #include "support/game_fixture.h"
 #include "support/log_capture.h"
@@ -30,7 +31,8 @@ class StrictTemplateTest : public testing::GameTest {
     std::string data = dir.path() + "/data";
     fs::create_directories(data + "/ui");
     for (auto& e : fs::directory_iterator(fs::path(TW_SOURCE_DATA_DIR) / "ui"))
-      if (e.path().filename() != "style.json") fs::create_symlink(e.path(), data + "/ui/" + e.path().filename().string());
+      if (e.path().filename() != "style.json")
+        fs::create_symlink(e.path(), data + "/ui/" + e.path().filename().string());
     fs::create_directory_symlink(fs::path(TW_SOURCE_DATA_DIR) / "lang", data + "/lang");
     std::ofstream(data + "/ui/style.json") << style;
     Resources::SetDataDir(data);
@@ -56,11 +58,13 @@ TEST_F(StrictTemplateTest, UnknownValuesAndWrongTypesAreLoadErrors) {
     const char* error;
   };
   const Case cases[] = {
-      {R"("picture":{"type":"slice"})", "Bad: picture.type: unknown value slice (one of simple, sliced, filled)"},
+      {R"("picture":{"type":"slice"})",
+       "Bad: picture.type: unknown value slice (one of simple, sliced, filled)"},
       {R"("layout":{"kind":"diagonal"})", "Bad: layout.kind: unknown value diagonal"},
       {R"("text":{"align":"centre"})", "Bad: text.align: unknown value centre"},
       {R"("picture":{"sprite":"shape/rounded"})", "Bad: picture.sprite: unknown sprite shape/rounded"},
-      {R"("picture":{"sprite":"pictures/none.png"})", "Bad: picture.sprite: unknown sprite pictures/none.png"},
+      {R"("picture":{"sprite":"pictures/none.png"})",
+       "Bad: picture.sprite: unknown sprite pictures/none.png"},
       {R"("text":{"font":"italic"})", "Bad: text.font: unknown font italic"},
       {R"("text":{"font":"@nosuch"})", "Bad: text.font: unknown style font @nosuch"},
       {R"("picture":{"sprite":"@nosuch"})", "Bad: picture.sprite: unknown style frame @nosuch"},
@@ -74,8 +78,10 @@ TEST_F(StrictTemplateTest, UnknownValuesAndWrongTypesAreLoadErrors) {
       {R"("children":{"name":"x"})", "Bad: children: not an array"},
       // These threw out of the loader and ended the game.
       {R"("layout":{"padding":[1,"2",3,4]})", "Bad: layout.padding: not [left, right, top, bottom]"},
-      {R"("picture":{"color":[1,"x",0]})", "Bad: picture.color: colour array holds something other than numbers"},
-      {R"("text":{"color":[0.5,0.5,null,1]})", "Bad: text.color: colour array holds something other than numbers"},
+      {R"("picture":{"color":[1,"x",0]})",
+       "Bad: picture.color: colour array holds something other than numbers"},
+      {R"("text":{"color":[0.5,0.5,null,1]})",
+       "Bad: text.color: colour array holds something other than numbers"},
       // Numbers beyond what the fields hold were converted with undefined results.
       {R"("canvas":{"sortingOrder":4294967296})", "Bad: canvas.sortingOrder: not a 32-bit integer"},
       {R"("canvas":{"sortingOrder":1e30})", "Bad: canvas.sortingOrder: not a 32-bit integer"},
@@ -88,6 +94,18 @@ TEST_F(StrictTemplateTest, UnknownValuesAndWrongTypesAreLoadErrors) {
     ASSERT_EQ(errors.size(), 1u) << c.node;
     EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
     EXPECT_EQ(errors[0].rfind("template Bad: ", 0), 0u) << errors[0];
+  }
+}
+
+TEST_F(StrictTemplateTest, EveryShapeTheBackEndDrawsIsAKnownSprite) {
+  // The loader's list of shapes must follow the drawn ones, or a template could not use a new shape.
+  Node* canvas = harness->scene().CreateCanvas("Scratch", 0);
+  for (const auto& shape : sdl::DrawShapes()) {
+    std::vector<std::string> errors;
+    Node* n = Templates::InstantiateJson(Json::parse(R"({"picture":{"sprite":"shape/)" + shape.name + "\"}}"), "Shape",
+                                         canvas, &errors);
+    EXPECT_NE(n, nullptr) << shape.name << ": " << (errors.empty() ? "" : errors[0]);
+    if (n) n->DestroyImmediate();
   }
 }
 
@@ -126,12 +144,15 @@ TEST_F(StrictTemplateTest, StyleNamesResolveAndAColourThatNamesItselfIsALoadErro
 }
 
 TEST(LevelTableTest, FaultsNameTheTableTheRowAndTheField) {
-  const std::string good = R"({"ID":1,"MapID":1,"LevelID":1,"Map":1,"Difficulty":3,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15})";
+  const std::string good =
+      R"({"ID":1,"MapID":1,"LevelID":1,"Map":1,"Difficulty":3,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15})";
   auto row = [&](const std::string& field, const std::string& value) {
     Json j = Json::parse(good);
     j["ID"] = 2;
-    if (value.empty()) j.erase(field);
-    else j[field] = Json::parse(value);
+    if (value.empty())
+      j.erase(field);
+    else
+      j[field] = Json::parse(value);
     return j;
   };
   struct Case {
@@ -172,12 +193,14 @@ TEST(LayoutReadTest, FaultsNameTheLayoutAndTheField) {
   };
   const Case cases[] = {
       // Fix3Multiple drops both tiles: an empty board that never ends.
-      {R"({"p":[0,0],"l":[{"p":[0,0],"t":[[0,0,0]]}]})", "layout L: 1 tiles: none left once the count is made a multiple of 3"},
+      {R"({"p":[0,0],"l":[{"p":[0,0],"t":[[0,0,0]]}]})",
+       "layout L: 1 tiles: none left once the count is made a multiple of 3"},
       {R"({"p":[0,0],"l":[{"p":[0,0],"t":[[0,0,0]]},{"p":[0,0],"t":[[50,0,0]]}]})",
        "layout L: 2 tiles: none left once the count is made a multiple of 3"},
       {R"({"p":[0,0],"l":[{"p":[0,0],"t":[[4294967296,0,0],[0,0,0],[100,0,0]]}]})",
        "layout L: l[0].t[0][0]: outside the 32-bit integer range"},
-      {R"({"p":[0,1e12],"l":[{"p":[0,0],"t":[[0,0,0],[0,0,0],[100,0,0]]}]})", "layout L: p[1]: not an integer"},
+      {R"({"p":[0,1e12],"l":[{"p":[0,0],"t":[[0,0,0],[0,0,0],[100,0,0]]}]})",
+       "layout L: p[1]: not an integer"},
       {R"({"p":[0,0]})", "layout L: l: missing"},
       {R"({"p":"0,0","l":[]})", "layout L: p: not an array"},
       {R"({"p":[0,0],"l":[],"q":1})", "layout L: q: unknown field"},
@@ -191,7 +214,8 @@ TEST(LayoutReadTest, FaultsNameTheLayoutAndTheField) {
     EXPECT_EQ(errors[0], c.error);
   }
   std::vector<std::string> errors;
-  auto three = rules::ReadLayout(R"({"p":[0,0,7],"l":[{"p":[0,0],"t":[[0,0,0],[100,0,0],[200,0,0]]}]})", "L", errors);
+  auto three =
+      rules::ReadLayout(R"({"p":[0,0,7],"l":[{"p":[0,0],"t":[[0,0,0],[100,0,0],[200,0,0]]}]})", "L", errors);
   ASSERT_TRUE(three);
   EXPECT_EQ(rules::TileCount(*three), 3);
 }
@@ -207,20 +231,25 @@ class BrokenTablesInTheGameTest : public testing::GameTest {
 
 TEST_F(BrokenTablesInTheGameTest, ATableWithAFaultIsNotPlayedFromAndALayoutWithNoTileLeftIsRefused) {
   testing::LogCapture log;
-  Write("Level.json", R"([{"ID":1,"MapID":-2147483648,"LevelID":1,"Map":1,"Difficulty":3,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15}])");
+  Write(
+      "Level.json",
+      R"([{"ID":1,"MapID":-2147483648,"LevelID":1,"Map":1,"Difficulty":3,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15}])");
   EXPECT_FALSE(MapManager::instance().InitLevelDifficultyData());
-  EXPECT_EQ(log.errors, std::vector<std::string>{"level table Level: row 1.MapID: -2147483648 is not a map (1 to 21)"});
+  EXPECT_EQ(log.errors,
+            std::vector<std::string>{"level table Level: row 1.MapID: -2147483648 is not a map (1 to 21)"});
   EXPECT_TRUE(MapManager::instance().levelData.empty());
   EXPECT_EQ(MapManager::instance().NowMapName(), "");
 
   // Two tiles: refused like a missing layout, with one line naming it.
-  Write("Level.json", R"([{"ID":1,"MapID":1,"LevelID":1,"Map":4,"Difficulty":3,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15}])");
+  Write(
+      "Level.json",
+      R"([{"ID":1,"MapID":1,"LevelID":1,"Map":4,"Difficulty":3,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15}])");
   Write("Levels/4.json", R"({"p":[0,0],"l":[{"p":[0,0],"t":[[0,0,0],[100,0,0]]}]})");
   log.errors.clear();
   ASSERT_TRUE(MapManager::instance().InitLevelDifficultyData());
   EXPECT_FALSE(GameProgressManager::instance().GetNowLevelData());
-  EXPECT_EQ(log.errors,
-            std::vector<std::string>{"layout Levels/4: 2 tiles: none left once the count is made a multiple of 3"});
+  EXPECT_EQ(log.errors, std::vector<std::string>{
+                            "layout Levels/4: 2 tiles: none left once the count is made a multiple of 3"});
 }
 
 TEST_F(BrokenTablesInTheGameTest, ShippedAppSettingsNameEachMissingWrongOrUnknownKey) {
@@ -232,9 +261,10 @@ TEST_F(BrokenTablesInTheGameTest, ShippedAppSettingsNameEachMissingWrongOrUnknow
   Write("app_settings.json", settings.dump());
   auto problems = AppSettings::CheckShipped();
   std::sort(problems.begin(), problems.end());
-  EXPECT_EQ(problems, (std::vector<std::string>{"app settings data/app_settings.json: MaxSdkKey: missing",
-                                                "app settings data/app_settings.json: MaxSdkKy: unknown key",
-                                                "app settings data/app_settings.json: kAppId: not a string"}));
+  EXPECT_EQ(problems,
+            (std::vector<std::string>{"app settings data/app_settings.json: MaxSdkKey: missing",
+                                      "app settings data/app_settings.json: MaxSdkKy: unknown key",
+                                      "app settings data/app_settings.json: kAppId: not a string"}));
 }
 
 }  // namespace

@@ -64,11 +64,14 @@ std::vector<std::string> ShippedProblems(const std::string& path) {
   const auto& known = AppSettings::KnownKeys();
   for (const auto& key : known) {
     auto it = json->find(key);
-    if (it == json->end()) out.push_back(kTable + key + ": missing");
-    else if (!it->is_string()) out.push_back(kTable + key + ": not a string");
+    if (it == json->end())
+      out.push_back(kTable + key + ": missing");
+    else if (!it->is_string())
+      out.push_back(kTable + key + ": not a string");
   }
   for (auto it = json->begin(); it != json->end(); ++it)
-    if (std::find(known.begin(), known.end(), it.key()) == known.end()) out.push_back(kTable + it.key() + ": unknown key");
+    if (std::find(known.begin(), known.end(), it.key()) == known.end())
+      out.push_back(kTable + it.key() + ": unknown key");
   return out;
 }
 

@@ -65,7 +65,9 @@ class Reader {
   std::vector<std::string> errors_;
 };
 
-inline std::string Join(const std::string& at, const std::string& key) { return at.empty() ? key : at + "." + key; }
+inline std::string Join(const std::string& at, const std::string& key) {
+  return at.empty() ? key : at + "." + key;
+}
 
 inline void Read(const Json& j, int32_t& out, Reader& r, const std::string& at) {
   if (j.is_number_unsigned()) {
@@ -87,8 +89,10 @@ inline void Read(const Json& j, int32_t& out, Reader& r, const std::string& at) 
 }
 
 inline void Read(const Json& j, std::string& out, Reader& r, const std::string& at) {
-  if (j.is_string()) out = j.get<std::string>();
-  else r.Fail(at, "not a string");
+  if (j.is_string())
+    out = j.get<std::string>();
+  else
+    r.Fail(at, "not a string");
 }
 
 // A record declared with TW_JSON_STRICT_RECORD.
@@ -111,14 +115,17 @@ void Read(const Json& j, std::vector<T>& out, Reader& r, const std::string& at) 
 template <typename T>
 void Field(const Json& j, const char* key, T& out, Reader& r, const std::string& at) {
   auto it = j.find(key);
-  if (it == j.end()) r.Fail(Join(at, key), "missing");
-  else Read(*it, out, r, Join(at, key));
+  if (it == j.end())
+    r.Fail(Join(at, key), "missing");
+  else
+    Read(*it, out, r, Join(at, key));
 }
 
 inline void NoOtherFields(const Json& j, std::initializer_list<std::string_view> fields, Reader& r,
                           const std::string& at) {
   for (auto it = j.begin(); it != j.end(); ++it)
-    if (std::find(fields.begin(), fields.end(), it.key()) == fields.end()) r.Fail(Join(at, it.key()), "unknown field");
+    if (std::find(fields.begin(), fields.end(), it.key()) == fields.end())
+      r.Fail(Join(at, it.key()), "unknown field");
 }
 
 }  // namespace strict
@@ -128,15 +135,16 @@ inline void NoOtherFields(const Json& j, std::initializer_list<std::string_view>
 
 // Declares the strict reader of a record (beside TW_JSON_RECORD): every field must be present and
 // of its type, and no other key may be.
-#define TW_JSON_STRICT_RECORD(Type, ...)                                                            \
-  inline void ReadStrict(const ::tw::Json& j, Type& r, ::tw::strict::Reader& reader, const std::string& at) { \
-    if (!j.is_object()) {                                                                           \
-      reader.Fail(at, "not an object");                                                             \
-      return;                                                                                       \
-    }                                                                                               \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TW_JSON_STRICT_ONE, __VA_ARGS__))                       \
-    ::tw::strict::NoOtherFields(j, {NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TW_JSON_STRICT_NAME, __VA_ARGS__))}, \
-                                reader, at);                                                        \
+#define TW_JSON_STRICT_RECORD(Type, ...)                                                               \
+  inline void ReadStrict(const ::tw::Json& j, Type& r, ::tw::strict::Reader& reader,                   \
+                         const std::string& at) {                                                      \
+    if (!j.is_object()) {                                                                              \
+      reader.Fail(at, "not an object");                                                                \
+      return;                                                                                          \
+    }                                                                                                  \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TW_JSON_STRICT_ONE, __VA_ARGS__))                         \
+    ::tw::strict::NoOtherFields(                                                                       \
+        j, {NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TW_JSON_STRICT_NAME, __VA_ARGS__))}, reader, at); \
   }
 
 // Parses text; nullopt when it is not JSON.

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <optional>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/localization.h"
@@ -35,7 +35,8 @@ const Json& Style() {
     if (auto text = Resources::LoadText("ui/style")) {
       auto j = ParseJson(*text);
       if (j && j->is_object()) r.style = *j;
-      else r.styleError = "style: data/ui/style.json is not a JSON object";
+      else
+        r.styleError = "style: data/ui/style.json is not a JSON object";
     } else {
       r.styleError = "style: data/ui/style.json is missing";
     }
@@ -147,7 +148,8 @@ std::optional<Color> ReadColor(const Json& value, std::string& error) {
       continue;
     }
     bool hex = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
-               std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+               std::all_of(s.begin() + 1, s.end(),
+                           [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
     if (!hex) {
       error = "colour " + s + " is not #RRGGBB, #RRGGBBAA or @name";
       return std::nullopt;
@@ -171,15 +173,17 @@ constexpr std::initializer_list<std::pair<const char*, PictureType>> kPictureTyp
     {"simple", PictureType::Simple}, {"sliced", PictureType::Sliced}, {"filled", PictureType::Filled}};
 
 bool KnownSprite(const std::string& s) {
-  static const char* const kShapes[] = {"rect",   "round_rect_small", "round_rect", "round_rect_large", "round_frame",
-                                        "circle", "ring",             "glow",       "star",             "tile_face",
-                                        "tile_shadow", "gradient_v",  "triangle",   "check",            "cross"};
+  static const char* const kShapes[] = {
+      "rect", "round_rect_small", "round_rect",  "round_rect_large", "round_frame", "circle", "ring", "glow",
+      "star", "tile_face",        "tile_shadow", "gradient_v",       "triangle",    "check",  "cross"};
   if (s.starts_with("shape/"))
-    return std::any_of(std::begin(kShapes), std::end(kShapes), [&](const char* k) { return s.substr(6) == k; });
+    return std::any_of(std::begin(kShapes), std::end(kShapes),
+                       [&](const char* k) { return s.substr(6) == k; });
   if (s.starts_with("emoji/")) {
     std::string hex = s.substr(6);
-    if (hex.empty() || hex.size() > 6 ||
-        !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    if (hex.empty() || hex.size() > 6 || !std::all_of(hex.begin(), hex.end(), [](char c) {
+          return std::isxdigit(static_cast<unsigned char>(c));
+        }))
       return false;
     return std::stoul(hex, nullptr, 16) <= 0x10FFFF;
   }
@@ -197,13 +201,15 @@ bool ReadFrame(const std::string& name, Picture& pic, std::string& error) {
     return false;
   }
   auto sprite = f->is_object() ? f->find("sprite") : f->end();
-  if (!f->is_object() || sprite == f->end() || !sprite->is_string() || !KnownSprite(sprite->get<std::string>())) {
+  if (!f->is_object() || sprite == f->end() || !sprite->is_string() ||
+      !KnownSprite(sprite->get<std::string>())) {
     error = "style frame @" + name + " names no known sprite";
     return false;
   }
   PictureType type = pic.type;
   if (auto t = f->find("type"); t != f->end()) {
-    auto known = std::find_if(kPictureTypes.begin(), kPictureTypes.end(), [&](auto& k) { return *t == k.first; });
+    auto known =
+        std::find_if(kPictureTypes.begin(), kPictureTypes.end(), [&](auto& k) { return *t == k.first; });
     if (known == kPictureTypes.end()) {
       error = "style frame @" + name + " has an unknown type";
       return false;
@@ -251,7 +257,8 @@ class Obj {
   void Fail(const char* key, const std::string& what) const { w_.Fail(Join(prefix_, key), what); }
   void CheckKeys(std::initializer_list<std::string_view> known) const {
     for (auto it = j_.begin(); it != j_.end(); ++it)
-      if (std::find(known.begin(), known.end(), it.key()) == known.end()) w_.Fail(Join(prefix_, it.key()), "unknown key");
+      if (std::find(known.begin(), known.end(), it.key()) == known.end())
+        w_.Fail(Join(prefix_, it.key()), "unknown key");
   }
   void Float(const char* key, float& out) const {
     if (auto v = Find(key); v && !ToFloat(*v, out)) Fail(key, "not a number within ±1e6");
@@ -261,8 +268,10 @@ class Obj {
   }
   void Bool(const char* key, bool& out) const {
     if (auto v = Find(key)) {
-      if (v->is_boolean()) out = v->get<bool>();
-      else Fail(key, "not true or false");
+      if (v->is_boolean())
+        out = v->get<bool>();
+      else
+        Fail(key, "not true or false");
     }
   }
   bool String(const char* key, std::string& out) const {
@@ -282,8 +291,10 @@ class Obj {
     if (v->is_string() && v->get_ref<const std::string&>().starts_with("@")) {
       std::string name = v->get<std::string>().substr(1);
       const Json* s = StyleEntry("sizes", name);
-      if (!s) Fail(key, "unknown style size @" + name);
-      else if (!ToVec2(*s, out)) Fail(key, "style size @" + name + " is not [x, y]");
+      if (!s)
+        Fail(key, "unknown style size @" + name);
+      else if (!ToVec2(*s, out))
+        Fail(key, "style size @" + name + " is not [x, y]");
       return;
     }
     if (!ToVec2(*v, out)) Fail(key, "not [x, y] or a number within ±1e6");
@@ -292,8 +303,10 @@ class Obj {
     auto v = Find(key);
     if (!v) return;
     std::string error;
-    if (auto c = ReadColor(*v, error)) out = *c;
-    else Fail(key, error);
+    if (auto c = ReadColor(*v, error))
+      out = *c;
+    else
+      Fail(key, error);
   }
   template <typename E>
   void Enum(const char* key, std::initializer_list<std::pair<const char*, E>> values, E& out) const {
@@ -327,9 +340,11 @@ class Obj {
 
 constexpr std::initializer_list<std::pair<const char*, HAlign>> kHAligns = {
     {"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}};
-constexpr std::initializer_list<std::pair<const char*, VAlign>> kVAligns = {
-    {"upper", VAlign::Upper}, {"top", VAlign::Upper},     {"middle", VAlign::Middle},
-    {"lower", VAlign::Lower}, {"bottom", VAlign::Lower}};
+constexpr std::initializer_list<std::pair<const char*, VAlign>> kVAligns = {{"upper", VAlign::Upper},
+                                                                            {"top", VAlign::Upper},
+                                                                            {"middle", VAlign::Middle},
+                                                                            {"lower", VAlign::Lower},
+                                                                            {"bottom", VAlign::Lower}};
 
 struct Pending {
   Node* node;
@@ -387,7 +402,8 @@ class Builder {
     w.node = nodePath;
     ApplyOverrides(o, n);
     if (auto c = o.Find("children")) {
-      if (!c->is_array()) o.Fail("children", "not an array");
+      if (!c->is_array())
+        o.Fail("children", "not an array");
       else
         for (size_t i = 0; i < c->size(); ++i) {
           const Json& child = (*c)[i];
@@ -406,11 +422,14 @@ class Builder {
         Behaviour* b = n->AttachBehaviour(f->second(), /*awake=*/false);
         Pending p{n, b, templateName, {}, n};
         if (auto bi = o.Find("bind")) {
-          if (!bi->is_object()) o.Fail("bind", "not an object");
+          if (!bi->is_object())
+            o.Fail("bind", "not an object");
           else
             for (auto it = bi->begin(); it != bi->end(); ++it) {
-              if (it->is_string()) p.paths.emplace_back(it.key(), it->get<std::string>());
-              else w.Fail("bind." + it.key(), "not a string");
+              if (it->is_string())
+                p.paths.emplace_back(it.key(), it->get<std::string>());
+              else
+                w.Fail("bind." + it.key(), "not a string");
             }
         }
         pending.push_back(std::move(p));
@@ -454,8 +473,8 @@ class Builder {
     o.Bool("input", n->inputEnabled);
     o.Bool("clip", n->clipChildren);
     if (auto p = o.Child("picture")) {
-      p->CheckKeys({"sprite", "color", "type", "fill", "origin", "amount", "clockwise", "raycast", "preserveAspect",
-                    "borderScale"});
+      p->CheckKeys({"sprite", "color", "type", "fill", "origin", "amount", "clockwise", "raycast",
+                    "preserveAspect", "borderScale"});
       Picture pic = n->picture.value_or(Picture{});
       std::string sprite;
       if (p->String("sprite", sprite)) {
@@ -471,7 +490,8 @@ class Builder {
       p->Colour("color", pic.color);
       p->Enum("type", kPictureTypes, pic.type);
       p->Enum<FillMethod>("fill",
-                          {{"horizontal", FillMethod::Horizontal}, {"vertical", FillMethod::Vertical},
+                          {{"horizontal", FillMethod::Horizontal},
+                           {"vertical", FillMethod::Vertical},
                            {"radial", FillMethod::Radial360}},
                           pic.fillMethod);
       p->Int("origin", pic.fillOrigin);
@@ -536,10 +556,12 @@ class Builder {
       n->canvas = c;
     }
     if (auto l = o.Child("layout")) {
-      l->CheckKeys({"kind", "spacing", "gridSpacing", "padding", "cell", "columns", "alignH", "alignV", "fit"});
+      l->CheckKeys(
+          {"kind", "spacing", "gridSpacing", "padding", "cell", "columns", "alignH", "alignV", "fit"});
       LayoutGroup g = n->layout.value_or(LayoutGroup{});
       l->Enum<LayoutKind>("kind",
-                          {{"horizontal", LayoutKind::Horizontal}, {"vertical", LayoutKind::Vertical},
+                          {{"horizontal", LayoutKind::Horizontal},
+                           {"vertical", LayoutKind::Vertical},
                            {"grid", LayoutKind::Grid}},
                           g.kind);
       l->Float("spacing", g.spacing);
@@ -664,10 +686,14 @@ bool Templates::ValidateStyle(std::vector<std::string>& errors) {
       Picture pic;
       Text tx;
       Vec2 size;
-      if (table == "colors") ok = ReadColor(Json("@" + e.key()), error).has_value();
-      else if (table == "fonts") ok = ReadFont(e.key(), tx, error);
-      else if (table == "frames") ok = ReadFrame(e.key(), pic, error);
-      else if (!ToVec2(*e, size)) ok = false, error = "style size @" + e.key() + " is not [x, y]";
+      if (table == "colors")
+        ok = ReadColor(Json("@" + e.key()), error).has_value();
+      else if (table == "fonts")
+        ok = ReadFont(e.key(), tx, error);
+      else if (table == "frames")
+        ok = ReadFrame(e.key(), pic, error);
+      else if (!ToVec2(*e, size))
+        ok = false, error = "style size @" + e.key() + " is not [x, y]";
       if (!ok) errors.push_back("style: " + table + "." + e.key() + ": " + error);
     }
   }

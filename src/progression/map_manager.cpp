@@ -37,13 +37,16 @@ std::optional<std::vector<GameLevelDifficultyData>> ReadLevelTable(std::string_v
     auto check = [&](bool ok, const char* field, const std::string& what) {
       if (!ok) r.Fail(at + "." + field, what);
     };
-    check(d.ID == static_cast<int32_t>(i) + 1, "ID", std::to_string(d.ID) + ", must be its position " + std::to_string(i + 1));
+    check(d.ID == static_cast<int32_t>(i) + 1, "ID",
+          std::to_string(d.ID) + ", must be its position " + std::to_string(i + 1));
     check(d.MapID >= 1 && d.MapID <= GameConfigKey::mapCount, "MapID",
           std::to_string(d.MapID) + " is not a map (1 to " + std::to_string(GameConfigKey::mapCount) + ")");
     check(d.LevelID >= 1, "LevelID", std::to_string(d.LevelID) + " is below 1");
     check(d.Map >= 1, "Map", std::to_string(d.Map) + " names no layout (from 1)");
     check(d.Difficulty >= 1, "Difficulty", std::to_string(d.Difficulty) + " is below 1");
-    for (auto [field, v] : {std::pair{"BaseGold", d.BaseGold}, {"StarGold1", d.StarGold1}, {"StarGold2", d.StarGold2},
+    for (auto [field, v] : {std::pair{"BaseGold", d.BaseGold},
+                            {"StarGold1", d.StarGold1},
+                            {"StarGold2", d.StarGold2},
                             {"StarGold3", d.StarGold3}})
       check(v >= 0, field, std::to_string(v) + " is negative");
   }
@@ -69,7 +72,8 @@ bool MapManager::InitLevelDifficultyData() {
     // wrong layouts and maps.
     constexpr size_t kShown = 20;
     for (size_t i = 0; i < errors.size() && i < kShown; ++i) Log::Error(errors[i]);
-    if (errors.size() > kShown) Log::Error("level table Level: " + std::to_string(errors.size() - kShown) + " more faults");
+    if (errors.size() > kShown)
+      Log::Error("level table Level: " + std::to_string(errors.size() - kShown) + " more faults");
     return false;
   }
   levelData = std::move(*rows);

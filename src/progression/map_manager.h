@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/singleton.h"
 #include "platform/json.h"
 #include "platform/record_file.h"
+#include "platform/singleton.h"
 
 namespace tw {
 
@@ -26,8 +26,8 @@ struct GameLevelDifficultyData {
   int32_t StarGold3 = 0;
 };
 TW_JSON_RECORD(GameLevelDifficultyData, ID, MapID, LevelID, Map, Difficulty, BaseGold, StarGold1, StarGold2, StarGold3)
-TW_JSON_STRICT_RECORD(GameLevelDifficultyData, ID, MapID, LevelID, Map, Difficulty, BaseGold, StarGold1, StarGold2,
-                      StarGold3)
+TW_JSON_STRICT_RECORD(GameLevelDifficultyData, ID, MapID, LevelID, Map, Difficulty, BaseGold, StarGold1,
+                      StarGold2, StarGold3)
 
 // Reads the level table strictly: every row holds every field as a 32-bit integer, ID is the row's
 // position + 1, MapID a map of the game (1 to the map count), LevelID, Map and Difficulty from 1 and

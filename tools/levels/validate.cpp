@@ -93,8 +93,10 @@ class Validator {
           Add(file, "row " + std::to_string(i + 1), std::string("\"") + kCols[c] + "\" missing or not an integer");
           row.ok = false;
         } else if ((it->is_number_unsigned() && it->get<uint64_t>() > uint64_t{INT32_MAX}) ||
-                   (!it->is_number_unsigned() && (it->get<int64_t>() < INT32_MIN || it->get<int64_t>() > INT32_MAX))) {
-          Add(file, "row " + std::to_string(i + 1), std::string("\"") + kCols[c] + "\" outside the 32-bit integer range");
+                   (!it->is_number_unsigned() &&
+                    (it->get<int64_t>() < INT32_MIN || it->get<int64_t>() > INT32_MAX))) {
+          Add(file, "row " + std::to_string(i + 1),
+              std::string("\"") + kCols[c] + "\" outside the 32-bit integer range");
           row.ok = false;
         } else {
           row.v[c] = it->get<int64_t>();

@@ -65,7 +65,8 @@ std::vector<std::string> LayoutProblems(const GamePlayData& data);
 
 // Reads a layout file strictly (every field present, integers within 32 bits, no other keys) and
 // checks it with LayoutProblems; nullopt with one line per fault, each starting with `name`.
-std::optional<GamePlayData> ReadLayout(std::string_view text, const std::string& name, std::vector<std::string>& errors);
+std::optional<GamePlayData> ReadLayout(std::string_view text, const std::string& name,
+                                       std::vector<std::string>& errors);
 
 // Every tile in board order (layers bottom first, entries in order): board p + layer p + entry,
 // x and y only. Missing offset or entry values count as 0.
