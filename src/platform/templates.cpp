@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <unordered_map>
 
 #include "platform/localization.h"
@@ -65,6 +66,13 @@ const Json* LoadTemplate(const std::string& name) {
 // conversions of the layout pass.
 constexpr double kMaxNumber = 1e6;
 constexpr int kMaxStyleChain = 16;
+constexpr float kMaxFontSize = 500;
+
+std::string Num(float v) {
+  std::ostringstream o;
+  o << v;
+  return o.str();
+}
 
 std::string Join(std::string_view prefix, std::string_view key) {
   return prefix.empty() ? std::string(key) : std::string(prefix) + "." + std::string(key);
@@ -236,7 +244,7 @@ bool ReadFont(const std::string& name, Text& tx, std::string& error) {
   float size = 0;
   if (!f->is_object() || f->size() != 2 || !f->contains("font") || !(*f)["font"].is_string() ||
       !KnownFont((*f)["font"].get<std::string>()) || !f->contains("size") || !ToFloat((*f)["size"], size) ||
-      size <= 0) {
+      size < 1 || size > kMaxFontSize) {
     error = "style font @" + name + " is not {\"font\": regular or bold, \"size\": a number}";
     return false;
   }
@@ -262,6 +270,14 @@ class Obj {
   }
   void Float(const char* key, float& out) const {
     if (auto v = Find(key); v && !ToFloat(*v, out)) Fail(key, "not a number within ±1e6");
+  }
+  // A number from lo to hi: the values the drawing and layout passes can take without overflow.
+  void Float(const char* key, float& out, float lo, float hi) const {
+    float f = out;
+    if (auto v = Find(key); v && (!ToFloat(*v, f) || f < lo || f > hi))
+      Fail(key, "not a number from " + Num(lo) + " to " + Num(hi));
+    else
+      out = f;
   }
   void Int(const char* key, int& out) const {
     if (auto v = Find(key); v && !ToInt(*v, out)) Fail(key, "not a 32-bit integer");
@@ -298,6 +314,17 @@ class Obj {
       return;
     }
     if (!ToVec2(*v, out)) Fail(key, "not [x, y] or a number within ±1e6");
+  }
+  void Vec(const char* key, Vec2& out, float lo, float hi) const {
+    if (!Find(key)) return;
+    Vec2 v = out;
+    size_t before = w_.errors->size();
+    Vec(key, v);
+    if (w_.errors->size() != before) return;
+    if (v.x < lo || v.x > hi || v.y < lo || v.y > hi)
+      Fail(key, "not [x, y] of numbers from " + Num(lo) + " to " + Num(hi));
+    else
+      out = v;
   }
   void Colour(const char* key, Color& out) const {
     auto v = Find(key);
@@ -458,18 +485,18 @@ class Builder {
       }
       Vec2 anchor = n->anchorMin;
       if (r->Find("anchor")) {
-        r->Vec("anchor", anchor);
+        r->Vec("anchor", anchor, 0, 1);
         n->anchorMin = n->anchorMax = anchor;
       }
-      r->Vec("anchorMin", n->anchorMin);
-      r->Vec("anchorMax", n->anchorMax);
+      r->Vec("anchorMin", n->anchorMin, 0, 1);
+      r->Vec("anchorMax", n->anchorMax, 0, 1);
       r->Vec("pos", n->position);
       r->Vec("size", n->size);
-      r->Vec("pivot", n->pivot);
+      r->Vec("pivot", n->pivot, 0, 1);
     }
-    o.Vec("scale", n->scale);
+    o.Vec("scale", n->scale, -100, 100);
     o.Float("rotation", n->rotation);
-    o.Float("opacity", n->opacity);
+    o.Float("opacity", n->opacity, 0, 1);
     o.Bool("input", n->inputEnabled);
     o.Bool("clip", n->clipChildren);
     if (auto p = o.Child("picture")) {
@@ -495,11 +522,12 @@ class Builder {
                            {"radial", FillMethod::Radial360}},
                           pic.fillMethod);
       p->Int("origin", pic.fillOrigin);
-      p->Float("amount", pic.fillAmount);
+      if (pic.fillOrigin < 0 || pic.fillOrigin > 3) p->Fail("origin", "not 0 to 3");
+      p->Float("amount", pic.fillAmount, 0, 1);
       p->Bool("clockwise", pic.fillClockwise);
       p->Bool("raycast", pic.raycastTarget);
       p->Bool("preserveAspect", pic.preserveAspect);
-      p->Float("borderScale", pic.borderScale);
+      p->Float("borderScale", pic.borderScale, 0.01f, 100);
       n->picture = pic;
     }
     if (auto t = o.Child("text")) {
@@ -518,7 +546,7 @@ class Builder {
           tx.font = s;
         }
       }
-      t->Float("size", tx.fontSize);
+      t->Float("size", tx.fontSize, 1, kMaxFontSize);
       t->Colour("color", tx.color);
       t->Enum("align", kHAligns, tx.align);
       t->Enum("valign", kVAligns, tx.valign);
@@ -542,7 +570,7 @@ class Builder {
     if (auto co = o.Child("collider")) {
       co->CheckKeys({"size", "offset", "enabled"});
       BoxCollider c = n->collider.value_or(BoxCollider{});
-      co->Vec("size", c.size);
+      co->Vec("size", c.size, 0, static_cast<float>(kMaxNumber));
       co->Vec("offset", c.offset);
       co->Bool("enabled", c.enabled);
       n->collider = c;
@@ -551,8 +579,8 @@ class Builder {
       ca->CheckKeys({"sortingOrder", "reference", "match"});
       Canvas c = n->canvas.value_or(Canvas{});
       ca->Int("sortingOrder", c.sortingOrder);
-      ca->Vec("reference", c.referenceResolution);
-      ca->Float("match", c.match);
+      ca->Vec("reference", c.referenceResolution, 1, static_cast<float>(kMaxNumber));
+      ca->Float("match", c.match, 0, 1);
       n->canvas = c;
     }
     if (auto l = o.Child("layout")) {
@@ -565,7 +593,7 @@ class Builder {
                            {"grid", LayoutKind::Grid}},
                           g.kind);
       l->Float("spacing", g.spacing);
-      l->Vec("gridSpacing", g.gridSpacing);
+      l->Vec("gridSpacing", g.gridSpacing, 0, static_cast<float>(kMaxNumber));
       if (auto p = l->Find("padding")) {
         float v[4];
         if (p->is_array() && p->size() == 4 && ToFloat((*p)[0], v[0]) && ToFloat((*p)[1], v[1]) &&
@@ -578,7 +606,7 @@ class Builder {
           l->Fail("padding", "not [left, right, top, bottom] numbers within ±1e6");
         }
       }
-      l->Vec("cell", g.cellSize);
+      l->Vec("cell", g.cellSize, 1, static_cast<float>(kMaxNumber));
       l->Int("columns", g.constraintCount);
       if (g.constraintCount < 0) l->Fail("columns", "below 0");
       l->Enum("alignH", kHAligns, g.childAlignH);
