@@ -89,7 +89,8 @@ TEST_F(StrictTemplateTest, UnknownValuesAndWrongTypesAreLoadErrors) {
       {R"("rect":{"pos":[1e300,0]})", "Bad: rect.pos: not [x, y] or a number within"},
       {R"("picture":{"amount":1e39})", "Bad: picture.amount: not a number from 0 to 1"},
       // Values the layout and drawing passes would divide by or convert past an int.
-      {R"("layout":{"kind":"grid","cell":[0,100]})", "Bad: layout.cell: not [x, y] of numbers from 1 to 1e+06"},
+      {R"("layout":{"kind":"grid","cell":[0,100]})",
+       "Bad: layout.cell: not [x, y] of numbers from 1 to 1e+06"},
       {R"("layout":{"gridSpacing":-5})", "Bad: layout.gridSpacing: not [x, y] of numbers from 0 to 1e+06"},
       {R"("rect":{"anchor":[0.5,7]})", "Bad: rect.anchor: not [x, y] of numbers from 0 to 1"},
       {R"("scale":1000)", "Bad: scale: not [x, y] of numbers from -100 to 100"},
