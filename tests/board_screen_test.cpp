@@ -21,10 +21,10 @@ class BoardScreenTest : public testing::GameTest {
     GameTest::SetUp();
     // Level 2: 21 tiles side by side on one layer, 7 kinds; level 3: two layers, 4 kinds.
     UseSmallLevels(R"([
-      {"ID":1,"MapID":1,"LevelID":1,"Map":2,"Difficulty":7},
-      {"ID":2,"MapID":1,"LevelID":2,"Map":2,"Difficulty":7},
-      {"ID":3,"MapID":1,"LevelID":3,"Map":3,"Difficulty":4},
-      {"ID":4,"MapID":1,"LevelID":4,"Map":3,"Difficulty":4}])");
+      {"ID":1,"MapID":1,"LevelID":1,"Map":2,"Difficulty":7,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":2,"MapID":1,"LevelID":2,"Map":2,"Difficulty":7,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":3,"MapID":1,"LevelID":3,"Map":3,"Difficulty":4,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":4,"MapID":1,"LevelID":4,"Map":3,"Difficulty":4,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0}])");
     BootToHome();
     EventManager::ClearSent();
   }

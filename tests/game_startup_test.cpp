@@ -117,11 +117,13 @@ class LayoutFilesTest : public GameTest {
     GameTest::SetUp();
     data = dir.path() + "/data";
     std::filesystem::create_directories(data + "/Levels");
-    Write("Level.json", R"([{"ID":1,"MapID":1,"LevelID":1,"Map":1,"Difficulty":3},
-                           {"ID":2,"MapID":1,"LevelID":2,"Map":1,"Difficulty":3},
-                           {"ID":3,"MapID":1,"LevelID":3,"Map":7,"Difficulty":3},
-                           {"ID":4,"MapID":1,"LevelID":4,"Map":8,"Difficulty":3},
-                           {"ID":5,"MapID":1,"LevelID":5,"Map":9,"Difficulty":3}])");
+    Write(
+        "Level.json",
+        R"([{"ID":1,"MapID":1,"LevelID":1,"Map":1,"Difficulty":3,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+                           {"ID":2,"MapID":1,"LevelID":2,"Map":1,"Difficulty":3,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+                           {"ID":3,"MapID":1,"LevelID":3,"Map":7,"Difficulty":3,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+                           {"ID":4,"MapID":1,"LevelID":4,"Map":8,"Difficulty":3,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+                           {"ID":5,"MapID":1,"LevelID":5,"Map":9,"Difficulty":3,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0}])");
     // 4 tiles: the first entry goes; the rest keeps file order on level 1 only.
     Write("Levels/1.json", R"({"p":[0,0],"l":[{"p":[0,0],"t":[[0,0,0],[0,100,0],[-100,49,0],[26,-26,0]]}]})");
     Write("Levels/7.json", "this is not a layout");

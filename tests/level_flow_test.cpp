@@ -41,13 +41,13 @@ class LevelFlowTest : public testing::GameTest {
     GameTest::SetUp();
     // Level 2: 21 open tiles on one layer, 7 kinds; levels 3 to 5: two layers, 4 kinds; level 5 opens map 2.
     UseSmallLevels(R"([
-      {"ID":1,"MapID":1,"LevelID":1,"Map":2,"Difficulty":7},
-      {"ID":2,"MapID":1,"LevelID":2,"Map":2,"Difficulty":7},
-      {"ID":3,"MapID":1,"LevelID":3,"Map":3,"Difficulty":4},
-      {"ID":4,"MapID":1,"LevelID":4,"Map":3,"Difficulty":4},
-      {"ID":5,"MapID":2,"LevelID":1,"Map":3,"Difficulty":4},
-      {"ID":6,"MapID":2,"LevelID":2,"Map":3,"Difficulty":4},
-      {"ID":7,"MapID":21,"LevelID":30,"Map":3,"Difficulty":4}])");
+      {"ID":1,"MapID":1,"LevelID":1,"Map":2,"Difficulty":7,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":2,"MapID":1,"LevelID":2,"Map":2,"Difficulty":7,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":3,"MapID":1,"LevelID":3,"Map":3,"Difficulty":4,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":4,"MapID":1,"LevelID":4,"Map":3,"Difficulty":4,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":5,"MapID":2,"LevelID":1,"Map":3,"Difficulty":4,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":6,"MapID":2,"LevelID":2,"Map":3,"Difficulty":4,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":7,"MapID":21,"LevelID":30,"Map":3,"Difficulty":4,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0}])");
     // Every prop usable and reported unless a test says otherwise.
     SettingsStore::SetInt("Help-", 5);
     BootToHome();

@@ -650,9 +650,9 @@ Node* Binder::Resolve(const char* field, bool* found) {
       }
     }
   }
+  // Only what the template lists: a search by name would bind whatever node happens to share it.
   *found = false;
-  if (root_->name == field) return root_;
-  return root_->FindDeep(field);
+  return nullptr;
 }
 
 void Binder::operator()(const char* field, NodeRef& target) {
@@ -663,8 +663,8 @@ void Binder::operator()(const char* field, NodeRef& target) {
     if (paths_)
       for (auto& [f, p] : *paths_)
         if (f == field) path = p;
-    Fail(std::string(field) + " -> " + (listed ? path : std::string("(a node named ") + field + ")") +
-         " not found");
+    Fail(listed ? std::string(field) + " -> " + path + " not found"
+                : std::string(field) + ": not listed in the template's \"bind\"");
     return;
   }
   target = NodeRef(n);

@@ -363,7 +363,8 @@ class Scene {
 class Binder {
  public:
   Binder(Node* root, std::string templateName, const std::vector<std::pair<std::string, std::string>>* paths);
-  // Binds a node field; the path is the template's entry for `field`, else a node named `field`.
+  // Binds a node field to the template's "bind" entry for `field`; a field the template does not
+  // list is an error.
   void operator()(const char* field, NodeRef& target);
   template <typename T>
   void Behaviour(const char* field, T*& target) {
@@ -372,7 +373,8 @@ class Binder {
     target = ref ? ref->GetBehaviour<T>() : nullptr;
     if (ref && !target) Fail(std::string(field) + ": node has no such controller");
   }
-  // Optional binding: leaves the target empty when there is no such node.
+  // Optional binding: leaves the target empty when the template does not list `field` (a listed
+  // path must still exist).
   void Optional(const char* field, NodeRef& target);
   const std::vector<std::string>& errors() const { return errors_; }
   void Fail(const std::string& what);
