@@ -72,8 +72,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// A node that takes no input takes none for its whole subtree (a row of buttons still fading in).
 void CollectButtons(Node* n, std::vector<Node*>& out) {
-  if (!n->activeSelf()) return;
+  if (!n->activeSelf() || !n->inputEnabled) return;
   if (Pressable(n)) out.push_back(n);
   for (const auto& c : n->children()) CollectButtons(c.get(), out);
 }
