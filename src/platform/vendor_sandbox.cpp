@@ -42,9 +42,13 @@ Json VendorSandbox::Section(const std::string& name) {
 std::string VendorSandbox::EventsPath() { return Resources::PersistentDataPath() + "/" + kEventsFile; }
 
 void VendorSandbox::AppendEvent(const std::string& sink, const std::string& name, const Json& params) {
-  Json line = {{"time", WallClock::Now().ToString()}, {"sink", sink}, {"name", name},
-               {"params", params.is_object() ? params : Json::object()}};
-  std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  // In the order a reader scans a line: when, where to, what.
+  nlohmann::ordered_json line;
+  line["time"] = WallClock::Now().ToString();
+  line["sink"] = sink;
+  line["name"] = name;
+  line["params"] = params.is_object() ? params : Json::object();
+  std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
   std::string path = EventsPath();
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
