@@ -6,6 +6,8 @@
 
 #include "core/auto_player.h"
 #include "core/base_game_play.h"
+#include "core/chess_item.h"
+#include "core/game_board_builder.h"
 #include "core/game_manager.h"
 #include "platform/ads_sandbox.h"
 #include "platform/settings_store.h"
@@ -15,6 +17,8 @@
 #include "services/game_config_key.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
+#include "shell/pop_up_manager.h"
+#include "shell/toast_manager.h"
 #include "support/game_fixture.h"
 
 namespace tw {
@@ -27,7 +31,8 @@ class AdsTest : public testing::GameTest {
   void SetUp() override {
     GameTest::SetUp();
     EventManager::ClearSent();
-    sinkId = EventManager::AddSink([this](const TrackedEvent& e) { times.emplace_back(e.name, harness->engine().time()); });
+    sinkId = EventManager::AddSink(
+        [this](const TrackedEvent& e) { times.emplace_back(e.name, harness->engine().time()); });
   }
   void TearDown() override {
     EventManager::RemoveSink(sinkId);
@@ -47,7 +52,7 @@ class AdsTest : public testing::GameTest {
     MaxAdManager::instance().Init();
     ASSERT_TRUE(harness->StepUntil([] { return MaxAdManager::instance().sdkInitialized(); }, 5.f));
   }
-  int Count(const std::string& name) const {
+  static int Count(const std::string& name) {
     return static_cast<int>(std::count_if(EventManager::Sent().begin(), EventManager::Sent().end(),
                                           [&](const TrackedEvent& e) { return e.name == name; }));
   }
@@ -116,7 +121,8 @@ TEST_F(AdsTest, LoadRetriesDoubleUpToSixtyFourSecondsAndResetOnSuccess) {
   ASSERT_EQ(fails.size(), 7u);
   ASSERT_EQ(loads.size(), 8u);
   const double expected[] = {2, 4, 8, 16, 32, 64, 64};
-  for (size_t i = 0; i < 7; ++i) EXPECT_NEAR(loads[i + 1] - fails[i], expected[i], 1.5 / 60) << "after failure " << i + 1;
+  for (size_t i = 0; i < 7; ++i)
+    EXPECT_NEAR(loads[i + 1] - fails[i], expected[i], 1.5 / 60) << "after failure " << i + 1;
   EXPECT_EQ(Count("inter_ad_load_success"), 1);
   EXPECT_EQ(MaxInterstitialAd::instance().retryAttempt, 0);
   EXPECT_EQ(Last("inter_ad_load_fail")->params.value("code", 0), 204);
@@ -228,7 +234,8 @@ TEST_F(AdsTest, RewardedVideoPaysOnceAndNeverCallsAClosedScreen) {
   EXPECT_EQ(Count("ad_rewarded"), 1);
   EXPECT_EQ(Last("ad_rewarded")->params.value("reward", ""), "LevelFailContinue");
   EXPECT_EQ(Last("ad_rewarded")->params.value("count", 0), 1);
-  EXPECT_TRUE(SettingsStore::HasKey(MaxAdManager::lastAdTimeKey)) << "a reward restarts the interstitial interval";
+  EXPECT_TRUE(SettingsStore::HasKey(MaxAdManager::lastAdTimeKey))
+      << "a reward restarts the interstitial interval";
 
   // Closed early: nothing paid, and a late notice after the close pays nothing either.
   harness->Step(0.1f);
@@ -302,6 +309,60 @@ TEST_F(AdsTest, LeavingALevelShowsTheInterstitialByTheRules) {
   EXPECT_EQ(ads->FullScreenAd(), nullptr);
   EXPECT_EQ(Count("inter_ad_show"), 1);
 }
+
+// The bot at a lost level: with a video it revives through the test ad and plays on; without one the
+// offer only says "Loading ads" and the bot restarts, so no button is left dead.
+class AdsBotTest : public AdsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AdsBotTest, RevivesThroughATestAdOrGoesOnWithoutOne) {
+  const bool fill = GetParam();
+  UseSmallLevels(
+      R"([{"ID":1,"MapID":1,"LevelID":1,"Map":2,"Difficulty":7,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15},
+    {"ID":2,"MapID":1,"LevelID":2,"Map":2,"Difficulty":7,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15}])");
+  SettingsStore::SetInt("Help-", 5);
+  AdsSandboxSettings s;
+  s.fill = fill ? 1 : 0;
+  s.rewardedSeconds = 3;
+  AdsSandbox* ads = Sandbox(s);
+  BootToHome();
+  if (fill) ASSERT_TRUE(harness->StepUntil([] { return MaxRewardedAd::instance().IsReady(); }, 5.f));
+  StartLevel(2);
+  Node* level = GameManager::instance()->gameUI.get();
+  // Seven kinds in a tray of seven: lost.
+  GameBoardBuilder* board = GameBoardBuilder::Find();
+  for (int kind = 1; kind <= 7; ++kind)
+    for (int i : board->board.order())
+      if (board->board.tile(i).id == kind && board->board.able(i)) {
+        ASSERT_TRUE(harness->TapNode(board->Item(i)->node()));
+        break;
+      }
+  harness->Step(1.f);
+  ASSERT_FALSE(BaseGamePlay::Find()->isPlaying);
+  EventManager::ClearSent();
+  AutoPlayer* bot = AutoPlayer::instance();
+  bot->tapInterval = 0.5f;
+  if (fill) {
+    ASSERT_TRUE(harness->StepUntil([&] { return ads->FullScreenAd() != nullptr; }, 3.f));
+    harness->Step(2.5f);
+    EXPECT_NE(ads->FullScreenAd(), nullptr) << "the bot waits for the countdown";
+    ASSERT_TRUE(harness->StepUntil([&] { return ads->FullScreenAd() == nullptr; }, 2.f));
+    ASSERT_NE(Last("ad_rewarded"), nullptr);
+    EXPECT_EQ(Last("ad_rewarded")->params.value("reward", ""), "LevelFailContinue");
+    EXPECT_EQ(GameManager::instance()->gameUI.get(), level) << "revived, not restarted";
+    EXPECT_TRUE(harness->StepUntil([] { return BaseGamePlay::Find()->isPlaying; }, 2.f));
+  } else {
+    ASSERT_TRUE(harness->StepUntil([] { return Count("level_fail_continue") == 1; }, 3.f));
+    ToastManager* toasts = PopUpManager::instance()->toastManager();
+    ASSERT_TRUE(toasts && !toasts->toasts.empty());
+    EXPECT_EQ(toasts->toasts.back()->Find("Text")->text->value, "Loading ads");
+    ASSERT_TRUE(harness->StepUntil([] { return Count("level_fail_restart") == 1; }, 3.f));
+    EXPECT_EQ(Count("rewarded_ad_show"), 0);
+    EXPECT_NE(GameManager::instance()->gameUI.get(), level);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fill, AdsBotTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "VideosFill" : "VideosNeverFill"; });
 
 class AdsLookTest : public AdsTest {
  protected:

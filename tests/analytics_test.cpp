@@ -211,7 +211,8 @@ TEST_F(AnalyticsTest, EventFileHoldsBothSinksWithoutSecretsAndRotates) {
   // Near the bound the file moves aside and a new one starts.
   std::filesystem::resize_file(VendorSandbox::EventsPath(), VendorSandbox::kEventsMaxBytes - 10);
   EventManager::Track("after_rotation");
-  EXPECT_EQ(std::filesystem::file_size(VendorSandbox::EventsPath() + ".1"), VendorSandbox::kEventsMaxBytes - 10);
+  EXPECT_EQ(std::filesystem::file_size(VendorSandbox::EventsPath() + ".1"),
+            VendorSandbox::kEventsMaxBytes - 10);
   lines = EventLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]["name"], "after_rotation");
@@ -219,7 +220,8 @@ TEST_F(AnalyticsTest, EventFileHoldsBothSinksWithoutSecretsAndRotates) {
 
 TEST_F(AnalyticsTest, StartUpPauseAndFocusOfTheGame) {
   // The social SDK answers at once here: its activation is the first line of the file.
-  std::ofstream(dir.path() + "/sandbox.json") << R"({"social": {"init_seconds": 0}, "attribution": {"answer": "never"}})";
+  std::ofstream(dir.path() + "/sandbox.json")
+      << R"({"social": {"init_seconds": 0}, "attribution": {"answer": "never"}})";
   BootToHome();
   std::vector<Json> lines = EventLines();
   ASSERT_FALSE(lines.empty());

@@ -90,14 +90,16 @@ TEST_F(NotificationsTest, LosingFocusWritesOneEntryPerRowAtItsLocalTime) {
 }
 
 TEST_F(NotificationsTest, AnUnreadableTableLeavesNothingScheduled) {
-  UseSmallLevels(R"([{"ID":1,"MapID":1,"LevelID":1,"Map":2,"Difficulty":7,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15}])");
+  UseSmallLevels(
+      R"([{"ID":1,"MapID":1,"LevelID":1,"Map":2,"Difficulty":7,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15}])");
   std::filesystem::copy_file(std::string(TW_SOURCE_DATA_DIR) + "/NotificationInfo.json",
                              Resources::DataDir() + "/NotificationInfo.json");
   BootToHome();
   harness->engine().PushEvent({InputEvent::Type::FocusLost});
   harness->Frame();
   ASSERT_EQ(File()["scheduled"].size(), 7u);
-  std::ofstream(Resources::DataDir() + "/NotificationInfo.json") << R"([{"dayOfWeek": 7, "hour": 1, "minute": 0}])";
+  std::ofstream(Resources::DataDir() + "/NotificationInfo.json")
+      << R"([{"dayOfWeek": 7, "hour": 1, "minute": 0}])";
   harness->engine().PushEvent({InputEvent::Type::FocusLost});
   harness->Frame();
   EXPECT_TRUE(File()["scheduled"].empty()) << "the old schedule was cancelled first";

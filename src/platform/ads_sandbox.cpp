@@ -15,10 +15,14 @@ namespace tw {
 
 const char* AdFormatName(AdFormat format) {
   switch (format) {
-    case AdFormat::Interstitial: return "interstitial";
-    case AdFormat::Rewarded: return "rewarded";
-    case AdFormat::Banner: return "banner";
-    case AdFormat::Mrec: return "mrec";
+    case AdFormat::Interstitial:
+      return "interstitial";
+    case AdFormat::Rewarded:
+      return "rewarded";
+    case AdFormat::Banner:
+      return "banner";
+    case AdFormat::Mrec:
+      return "mrec";
   }
   return "?";
 }
@@ -53,16 +57,17 @@ AdsSandboxSettings AdsSandboxSettings::FromFile() {
   Json j = VendorSandbox::Section("ads");
   const char* k = "ads";
   CheckSandboxKeys(j, k,
-                   {"fill", "fail_first_loads", "load_seconds", "load_fail_code", "show_fails", "show_fail_code",
-                    "interstitial_seconds", "rewarded_seconds", "banner_refresh_seconds", "init_seconds",
-                    "network", "seed"});
+                   {"fill", "fail_first_loads", "load_seconds", "load_fail_code", "show_fails",
+                    "show_fail_code", "interstitial_seconds", "rewarded_seconds", "banner_refresh_seconds",
+                    "init_seconds", "network", "seed"});
   if (auto it = j.find("fill"); it != j.end()) {
     if (it->is_boolean())
       s.fill = it->get<bool>() ? 1.0 : 0.0;
     else if (it->is_number() && it->get<double>() >= 0 && it->get<double>() <= 1)
       s.fill = it->get<double>();
     else
-      Log::Error(std::string(VendorSandbox::kSettingsFile) + ": ads.fill must be true, false or a share from 0 to 1");
+      Log::Error(std::string(VendorSandbox::kSettingsFile) +
+                 ": ads.fill must be true, false or a share from 0 to 1");
   }
   ReadSandboxValue(j, k, "fail_first_loads", s.failFirstLoads);
   ReadSandboxValue(j, k, "load_seconds", s.loadSeconds);
@@ -83,7 +88,8 @@ AdsSandboxSettings AdsSandboxSettings::FromFile() {
 
 // ---- the SDK --------------------------------------------------------------------------------------
 
-AdsSandbox::AdsSandbox(AdsSandboxSettings settings) : settings_(std::move(settings)), fillRandom_(settings_.seed) {}
+AdsSandbox::AdsSandbox(AdsSandboxSettings settings)
+    : settings_(std::move(settings)), fillRandom_(settings_.seed) {}
 
 AdsSandbox::~AdsSandbox() {
   if (Node* l = layer_.get()) l->DestroyImmediate();
@@ -96,11 +102,12 @@ void AdsSandbox::Initialize(std::function<void()> onInitialized) {
   if (initialized_ || initializing_) return;
   initializing_ = true;
   std::weak_ptr<int> alive = alive_;
-  Scheduler::Delay(nullptr, static_cast<float>(settings_.initSeconds), [this, alive, done = std::move(onInitialized)] {
-    if (alive.expired()) return;
-    initialized_ = true;
-    if (done) done();
-  });
+  Scheduler::Delay(nullptr, static_cast<float>(settings_.initSeconds),
+                   [this, alive, done = std::move(onInitialized)] {
+                     if (alive.expired()) return;
+                     initialized_ = true;
+                     if (done) done();
+                   });
 }
 
 void AdsSandbox::Notify(AdNotice notice, double delay) {
@@ -173,7 +180,8 @@ std::string AdsSandbox::NetworkName(const std::string& adUnitId) const {
 
 namespace {
 
-Node* Box(Node* parent, const char* name, Vec2 pos, Vec2 size, Color color, const char* sprite = "shape/rect") {
+Node* Box(Node* parent, const char* name, Vec2 pos, Vec2 size, Color color,
+          const char* sprite = "shape/rect") {
   Node* n = parent->CreateChild(name);
   n->position = pos;
   n->size = size;
@@ -244,7 +252,8 @@ void AdsSandbox::OpenScreen(const std::string& adUnitId) {
   ring->picture->raycastTarget = false;
   secondsLeft_ = static_cast<float>(rewarded ? settings_.rewardedSeconds : settings_.interstitialSeconds);
   countdown_ = NodeRef(Label(ring, "Seconds", Seconds(secondsLeft_), {}, {200, 200}, 96, ink));
-  hint_ = NodeRef(Label(body, "Hint", rewarded ? "Watch to the end for the reward" : "The ad ends with the countdown",
+  hint_ = NodeRef(Label(body, "Hint",
+                        rewarded ? "Watch to the end for the reward" : "The ad ends with the countdown",
                         {0, -250}, {560, 60}, 30, soft, "regular"));
   Node* close = Box(root, "Close", {0, 0}, {200, 84}, Color::Rgb(0xFFFFFF), "shape/round_rect_large");
   close->anchorMin = close->anchorMax = {1, 1};
@@ -323,11 +332,12 @@ void AdsSandbox::ScheduleViewRefresh(const std::string& adUnitId) {
   if (!u.shown || u.state == State::Loading) return;
   uint64_t token = ++u.refreshToken;
   std::weak_ptr<int> alive = alive_;
-  Scheduler::Delay(nullptr, static_cast<float>(settings_.bannerRefreshSeconds), [this, alive, adUnitId, token] {
-    if (alive.expired()) return;
-    Unit& unit = units_[adUnitId];
-    if (unit.refreshToken == token && unit.shown) StartViewLoad(adUnitId);
-  });
+  Scheduler::Delay(nullptr, static_cast<float>(settings_.bannerRefreshSeconds),
+                   [this, alive, adUnitId, token] {
+                     if (alive.expired()) return;
+                     Unit& unit = units_[adUnitId];
+                     if (unit.refreshToken == token && unit.shown) StartViewLoad(adUnitId);
+                   });
 }
 
 void AdsSandbox::ShowAdView(const std::string& adUnitId) {

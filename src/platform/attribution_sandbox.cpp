@@ -23,14 +23,18 @@ AttributionSdk& Attribution::Sdk() {
   if (!slot) slot = std::make_unique<AttributionSandbox>();
   return *slot;
 }
-void Attribution::Install(std::unique_ptr<AttributionSdk> sdk) { InstalledAttribution::instance().sdk = std::move(sdk); }
+void Attribution::Install(std::unique_ptr<AttributionSdk> sdk) {
+  InstalledAttribution::instance().sdk = std::move(sdk);
+}
 
 AppEventsSdk& AppEvents::Sdk() {
   auto& slot = InstalledAppEvents::instance().sdk;
   if (!slot) slot = std::make_unique<AppEventsSandbox>();
   return *slot;
 }
-void AppEvents::Install(std::unique_ptr<AppEventsSdk> sdk) { InstalledAppEvents::instance().sdk = std::move(sdk); }
+void AppEvents::Install(std::unique_ptr<AppEventsSdk> sdk) {
+  InstalledAppEvents::instance().sdk = std::move(sdk);
+}
 
 AttributionSandbox* AttributionSandbox::Current() {
   if (!InstalledAttribution::HasInstance()) return nullptr;
@@ -51,7 +55,8 @@ AttributionSandboxSettings AttributionSandboxSettings::FromFile() {
   else if (answer == "never")
     s.answer = Answer::Never;
   else if (answer != "success")
-    Log::Error(std::string(VendorSandbox::kSettingsFile) + ": attribution.answer must be success, fail or never");
+    Log::Error(std::string(VendorSandbox::kSettingsFile) +
+               ": attribution.answer must be success, fail or never");
   ReadSandboxValue(j, k, "delay_seconds", s.delaySeconds);
   ReadSandboxValue(j, k, "status", s.status);
   ReadSandboxValue(j, k, "media_source", s.mediaSource);
@@ -59,7 +64,8 @@ AttributionSandboxSettings AttributionSandboxSettings::FromFile() {
   return s;
 }
 
-AttributionSandbox::AttributionSandbox(AttributionSandboxSettings settings) : settings_(std::move(settings)) {}
+AttributionSandbox::AttributionSandbox(AttributionSandboxSettings settings)
+    : settings_(std::move(settings)) {}
 
 void AttributionSandbox::Init(const std::string&, const std::string&, AttributionListener listener) {
   listener_ = std::move(listener);
@@ -82,7 +88,8 @@ void AttributionSandbox::Start() {
   });
 }
 
-void AttributionSandbox::SendEvent(const std::string& name, const std::map<std::string, std::string>& values) {
+void AttributionSandbox::SendEvent(const std::string& name,
+                                   const std::map<std::string, std::string>& values) {
   Json params = Json::object();
   for (auto& [key, value] : values) params[key] = value;
   VendorSandbox::AppendEvent("attribution", name, params);

@@ -20,7 +20,9 @@ NotificationsSdk& Notifications::Sdk() {
   if (!slot) slot = std::make_unique<NotificationsSandbox>();
   return *slot;
 }
-void Notifications::Install(std::unique_ptr<NotificationsSdk> sdk) { Installed::instance().sdk = std::move(sdk); }
+void Notifications::Install(std::unique_ptr<NotificationsSdk> sdk) {
+  Installed::instance().sdk = std::move(sdk);
+}
 
 void NotificationsSandbox::RegisterChannel(const NotificationChannel& channel) {
   for (auto& c : channels_)
@@ -49,8 +51,10 @@ void NotificationsSandbox::Write() const {
     j["channels"].push_back(
         {{"id", c.id}, {"name", c.name}, {"description", c.description}, {"importance", c.importance}});
   for (auto& n : scheduled_)
-    j["scheduled"].push_back(
-        {{"channel", n.channelId}, {"fire_time", n.fireTime.ToString()}, {"title", n.title}, {"message", n.text}});
+    j["scheduled"].push_back({{"channel", n.channelId},
+                              {"fire_time", n.fireTime.ToString()},
+                              {"title", n.title},
+                              {"message", n.text}});
   RecordFile::WriteAtomically(Resources::PersistentDataPath() + "/" + kFile, j.dump(2) + "\n");
 }
 

@@ -97,7 +97,9 @@ void CheckSandboxKeys(const Json& s, const char* section, std::initializer_list<
   for (auto it = s.begin(); it != s.end(); ++it) {
     bool ok = false;
     for (const char* k : known) ok = ok || it.key() == k;
-    if (!ok) Log::Error(std::string(VendorSandbox::kSettingsFile) + ": " + section + "." + it.key() + " is not a setting");
+    if (!ok)
+      Log::Error(std::string(VendorSandbox::kSettingsFile) + ": " + section + "." + it.key() +
+                 " is not a setting");
   }
 }
 

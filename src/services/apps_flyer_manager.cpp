@@ -61,8 +61,9 @@ void AppsFlyerManager::onConversionDataSuccess(const std::string& conversionData
   if (!afStatus.empty()) return;
   auto data = ParseJson(conversionData);
   if (!data || !data->is_object()) return;  // unreadable: the time-out decides
-  EventManager::Track(GameConfigKey::kEventAppsflyerTrackTime,
-                      std::map<std::string, std::string>{{"time_since_launch", std::to_string(SecondsSinceStart())}});
+  EventManager::Track(
+      GameConfigKey::kEventAppsflyerTrackTime,
+      std::map<std::string, std::string>{{"time_since_launch", std::to_string(SecondsSinceStart())}});
   auto text = [&](const char* key) {
     auto it = data->find(key);
     return it != data->end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -70,10 +71,12 @@ void AppsFlyerManager::onConversionDataSuccess(const std::string& conversionData
   afStatus = text("af_status");
   afMediaSource = text("media_source");
   if (afStatus.empty()) {
-    EventManager::Track(GameConfigKey::kEventAppsflyerTrackStatus, std::map<std::string, std::string>{{"status", "error"}});
+    EventManager::Track(GameConfigKey::kEventAppsflyerTrackStatus,
+                        std::map<std::string, std::string>{{"status", "error"}});
   } else {
     SettingsStore::SetString(GameConfigKey::kAppsflyerStatus, afStatus);
-    EventManager::Track(GameConfigKey::kEventAppsflyerTrackStatus, std::map<std::string, std::string>{{"status", afStatus}});
+    EventManager::Track(GameConfigKey::kEventAppsflyerTrackStatus,
+                        std::map<std::string, std::string>{{"status", afStatus}});
   }
   if (!afMediaSource.empty()) SettingsStore::SetString(GameConfigKey::kAppsflyerMedia, afMediaSource);
   UpdateGlobalParams();
@@ -84,7 +87,8 @@ void AppsFlyerManager::onConversionDataFail(const std::string& error) {
   if (!afStatus.empty()) return;
   afStatus = "timeout";
   SettingsStore::SetString(GameConfigKey::kAppsflyerStatus, afStatus);
-  EventManager::Track(GameConfigKey::kEventAppsflyerTrackStatus, std::map<std::string, std::string>{{"status", "timeout"}});
+  EventManager::Track(GameConfigKey::kEventAppsflyerTrackStatus,
+                      std::map<std::string, std::string>{{"status", "timeout"}});
   UpdateGlobalParams();
 }
 

@@ -48,8 +48,8 @@ std::optional<std::vector<NotificationInfo>> LocalNotificationManager::LoadTable
     auto field = [&](const char* key, int lo, int hi) {
       auto it = r.is_object() ? r.find(key) : r.end();
       if (it == r.end() || !it->is_number_integer() || it->get<int>() < lo || it->get<int>() > hi) {
-        Log::Error("NotificationInfo: row " + std::to_string(i) + " field " + key + " must be a whole number from " +
-                   std::to_string(lo) + " to " + std::to_string(hi));
+        Log::Error("NotificationInfo: row " + std::to_string(i) + " field " + key +
+                   " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
         return false;
       }
       return true;
@@ -61,7 +61,8 @@ std::optional<std::vector<NotificationInfo>> LocalNotificationManager::LoadTable
 }
 
 int64_t LocalNotificationManager::DelaySeconds(const NotificationInfo& row, const DateTime& now) {
-  int64_t base = static_cast<int64_t>(row.minute - now.Minute()) * 60 + static_cast<int64_t>(row.hour - now.Hour()) * 3600 +
+  int64_t base = static_cast<int64_t>(row.minute - now.Minute()) * 60 +
+                 static_cast<int64_t>(row.hour - now.Hour()) * 3600 +
                  static_cast<int64_t>(row.dayOfWeek - now.DayOfWeek()) * 86400;
   // Only a moment that has come already waits for next week, so a row later today fires today.
   return base > 0 ? base : base + kWeek;
@@ -71,7 +72,8 @@ void LocalNotificationManager::SetupNotifications() {
   auto rows = LoadTable();
   if (!rows) return;
   DateTime now = WallClock::Now();
-  for (const NotificationInfo& row : *rows) ScheduleLocalNotification(row.title, row.message, DelaySeconds(row, now));
+  for (const NotificationInfo& row : *rows)
+    ScheduleLocalNotification(row.title, row.message, DelaySeconds(row, now));
 }
 
 }  // namespace tw

@@ -26,24 +26,33 @@ bool RemovedAds() { return GameUserData::instance().data.isRemoveAds; }
 
 const char* RewardedAdRewardName(RewardedAdReward reward) {
   switch (reward) {
-    case RewardedAdReward::Unknown: return "Unknown";
-    case RewardedAdReward::LevelFailContinue: return "LevelFailContinue";
-    case RewardedAdReward::LevelReward: return "LevelReward";
-    case RewardedAdReward::FreeProps: return "FreeProps";
-    case RewardedAdReward::FreeCoins: return "FreeCoins";
-    case RewardedAdReward::UnlockSkin: return "UnlockSkin";
-    case RewardedAdReward::PartyReward: return "PartyReward";
-    case RewardedAdReward::PartyFastTimes: return "PartyFastTimes";
-    case RewardedAdReward::Task: return "Task";
-    case RewardedAdReward::LevelSuccess: return "LevelSuccess";
-    case RewardedAdReward::grid: return "grid";
+    case RewardedAdReward::Unknown:
+      return "Unknown";
+    case RewardedAdReward::LevelFailContinue:
+      return "LevelFailContinue";
+    case RewardedAdReward::LevelReward:
+      return "LevelReward";
+    case RewardedAdReward::FreeProps:
+      return "FreeProps";
+    case RewardedAdReward::FreeCoins:
+      return "FreeCoins";
+    case RewardedAdReward::UnlockSkin:
+      return "UnlockSkin";
+    case RewardedAdReward::PartyReward:
+      return "PartyReward";
+    case RewardedAdReward::PartyFastTimes:
+      return "PartyFastTimes";
+    case RewardedAdReward::Task:
+      return "Task";
+    case RewardedAdReward::LevelSuccess:
+      return "LevelSuccess";
+    case RewardedAdReward::grid:
+      return "grid";
   }
   return "Unknown";
 }
 
-float AdRetryDelay(int32_t retryAttempt) {
-  return static_cast<float>(1 << std::clamp(retryAttempt, 0, 6));
-}
+float AdRetryDelay(int32_t retryAttempt) { return static_cast<float>(1 << std::clamp(retryAttempt, 0, 6)); }
 
 // ---- manager ----------------------------------------------------------------------------------------
 
@@ -63,7 +72,9 @@ void MaxAdManager::Init() {
   });
 }
 
-void MaxAdManager::SetMaxLevelSource(std::function<int32_t()> source) { MaxLevelSource() = std::move(source); }
+void MaxAdManager::SetMaxLevelSource(std::function<int32_t()> source) {
+  MaxLevelSource() = std::move(source);
+}
 
 int32_t MaxAdManager::MaxLevel() {
   if (MaxLevelSource()) return MaxLevelSource()();
@@ -92,7 +103,9 @@ bool MaxAdManager::ShouldShowMrecAd() {
   return MaxLevel() >= GlobalConfig::GetGameConfig().mrec_ad_show_level;
 }
 
-std::string MaxAdManager::GetNetworkName(const std::string& adUnitId) { return Ads::Sdk().NetworkName(adUnitId); }
+std::string MaxAdManager::GetNetworkName(const std::string& adUnitId) {
+  return Ads::Sdk().NetworkName(adUnitId);
+}
 
 void MaxAdManager::Log(const std::string& adUnitId, const std::string& eventName, int errorCode) {
   Json params = Json::object();
