@@ -410,5 +410,35 @@ TEST_F(AdsLookTest, BannerUnderTheLevelAndARewardedTestAdOverEverything) {
   EXPECT_EQ(ads->ShownView(banner), nullptr) << "the banner goes with the level screen";
 }
 
+TEST_F(AdsLookTest, MediumRectangleUnderTheWinScreenThatCarriesIt) {
+  BootToHome();
+  GameManager* gm = GameManager::instance();
+  AdsSandbox* ads = AdsSandbox::Current();
+  ASSERT_NE(ads, nullptr);
+  SettingsStore::SetInt("Max-Map", 2);
+  GlobalConfig::instance().data.gameConfig.level_success_type = 1;
+  MaxMrecAd::instance().Start();  // the configuration at the SDK's start had no variant with it
+  gm->maxLevelID = 11;
+  harness->Step(1.1f);
+  StartLevel(11);
+  BaseGamePlay::Find()->OnGameOver(true);
+  harness->Step(0.6f);
+  PopUpManager* pm = PopUpManager::instance();
+  Node* win = pm->FindOpen(pm->levelSuccess);
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(pm->levelSuccess, "LevelSuccess2");
+  Node* box = ads->ShownView(GameConfigKey::MaxMrecAdUnitId());
+  ASSERT_NE(box, nullptr);
+  Vec2 b[4], w[4];
+  box->WorldCorners(b);
+  win->WorldCorners(w);
+  EXPECT_LE(b[1].y, w[0].y) << "below the card, not over it";
+  EXPECT_NEAR((b[0].x + b[3].x) / 2, 360.f, 0.5f);
+  Shot("mrec_under_win_screen.png");
+  pm->CloseLevelSuccess();
+  harness->Step(0.5f);
+  EXPECT_EQ(ads->ShownView(GameConfigKey::MaxMrecAdUnitId()), nullptr);
+}
+
 }  // namespace
 }  // namespace tw
