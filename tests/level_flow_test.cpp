@@ -397,12 +397,15 @@ TEST_F(LevelFlowTest, LessonProgressDecidesWhichPropsAreUsableAndReported) {
 TEST_F(LevelFlowTest, ChestCountsDownTenMinutesAfterTheFreeCoins) {
   StartLevel(3);
   GamePlayUI* ui = UI();
-  // No key yet: ready at once, but without a video there is no badge and the press does nothing.
+  // No key yet: ready at once; the badge waits for a loaded video, and then the press opens the offer.
+  ASSERT_TRUE(harness->StepUntil([] { return GamePlayUI::RewardedAdReady(); }, 10.f));
+  harness->Step(1.f);
   EXPECT_FALSE(ui->treasureTime->activeSelf());
-  EXPECT_FALSE(ui->treasureAdIcon->activeSelf());
-  EXPECT_FALSE(ui->treasureAble);
+  EXPECT_TRUE(ui->treasureAdIcon->activeSelf());
+  EXPECT_TRUE(ui->treasureAble);
   ASSERT_TRUE(TapRef(ui->treasureBtn));
-  EXPECT_EQ(pm->FindOpen("FreeCoins"), nullptr);
+  EXPECT_NE(pm->FindOpen("FreeCoins"), nullptr);
+  pm->CloseFreeCoins();
 
   ui->ResetTreasureTime();
   EXPECT_EQ(ui->leftTime, 600);
@@ -423,7 +426,7 @@ TEST_F(LevelFlowTest, ChestCountsDownTenMinutesAfterTheFreeCoins) {
   WallClock::Advance(600);
   harness->Step(1.f);
   EXPECT_FALSE(UI()->treasureTime->activeSelf());
-  EXPECT_FALSE(UI()->treasureAdIcon->activeSelf());
+  EXPECT_TRUE(UI()->treasureAdIcon->activeSelf());
   EXPECT_LE(UI()->leftTime, 0);
 }
 

@@ -9,7 +9,9 @@
 
 #include "core/game_manager.h"
 #include "player/game_user_data.h"
-#include "progression/result_ads.h"
+#include "platform/ads_sandbox.h"
+#include "services/game_config_key.h"
+#include "services/max_ad_manager.h"
 #include "services/global_config.h"
 #include "shell/alert.h"
 #include "shell/loading.h"
@@ -233,19 +235,23 @@ TEST_F(PopUpTest, HeldBackPopUpsAppearOneAtATime) {
 
 TEST_F(PopUpTest, ResultScreensFollowTheConfigurationAtEachCall) {
   auto& cfg = GlobalConfig::instance().data.gameConfig;
-  int mrecHidden = 0;
-  ResultAds::HideMrecAdSlot = [&] { ++mrecHidden; };
+  // A filled medium rectangle on screen before each close shows whether the close hid it.
+  AdsSandbox* ads = dynamic_cast<AdsSandbox*>(&Ads::Sdk());
+  ASSERT_NE(ads, nullptr);
+  ads->settings().loadSeconds = 0;
+  MaxMrecAd::instance().Start();
+  const std::string unit = GameConfigKey::MaxMrecAdUnitId();
   struct Step {
     bool success;
     int type;
     const char* opens;
-    int mrecAfterClose;
+    bool hidesMrec;  // the configuration in force at the close decides
   } steps[] = {
-      {true, 0, "LevelSuccess", 0},  {true, 1, "LevelSuccess2", 1},
-      {true, 0, "LevelSuccess2", 1},  // the chosen variant stays until the app restarts
-      {true, 2, "LevelSuccess3", 1}, {true, 0, "LevelSuccess3", 1},
-      {false, 0, "LevelFailed", 1},  {false, 1, "LevelFailed2", 2},
-      {false, 0, "LevelFailed2", 2},
+      {true, 0, "LevelSuccess", false},  {true, 1, "LevelSuccess2", true},
+      {true, 0, "LevelSuccess2", false},  // the chosen variant stays until the app restarts
+      {true, 2, "LevelSuccess3", false}, {true, 0, "LevelSuccess3", false},
+      {false, 0, "LevelFailed", false},  {false, 1, "LevelFailed2", true},
+      {false, 0, "LevelFailed2", false},
   };
   for (auto& s : steps) {
     SCOPED_TRACE(s.opens);
@@ -254,10 +260,13 @@ TEST_F(PopUpTest, ResultScreensFollowTheConfigurationAtEachCall) {
     s.success ? pm->ShowLevelSuccess() : pm->ShowLevelFailed();
     EXPECT_EQ(made, std::vector<std::string>{s.opens});
     harness->Step(0.4f);
+    MaxMrecAd::instance().ShowAd();
+    ASSERT_NE(ads->ShownView(unit), nullptr);
     s.success ? pm->CloseLevelSuccess() : pm->CloseLevelFailed();
     harness->Step(0.2f);
     EXPECT_TRUE(pm->currentPopList().empty()) << "the close finds the variant that was shown";
-    EXPECT_EQ(mrecHidden, s.mrecAfterClose);
+    EXPECT_EQ(ads->ShownView(unit) == nullptr, s.hidesMrec);
+    MaxMrecAd::instance().HiddenAd();
   }
 }
 

@@ -22,7 +22,7 @@
 #include "progression/level_success.h"
 #include "progression/map_ui.h"
 #include "progression/treasure.h"
-#include "progression/result_ads.h"
+#include "services/local_notification_manager.h"
 #include "shell/alert.h"
 #include "shell/audio_manager.h"
 #include "shell/header_ui.h"
@@ -39,6 +39,7 @@ namespace tw {
 void GameApp::RegisterControllers() {
   Templates::RegisterController<GameManager>("GameManager");
   Templates::RegisterController<LoadingManager>("LoadingManager");
+  Templates::RegisterController<LocalNotificationManager>("LocalNotificationManager");
   Templates::RegisterController<HomeUI>("HomeUI");
   Templates::RegisterController<HomeLayout>("HomeLayout");
   Templates::RegisterController<TabItem>("TabItem");
@@ -82,7 +83,6 @@ Node* GameApp::Boot(Engine& engine) {
 void GameApp::ClearSlots() {
   HomeHooks::Clear();
   PlayerHooks::Clear();
-  ResultAds::Clear();
 }
 
 void GameApp::Shutdown() {

@@ -156,6 +156,8 @@ int RunGame(const GameOptions& o) {
           gm->GameStart();
         }
       }
+      // A phone app starts with focus; a window reports it itself, the headless game does not.
+      if (o.headless) engine.PushEvent({InputEvent::Type::FocusGained});
       const double frame = 1.0 / 60.0;
       double last = backend->Seconds();
       while (!engine.quitRequested()) {

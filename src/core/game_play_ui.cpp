@@ -23,6 +23,7 @@
 #include "player/theme_manager.h"
 #include "progression/map_manager.h"
 #include "services/event_manager.h"
+#include "services/max_ad_manager.h"
 #include "player/common_util.h"
 #include "shell/pop_up_manager.h"
 
@@ -64,8 +65,8 @@ const std::array<PropRule, 3> kProps = {{
 
 const PropRule& RuleOf(PropType t) { return kProps[static_cast<size_t>(static_cast<int32_t>(t) - 1)]; }
 
-// Counts a prop use towards the analytics milestone (EventManager::UseProp, with the analytics sinks).
-void CountPropUse() {}
+// Counts a prop use towards the analytics milestone.
+void CountPropUse() { EventManager::UseProp(); }
 
 using ui::OnClick;
 using ui::SetActive;
@@ -121,7 +122,7 @@ void GamePlayUI::OnEnable() {
 
 void GamePlayUI::OnDisable() {
   shown_.clear();
-  // No banner is ever shown until advertising lands, so there is none to hide.
+  if (MaxBannerAd::HasInstance()) MaxBannerAd::instance().HiddenAd();
 }
 
 void GamePlayUI::Start() {
@@ -129,7 +130,10 @@ void GamePlayUI::Start() {
   RefreshUI();
   CheckTreasure();
   treasureCountdown_.Run(node(), 1.f, 1.f, [this](std::optional<int64_t> left) { ShowTreasure(left); });
+  if (MaxAdManager::ShouldShowBannerAd()) MaxBannerAd::instance().ShowAd();
 }
+
+bool GamePlayUI::RewardedAdReady() { return MaxRewardedAd::instance().IsReady(); }
 
 ScoreProgress* GamePlayUI::scoreProgress() const {
   Node* n = scoreProgressT.get();

@@ -48,8 +48,8 @@ class GamePlayUI : public Behaviour {
   static constexpr int32_t kTreasureCooldown = 600;
   static constexpr float kPropLockSeconds = 1.f;
 
-  // Until advertising lands no rewarded video is ever ready (and no banner is shown).
-  static bool RewardedAdReady() { return false; }
+  // A rewarded video is loaded (the chest's ad badge).
+  static bool RewardedAdReady();
 
   void Bind(Binder& b) override;
   void Awake() override;

@@ -14,10 +14,10 @@
 #include "player/player_hooks.h"
 #include "player/qorv_coins_manager.h"
 #include "progression/map_manager.h"
-#include "progression/result_ads.h"
 #include "progression/result_screen_util.h"
 #include "services/event_manager.h"
 #include "services/global_config.h"
+#include "services/max_ad_manager.h"
 
 namespace tw {
 
@@ -206,15 +206,18 @@ void LevelSuccess::ShowReward() {
 }
 
 void LevelSuccess::ShowMrecAd() {
-  if (GlobalConfig::GetGameConfig().level_success_type == 1) ResultAds::ShowMrecAd();
+  if (GlobalConfig::GetGameConfig().level_success_type == 1 && MaxAdManager::ShouldShowMrecAd())
+    MaxMrecAd::instance().ShowAd();
 }
 
 void LevelSuccess::PressAd() {
   NodeRef ad = adBtn;
-  ResultAds::ShowRewardedAd("LevelSuccess", [ad] {
-    QORVCoinsManager::instance().AddCoins(kAdCoins);
-    if (Node* n = ad.get()) n->SetActive(false);
-  });
+  MaxRewardedAd::instance().ShowAd(
+      [ad] {
+        QORVCoinsManager::instance().AddCoins(kAdCoins);
+        if (Node* n = ad.get()) n->SetActive(false);
+      },
+      RewardedAdReward::LevelSuccess, node());
 }
 
 void LevelSuccess::PressNext() {
@@ -245,7 +248,8 @@ void PopUpManager::ShowLevelSuccess() {
 }
 
 void PopUpManager::CloseLevelSuccess() {
-  if (GlobalConfig::GetGameConfig().level_success_type == 1) ResultAds::HideMrecAd();
+  if (GlobalConfig::GetGameConfig().level_success_type == 1 && MaxMrecAd::HasInstance())
+    MaxMrecAd::instance().HiddenAd();
   CloseCard(levelSuccess);
 }
 

@@ -1,6 +1,7 @@
 // Analytics events.
 #include "services/event_manager.h"
 
+#include "platform/attribution.h"
 #include "platform/log.h"
 
 namespace tw {
@@ -15,6 +16,15 @@ State& S() {
   static State s;
   return s;
 }
+// The attribution SDK takes text values; the social SDK the parameters as they are.
+void SendToSdks(const TrackedEvent& e) {
+  std::map<std::string, std::string> text;
+  for (auto it = e.params.begin(); it != e.params.end(); ++it)
+    if (!it.value().is_null()) text[it.key()] = it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
+  Attribution::Sdk().SendEvent(e.name, text);
+  AppEventsSdk& social = AppEvents::Sdk();
+  if (social.IsInitialized()) social.LogAppEvent(e.name, e.params);
+}
 }  // namespace
 
 void EventManager::Track(const std::string& eventName) { Track(eventName, Json::object()); }
@@ -23,6 +33,7 @@ void EventManager::Track(const std::string& eventName, const Json& eventParams) 
   TrackedEvent e{eventName, eventParams.is_object() ? eventParams : Json::object()};
   Log::Info("Track event: " + e.name + " " + e.params.dump());
   S().sent.push_back(e);
+  SendToSdks(e);
   auto sinks = S().sinks;
   for (auto& [id, sink] : sinks) sink(e);
 }

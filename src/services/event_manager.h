@@ -1,5 +1,6 @@
-// The one way analytics events leave the game. Delivered to the sinks registered here; the
-// in-process sink keeps the events for tests and logs them as debug lines.
+// The one way analytics events leave the game: to the attribution SDK and, once it is up, the social
+// SDK (platform/attribution.h), and to the sinks registered here; the in-process record keeps the
+// events for tests and logs them as debug lines.
 #pragma once
 #include <functional>
 #include <map>
@@ -32,6 +33,27 @@ class EventManager {
   using Sink = std::function<void(const TrackedEvent&)>;
   static int AddSink(Sink sink);
   static void RemoveSink(int id);
+
+  // Counters that turn into events (the attribution and social SDKs' funnel).
+  static constexpr const char* getRewardCountKey = "GetRewardCountKey";
+  static constexpr const char* usePropCountKey = "UsePropCountKey";
+  static void GetRewardAd();    // a rewarded video started
+  static void UseProp();        // a prop was used in a level
+  static void FinishLevel10();  // the highest level became 10
+
+  // Launch and pause bookkeeping: opens per day, days since install, time played per day.
+  static constexpr const char* LastOpenTime = "LAST_OPEN_TIME";
+  static constexpr const char* InstallTime = "INSTALL_TIME";
+  static constexpr const char* TodayFirstOpenTime = "TODAY_FIRST_OPEN_TIME";
+  static constexpr const char* TodayOpenTimes = "TODAY_OPEN_TIMES";
+  static constexpr const char* AllOpenTimes = "All_OPEN_TIMES";
+  static constexpr const char* TodayStayTime = "TODAY_STAY_TIME";
+  static constexpr const char* SevenAlready = "SEVEN_ALREADY";
+  static constexpr const char* TwoHourInDay = "TWO_HOUR_IN_DAY";
+  static constexpr const char* OneHalfHourInDay = "ONE_HALF_HOUR_IN_DAY";
+  static constexpr const char* OneHourInDay = "ONE_HOUR_IN_DAY";
+  static void MarkLaunchEvent();   // the app gained focus
+  static void ApplicationPause();  // the app went to the background
 
   // The in-process record of everything sent this run.
   static const std::vector<TrackedEvent>& Sent();
