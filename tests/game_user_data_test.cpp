@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "support/log_capture.h"
+#include "support/no_free_descriptors.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
 #include "player/player_hooks.h"
@@ -137,6 +138,31 @@ TEST_F(GameUserDataTest, ADamagedRecordStartsANewPlayerAndKeepsTheOtherRecords) 
   EXPECT_EQ(OnDisk(), g.data);
   EXPECT_TRUE(std::filesystem::exists(GameUserData::FilePath() + ".damaged-1"));
   EXPECT_EQ(QORVCoinsManager::instance().currentCoins, 321);
+}
+
+TEST_F(GameUserDataTest, ARecordThatCannotBeReadNowIsLeftForTheNextStart) {
+  Restart().AddTicket(5);
+  const std::string path = GameUserData::FilePath();
+  auto contents = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = contents();
+  Singletons::ResetAll();
+  SettingsStore::GetInt("Level-Index");  // the store is open before the descriptors run out
+  LogCapture log;
+  {
+    testing::NoFreeDescriptors none;
+    GameUserData::instance().Init();
+  }
+  auto& g = GameUserData::instance();
+  EXPECT_EQ(g.data.battleInfo.battleTicket, 2);  // a new player's record, for this run only
+  EXPECT_EQ(log.errors.size(), 1u);
+  g.AddTicket(1);
+  g.UseRecall();
+  EXPECT_EQ(contents(), before);
+  EXPECT_EQ(log.errors.size(), 1u);
+  EXPECT_EQ(Restart().data.battleInfo.battleTicket, 7);
 }
 
 TEST_F(GameUserDataTest, ContrastVersionAsDefined) {

@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <atomic>
 #include <thread>
 #include <typeinfo>
 
 #include "platform/log.h"
 #include "support/log_capture.h"
+#include "support/no_free_descriptors.h"
 #include "player/user_data.h"
 
 namespace tw {
@@ -762,6 +764,59 @@ TEST(RecordFileTest, DamagedFilesAreKeptAsideWithOneErrorLine) {
     ASSERT_EQ(log.errors.size(), 1u) << c.name;
     EXPECT_NE(log.errors[0].find("userInfo.dat.damaged-1"), std::string::npos) << log.errors[0];
   }
+}
+
+TEST(RecordFileTest, AFileThatCannotBeOpenedNowIsLeftAlone) {
+  TempDir dir;
+  const std::string path = dir.File("userInfo.dat");
+  ASSERT_TRUE(RecordFile::Save(path, SampleUser()));
+  const std::string original = ReadAll(path);
+  LogCapture log;
+  UserData u;
+  u.recallCount = 77;
+  {
+    testing::NoFreeDescriptors none;
+    EXPECT_EQ(RecordFile::Load(path, u), LoadResult::Unreadable);
+  }
+  EXPECT_EQ(u.recallCount, 77);
+  ASSERT_EQ(log.errors.size(), 1u);
+  EXPECT_NE(log.errors[0].find("cannot be read now"), std::string::npos) << log.errors[0];
+  // The owner plays on its defaults; they are not written over the player's record.
+  EXPECT_FALSE(RecordFile::Save(path, UserData{}));
+  EXPECT_EQ(ReadAll(path), original);
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged-1"));
+  EXPECT_EQ(log.errors.size(), 1u);
+  // Once it reads again it is the owner's as before.
+  EXPECT_EQ(RecordFile::Load(path, u), LoadResult::Loaded);
+  EXPECT_EQ(u, SampleUser());
+  EXPECT_TRUE(RecordFile::Save(path, u));
+}
+
+TEST(RecordFileTest, WritersOfOneFileNeverShareATemporary) {
+  TempDir dir;
+  const std::string path = dir.File("MapCache.dat");
+  // Leftovers of killed writers: an earlier build's name, and one of a process that is gone; and a
+  // live writer's (this process), which is not touched.
+  WriteAll(path + ".tmp", "old");
+  WriteAll(path + ".tmp-999999999-0", "gone");
+  const std::string live = path + ".tmp-" + std::to_string(getpid()) + "-999999999";
+  WriteAll(live, "live");
+  std::atomic<int> failed{0};
+  auto writer = [&](int32_t who) {
+    for (int32_t i = 0; i < 100; ++i)
+      if (!RecordFile::Save(path, ManInfo{who, "w", i, 0})) ++failed;
+  };
+  std::thread a(writer, 1), b(writer, 2);
+  a.join();
+  b.join();
+  EXPECT_EQ(failed.load(), 0);
+  ManInfo back;
+  EXPECT_EQ(RecordFile::Load(path, back), LoadResult::Loaded);
+  EXPECT_EQ(back.Avatar, 99);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"MapCache.dat", std::filesystem::path(live).filename()}));
 }
 
 TEST(RecordFileTest, AnEarlierDamagedFileIsNeverOverwritten) {
