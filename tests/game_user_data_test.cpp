@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -336,14 +338,19 @@ TEST_F(GameUserDataTest, RewardModelsDoubleEverythingButTheChips) {
 }
 
 // A child changes coins, props and tickets in a loop and is killed at random moments. After every
-// kill the next start must read every record and key, each holding a value that was written.
+// kill the next start must read every record and key, each holding a value that was written, with
+// nothing moved aside as damaged and the coins ever earned equal to the balance (the child spends
+// none). TW_KILL_COUNT raises the number of kills for a measured run (see README.md).
 TEST_F(GameUserDataTest, SurvivesBeingKilledAtAnyMoment) {
   const std::string child = std::string(TW_TEST_HELPER_DIR) + "/record_crash_child";
   ASSERT_TRUE(std::filesystem::exists(child)) << child;
   std::mt19937 rng(4);
   int lastProps = 0, lastTickets = 0, lastCoins = 0, lastTotal = 0;
   bool recordSeen = false;
-  constexpr int kKills = 220;
+  const char* measured = std::getenv("TW_KILL_COUNT");
+  const int kKills = measured ? std::max(1, std::atoi(measured)) : 220;
+  int midSave = 0;  // kills that left a half-written record's temporary behind
+  const auto started = std::chrono::steady_clock::now();
   for (int attempt = 0; attempt < kKills; ++attempt) {
     int out[2];
     ASSERT_EQ(pipe(out), 0);
@@ -376,6 +383,13 @@ TEST_F(GameUserDataTest, SurvivesBeingKilledAtAnyMoment) {
     waitpid(pid, &status, 0);
     close(out[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own, status " << status;
+    bool leftTemporary = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+      const std::string name = e.path().filename();
+      ASSERT_EQ(name.find(".damaged"), std::string::npos) << "kill " << attempt << ": " << name;
+      leftTemporary = leftTemporary || name.find(".tmp-") != std::string::npos;
+    }
+    midSave += leftTemporary ? 1 : 0;
 
     LogCapture log;
     SettingsStore::Close();
@@ -395,7 +409,7 @@ TEST_F(GameUserDataTest, SurvivesBeingKilledAtAnyMoment) {
     ASSERT_EQ(u.exchangeCount - 6, props) << "kill " << attempt;
     ASSERT_TRUE(coins <= tickets && tickets <= props && props <= coins + 1)
         << "kill " << attempt << ": " << props << " " << tickets << " " << coins;
-    ASSERT_LE(total, coins);
+    ASSERT_EQ(total, coins) << "kill " << attempt;
     // Nothing written and returned from is ever lost: every round the child reported is on disk.
     ASSERT_GE(props, lastProps + completed) << "kill " << attempt;
     ASSERT_GE(tickets, lastTickets + completed) << "kill " << attempt;
@@ -408,6 +422,12 @@ TEST_F(GameUserDataTest, SurvivesBeingKilledAtAnyMoment) {
     SettingsStore::Close();
   }
   EXPECT_GT(lastCoins, kKills / 2);
+  if (measured) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("kill run: %d kills in %.1f s, %d of them mid-save; %d rounds kept (props %d, tickets %d, "
+                "coins %d, total %d)\n",
+                kKills, seconds, midSave, lastCoins, lastProps, lastTickets, lastCoins, lastTotal);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "support/log_capture.h"
 #include "support/no_free_descriptors.h"
 #include "player/user_data.h"
+#include "progression/map_manager.h"
+#include "services/game_config_model.h"
 
 namespace tw {
 
@@ -764,6 +766,27 @@ TEST(RecordFileTest, DamagedFilesAreKeptAsideWithOneErrorLine) {
     ASSERT_EQ(log.errors.size(), 1u) << c.name;
     EXPECT_NE(log.errors[0].find("userInfo.dat.damaged-1"), std::string::npos) << log.errors[0];
   }
+}
+
+// The fuzzers' finds kept in the repository (replayed by the fuzz targets too): refused at once.
+TEST(RecordFileTest, StoredReproducersAreRefused) {
+  const std::filesystem::path repro = std::filesystem::path(TW_SOURCE_DATA_DIR) / ".." / "fuzz" / "repro";
+  auto refused = [&](const char* target, auto record) {
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(repro / target)) {
+      if (e.path().filename().string().find("many-unknown-members") == std::string::npos) continue;
+      ++files;
+      std::string error;
+      EXPECT_FALSE(RecordFile::Decode(ReadAll(e.path().string()), record, &error)) << e.path();
+      EXPECT_NE(error.find("members"), std::string::npos) << error;
+    }
+    EXPECT_GT(files, 0) << target;
+  };
+  refused("player_record", UserData{});
+  refused("config_record", GlobalConfigModel{});
+  AllMapsData stars;  // well formed: the owner repairs the values (maps tests)
+  EXPECT_TRUE(RecordFile::Decode(ReadAll((repro / "map_stars" / "stars-out-of-range.dat").string()), stars));
+  EXPECT_EQ(stars.levelDatas.front().star, INT32_MAX);
 }
 
 TEST(RecordFileTest, AFileThatCannotBeOpenedNowIsLeftAlone) {
