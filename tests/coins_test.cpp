@@ -7,9 +7,9 @@
 
 #include "platform/resources.h"
 #include "platform/settings_store.h"
-#include "support/log_capture.h"
 #include "player/player_hooks.h"
 #include "player/qorv_coins_manager.h"
+#include "support/log_capture.h"
 
 namespace tw {
 namespace {

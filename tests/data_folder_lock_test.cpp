@@ -23,8 +23,9 @@ struct Folder {
 
 // Runs the game binary briefly on `folder`; its exit code and what it printed.
 std::pair<int, std::string> RunGameOn(const std::filesystem::path& folder) {
-  const std::string cmd = std::string(TW_BINARY_DIR) + "/tilewright --headless --fast --seconds 0 --data-dir '" +
-                          folder.string() + "' 2>&1";
+  const std::string cmd = std::string(TW_BINARY_DIR) +
+                          "/tilewright --headless --fast --seconds 0 --data-dir '" + folder.string() +
+                          "' 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   char buf[256];

@@ -18,13 +18,13 @@
 #include "platform/app_version.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "support/log_capture.h"
-#include "support/no_free_descriptors.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
+#include "player/common_util.h"
 #include "player/player_hooks.h"
 #include "player/qorv_coins_manager.h"
-#include "player/common_util.h"
+#include "support/log_capture.h"
+#include "support/no_free_descriptors.h"
 
 extern char** environ;
 
@@ -424,9 +424,10 @@ TEST_F(GameUserDataTest, SurvivesBeingKilledAtAnyMoment) {
   EXPECT_GT(lastCoins, kKills / 2);
   if (measured) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("kill run: %d kills in %.1f s, %d of them mid-save; %d rounds kept (props %d, tickets %d, "
-                "coins %d, total %d)\n",
-                kKills, seconds, midSave, lastCoins, lastProps, lastTickets, lastCoins, lastTotal);
+    std::printf(
+        "kill run: %d kills in %.1f s, %d of them mid-save; %d rounds kept (props %d, tickets %d, "
+        "coins %d, total %d)\n",
+        kKills, seconds, midSave, lastCoins, lastProps, lastTickets, lastCoins, lastTotal);
   }
 }
 

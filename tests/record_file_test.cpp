@@ -7,19 +7,19 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <atomic>
 #include <thread>
 #include <typeinfo>
 
 #include "platform/log.h"
-#include "support/log_capture.h"
-#include "support/no_free_descriptors.h"
 #include "player/user_data.h"
 #include "progression/map_manager.h"
 #include "services/game_config_model.h"
+#include "support/log_capture.h"
+#include "support/no_free_descriptors.h"
 
 namespace tw {
 
@@ -127,7 +127,8 @@ struct LaterUser {
   bool operator==(const LaterUser&) const = default;
 };
 inline const RecordDesc& RecordDescOf(RecordTag<Pet>) {
-  static const RecordDesc d = RecordLayout<Pet>("Pets.Pet").Field("name", &Pet::name).Field("level", &Pet::level);
+  static const RecordDesc d =
+      RecordLayout<Pet>("Pets.Pet").Field("name", &Pet::name).Field("level", &Pet::level);
   return d;
 }
 inline const RecordDesc& RecordDescOf(RecordTag<LaterManInfo>) {
@@ -471,10 +472,10 @@ TEST(RecordFileTest, UnknownMembersInTheFormatsOtherFormsSurviveAWrite) {
   b.u8(3).i32(1).lps("ManInfo").i32(7);
   for (auto n : {"ID", "Name", "legacyChar", "legacyDecimal", "bag", "grid", "chars"}) b.lps(n);
   b.i32(2);
-  b.u8(8).u8(8).i32(7);                    // ID
-  b.u8(6).i32(4).lps("Ann");               // Name
-  b.u8(8).u8(3).raw("\xc3\xa9");           // a Char
-  b.u8(8).u8(5).lps("1.5");                // a Decimal
+  b.u8(8).u8(8).i32(7);                      // ID
+  b.u8(6).i32(4).lps("Ann");                 // Name
+  b.u8(8).u8(3).raw("\xc3\xa9");             // a Char
+  b.u8(8).u8(5).lps("1.5");                  // a Decimal
   b.u8(9).i32(5).u8(9).i32(6).u8(9).i32(7);  // bag, grid, chars
   // bag: an object array with a string, a run of 300 nulls, a boxed number, two objects of one class
   // from another library (the second by its layout's id) and trailing nulls.

@@ -6,8 +6,8 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 

@@ -2,16 +2,16 @@
 #include "platform/record_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -409,7 +409,8 @@ class Encoder {
   }
 
   static const std::string& LayoutKey(std::string& key, const void* a, const void* b) {
-    key = std::to_string(reinterpret_cast<uintptr_t>(a)) + ":" + std::to_string(reinterpret_cast<uintptr_t>(b));
+    key =
+        std::to_string(reinterpret_cast<uintptr_t>(a)) + ":" + std::to_string(reinterpret_cast<uintptr_t>(b));
     return key;
   }
 
@@ -511,7 +512,8 @@ class Encoder {
       }
     }
     if (kept)
-      for (size_t i = 0; i < kept->values.size(); ++i) WriteMemberValue(KeptType(*keptLayout, i), kept->values[i]);
+      for (size_t i = 0; i < kept->values.size(); ++i)
+        WriteMemberValue(KeptType(*keptLayout, i), kept->values[i]);
   }
 
   // Kept members of a class read without member types are written as objects: any value may stand there.
@@ -758,7 +760,7 @@ struct Obj {
   int32_t meta = -1;      // Class
   std::vector<Val> values;
   // Array
-  uint8_t record = 0;   // the record type that declared it
+  uint8_t record = 0;  // the record type that declared it
   uint8_t arrayType = 0;
   std::vector<int32_t> lengths, lowerBounds;  // BinaryArray
   bool single = false;  // one dimension, lower bound 0
@@ -769,7 +771,7 @@ struct Obj {
   int32_t itemLibrary = 0;
   std::string_view raw;                        // primitive items as stored
   std::vector<std::pair<int64_t, Val>> items;  // other items that are not null, by index
-  bool inlined = false;  // stood in place as a value rather than at the top level
+  bool inlined = false;                        // stood in place as a value rather than at the top level
   bool bound = false;
 };
 
@@ -902,7 +904,8 @@ class Parser {
     int32_t count;
     if (!I32(id) || !Lps(m.name) || !Count(count, "member count")) return false;
     if (static_cast<size_t>(count) > RecordFile::kMaxMembers)
-      return Fail("class " + std::string(m.name.substr(0, 64)) + " has " + std::to_string(count) + " members");
+      return Fail("class " + std::string(m.name.substr(0, 64)) + " has " + std::to_string(count) +
+                  " members");
     if (static_cast<size_t>(count) > Left()) return Fail("truncated");
     m.members.resize(static_cast<size_t>(count));
     for (auto& name : m.members)
@@ -1201,7 +1204,8 @@ class Binder {
     auto l = std::make_shared<RawLayout>();
     l->record = m.record;
     l->name.assign(m.name);
-    if (m.record == kClassWithMembers || m.record == kClassWithMembersAndTypes) l->library = p_.LibraryName(m.library);
+    if (m.record == kClassWithMembers || m.record == kClassWithMembersAndTypes)
+      l->library = p_.LibraryName(m.library);
     l->members.assign(m.members.begin(), m.members.end());
     if (m.typed)
       for (size_t i = 0; i < m.members.size(); ++i) l->types.push_back(TypeOf(p_, m, i));
@@ -1270,8 +1274,8 @@ class Binder {
   }
 
   // The members of `o` that `desc` does not know, for a record that keeps them.
-  bool KeepOthers(const RecordDesc& desc, const Obj& o, const std::vector<size_t>& unknown, RecordExtras& others,
-                  int depth, const std::string& where) {
+  bool KeepOthers(const RecordDesc& desc, const Obj& o, const std::vector<size_t>& unknown,
+                  RecordExtras& others, int depth, const std::string& where) {
     others.members.reset();
     if (unknown.empty()) return true;
     auto& layout = otherLayouts_[{o.meta, &desc}];
@@ -1288,7 +1292,8 @@ class Binder {
     kept->layout = layout;
     kept->values.resize(unknown.size());
     for (size_t k = 0; k < unknown.size(); ++k)
-      if (!Keep(o.values[unknown[k]], kept->values[k], depth + 1, where + "." + std::string(p_.MetaOf(o).members[unknown[k]])))
+      if (!Keep(o.values[unknown[k]], kept->values[k], depth + 1,
+                where + "." + std::string(p_.MetaOf(o).members[unknown[k]])))
         return false;
     others.members = std::move(kept);
     return true;
@@ -1307,7 +1312,8 @@ class Binder {
     if (!o) return false;
     const Meta& m = p_.MetaOf(*o);
     if (ShortName(m.name) != ShortName(desc.ClassName()))
-      return Fail(where + ": expected class " + desc.ClassName() + ", found " + std::string(m.name.substr(0, 200)));
+      return Fail(where + ": expected class " + desc.ClassName() + ", found " +
+                  std::string(m.name.substr(0, 200)));
     // Our records are trees; a second path to the same object would also let a loop run forever.
     if (o->bound) return Fail(where + ": object " + std::to_string(id) + " referenced twice");
     o->bound = true;
@@ -1375,7 +1381,8 @@ class Binder {
       if (!o) return Fail(where + ": expected enum " + f.enumName);
       const Meta& m = p_.MetaOf(*o);
       if (ShortName(m.name) != ShortName(f.enumName))
-        return Fail(where + ": expected enum " + f.enumName + ", found " + std::string(m.name.substr(0, 200)));
+        return Fail(where + ": expected enum " + f.enumName + ", found " +
+                    std::string(m.name.substr(0, 200)));
       if (m.members.size() != 1 || m.members[0] != "value__" || o->values[0].kind != Val::Kind::Primitive ||
           o->values[0].prim != kPtInt32)
         return Fail(where + ": enum without a 32-bit value");
@@ -1429,7 +1436,8 @@ class Binder {
     const Meta& m = p_.MetaOf(*o);
     const std::string argument = ListArgument(f);
     if (!IsListOf(m.name, argument))
-      return Fail(where + ": expected a list of " + argument + ", found " + std::string(m.name.substr(0, 200)));
+      return Fail(where + ": expected a list of " + argument + ", found " +
+                  std::string(m.name.substr(0, 200)));
     if (o->bound) return Fail(where + ": list " + std::to_string(id) + " referenced twice");
     o->bound = true;
     const Val* items = nullptr;
@@ -1504,11 +1512,11 @@ class Binder {
   size_t stringBytes_ = 0;
   size_t keptValues_ = 0;
   std::unordered_map<int32_t, std::shared_ptr<const RawLayout>> classLayouts_;
-  std::unordered_map<std::pair<int32_t, const RecordDesc*>, std::shared_ptr<const RawLayout>, PairHash> otherLayouts_;
+  std::unordered_map<std::pair<int32_t, const RecordDesc*>, std::shared_ptr<const RawLayout>, PairHash>
+      otherLayouts_;
 };
 
 std::string ErrnoText() { return std::strerror(errno); }
-
 
 // Files that loaded as Unreadable in this run: their owners play on defaults and must not write
 // those defaults over the player's real record.
@@ -1553,7 +1561,8 @@ std::string RecordFile::EncodeRoot(record_detail::RootDesc root, const void* rec
   return Encoder().Run(root, record);
 }
 
-bool RecordFile::DecodeRoot(std::string_view bytes, record_detail::RootDesc root, void* record, std::string* error) {
+bool RecordFile::DecodeRoot(std::string_view bytes, record_detail::RootDesc root, void* record,
+                            std::string* error) {
   Parser parser(bytes);
   if (!parser.Parse()) {
     if (error) *error = parser.Error();

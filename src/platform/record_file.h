@@ -369,7 +369,8 @@ class RecordFile {
   static bool IsHeld(const std::string& path);
 
   static std::string EncodeRoot(record_detail::RootDesc root, const void* record);
-  static bool DecodeRoot(std::string_view bytes, record_detail::RootDesc root, void* record, std::string* error);
+  static bool DecodeRoot(std::string_view bytes, record_detail::RootDesc root, void* record,
+                         std::string* error);
   static LoadResult LoadInto(const std::string& path, record_detail::RootDesc root, void* record);
 };
 

@@ -83,7 +83,8 @@ class Store {
     // What could not be read stays on disk for the next start; nothing is written over it now.
     held_ = true;
     Log::Error("settings store " + path + " cannot be read now (" + error + "); playing on from " +
-               std::to_string(values_.size()) + " values read, keeping changes in memory until the next start");
+               std::to_string(values_.size()) +
+               " values read, keeping changes in memory until the next start");
     return false;
   }
 
@@ -171,7 +172,8 @@ class Store {
     // WAL + FULL: each commit is fsynced before it returns, and a kill mid-write rolls back cleanly.
     // Setting up writes; on a full disk or a read-only file it fails, and reading still works.
     rc = RunSetup(error);
-    if (rc != SQLITE_OK && (IsDamage(rc) || IsBusy(rc))) return IsDamage(rc) ? Setup::Damaged : Setup::Unavailable;
+    if (rc != SQLITE_OK && (IsDamage(rc) || IsBusy(rc)))
+      return IsDamage(rc) ? Setup::Damaged : Setup::Unavailable;
     sqlite3_stmt* all = nullptr;
     rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &all, nullptr);
     if (rc != SQLITE_OK) {
