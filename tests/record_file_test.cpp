@@ -599,6 +599,10 @@ TEST(RecordFileTest, MemberCountsAreBoundedAndNamesCheckedOnce) {
   ManInfo back;
   ASSERT_TRUE(RecordFile::Decode(RecordFile::Encode(m), back, &error)) << error;
   EXPECT_EQ(back.otherMembers, m.otherMembers);
+  // More than fit beside ManInfo's own: as many as fit are kept, so the record still saves readably.
+  ASSERT_TRUE(RecordFile::Decode(ManyMembers(RecordFile::kMaxMembers), m, &error)) << error;
+  EXPECT_EQ(m.otherMembers.size(), most);
+  EXPECT_TRUE(RecordFile::Decode(RecordFile::Encode(m), back, &error)) << error;
   EXPECT_FALSE(RecordFile::Decode(ManyMembers(most, true), m, &error));
   EXPECT_NE(error.find("repeated"), std::string::npos) << error;
 }

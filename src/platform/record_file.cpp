@@ -1277,12 +1277,16 @@ class Binder {
   bool KeepOthers(const RecordDesc& desc, const Obj& o, const std::vector<size_t>& unknown,
                   RecordExtras& others, int depth, const std::string& where) {
     others.members.reset();
-    if (unknown.empty()) return true;
+    // Written back beside the known members, they must still make a class the reader accepts.
+    const size_t room = RecordFile::kMaxMembers - std::min(RecordFile::kMaxMembers, desc.Fields().size());
+    const size_t count = std::min(unknown.size(), room);
+    if (count == 0) return true;
     auto& layout = otherLayouts_[{o.meta, &desc}];
     if (!layout) {
       const Meta& m = p_.MetaOf(o);
       auto l = std::make_shared<RawLayout>();
-      for (size_t i : unknown) {
+      for (size_t k = 0; k < count; ++k) {
+        const size_t i = unknown[k];
         l->members.emplace_back(m.members[i]);
         l->types.push_back(TypeOf(p_, m, i));  // Object when untyped: how they are written back
       }
@@ -1290,8 +1294,8 @@ class Binder {
     }
     auto kept = std::make_shared<RecordExtras::Members>();
     kept->layout = layout;
-    kept->values.resize(unknown.size());
-    for (size_t k = 0; k < unknown.size(); ++k)
+    kept->values.resize(count);
+    for (size_t k = 0; k < count; ++k)
       if (!Keep(o.values[unknown[k]], kept->values[k], depth + 1,
                 where + "." + std::string(p_.MetaOf(o).members[unknown[k]])))
         return false;
