@@ -167,6 +167,22 @@ TEST_F(MapsTest, ShortStoredRecordIsExtendedWithZeroStars) {
   EXPECT_EQ(mm.GetStar(2), 2);
 }
 
+TEST_F(MapsTest, StarsOutsideZeroToThreeAreRepairedOnLoad) {
+  AllMapsData odd;
+  odd.levelDatas = {{INT32_MAX}, {INT32_MAX}, {4}, {INT32_MIN}, {3}};
+  ASSERT_TRUE(RecordFile::Save(MapManager::FilePath(), odd));
+  MapManager& mm = Maps();
+  mm.ReadFromLocal();
+  EXPECT_EQ(mm.GetStar(1), 3);
+  EXPECT_EQ(mm.GetStar(3), 3);
+  EXPECT_EQ(mm.GetStar(4), 0);
+  EXPECT_EQ(mm.AllStarCount(), 9);  // sums that overflowed before
+  EXPECT_EQ(mm.StarStringWithMapID(1), "12/" + std::to_string(3 * mm.GetLevelData(1).size()));
+  // A win still improves a repaired entry.
+  mm.FinishLevel(4, 2);
+  EXPECT_EQ(mm.GetStar(4), 2);
+}
+
 TEST_F(MapsTest, WinningTheLastLevelStaysInsideTheTable) {
   const int32_t kLevels = LevelCount();
   Boot(kLevels, 21);

@@ -11,6 +11,7 @@
 #include "platform/app_settings.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/data_folder_lock.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -112,6 +113,12 @@ bool ParseGameOptions(const std::vector<std::string>& args, GameOptions& o, std:
 
 int RunGame(const GameOptions& o) {
   if (!o.dataDir.empty()) Resources::SetPersistentDataPath(o.dataDir);
+  // One copy per data folder, before anything reads or writes there.
+  DataFolderLock folderLock;
+  if (std::string why; !folderLock.Acquire(Resources::PersistentDataPath(), why)) {
+    std::fprintf(stderr, "tilewright: %s\n", why.c_str());
+    return 3;
+  }
   if (o.seed) Random::Seed(*o.seed);
   // A --fast run is on a stepped clock; its wall clock steps with it, so it replays exactly.
   if (o.fast) {

@@ -86,7 +86,10 @@ std::string MapManager::FilePath() { return Resources::PersistentDataPath() + lo
 void MapManager::ReadFromLocal() {
   data = {};
   // A damaged file was moved aside by the loader; both cases start from zero stars.
+  // (An unreadable one stays as it is: the loader refuses to save over it in this run.)
   if (RecordFile::Load(FilePath(), data) != LoadResult::Loaded) data = {};
+  // Stars outside 0..3 were never given by this game; taken as they stand they overflow the sums.
+  for (MapData& d : data.levelDatas) d.star = std::clamp(d.star, 0, 3);
   FitRecordToTable();
 }
 

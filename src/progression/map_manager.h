@@ -38,18 +38,23 @@ std::optional<std::vector<GameLevelDifficultyData>> ReadLevelTable(std::string_v
 // Best stars of one level, 0..3 (0 also for a level not won yet).
 struct MapData {
   int32_t star = 0;
+  RecordExtras otherMembers{};  // members of later builds, written back as read
 };
 // The progress record of "/MapCache.dat": one entry per level, in level order.
 struct AllMapsData {
   std::vector<MapData> levelDatas;
+  RecordExtras otherMembers{};
 };
 
 inline const RecordDesc& RecordDescOf(RecordTag<MapData>) {
-  static const RecordDesc d = RecordLayout<MapData>("MapData").Field("star", &MapData::star);
+  static const RecordDesc d =
+      RecordLayout<MapData>("MapData").Field("star", &MapData::star).OtherMembers(&MapData::otherMembers);
   return d;
 }
 inline const RecordDesc& RecordDescOf(RecordTag<AllMapsData>) {
-  static const RecordDesc d = RecordLayout<AllMapsData>("AllMapsData").Field("levelDatas", &AllMapsData::levelDatas);
+  static const RecordDesc d = RecordLayout<AllMapsData>("AllMapsData")
+                                  .Field("levelDatas", &AllMapsData::levelDatas)
+                                  .OtherMembers(&AllMapsData::otherMembers);
   return d;
 }
 
