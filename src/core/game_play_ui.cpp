@@ -13,7 +13,6 @@
 #include "platform/log.h"
 #include "platform/scheduler.h"
 #include "platform/settings_store.h"
-#include "platform/sound.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
@@ -23,6 +22,7 @@
 #include "progression/map_manager.h"
 #include "services/event_manager.h"
 #include "player/common_util.h"
+#include "shell/audio_manager.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw {
@@ -301,7 +301,7 @@ void GamePlayUI::ResetTreasureTime() {
 }
 
 void GamePlayUI::CollectionCoins(Vec2 pos) {
-  Sound::PlayClip("piggy");
+  if (AudioManager::HasInstance()) AudioManager::instance().PlaySound(AudioManager::instance().collectPiggyBankCoins);
   if (PopUpManager* pm = PopUps()) pm->CollectCoins(pos, piggyTarget.get(), 5, CollectAnimaType::Batch);
 }
 
