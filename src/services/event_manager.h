@@ -1,6 +1,8 @@
 // The one way analytics events leave the game. Delivered to the sinks registered here; the
-// in-process sink keeps the events for tests and logs them as debug lines.
+// in-process sink logs them as debug lines and keeps the latest ones for tests.
 #pragma once
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -33,8 +35,10 @@ class EventManager {
   static int AddSink(Sink sink);
   static void RemoveSink(int id);
 
-  // The in-process record of everything sent this run.
-  static const std::vector<TrackedEvent>& Sent();
+  // The in-process record: the last kSentKept events sent, oldest first. Bounded, because the game
+  // runs for hours and nothing but tests reads it.
+  static constexpr size_t kSentKept = 256;
+  static const std::deque<TrackedEvent>& Sent();
   static void ClearSent();
 };
 
