@@ -203,7 +203,8 @@ TEST_F(BoardScreenTest, SkinChangeRepaintsBoardAndTrayWithOnePicturePerKind) {
   std::set<std::string> distinct;
   for (auto& [kind, p] : after) {
     distinct.insert(p);
-    EXPECT_NE(std::find(Board()->chessSprite.begin(), Board()->chessSprite.end(), p), Board()->chessSprite.end());
+    EXPECT_NE(std::find(Board()->chessSprite.begin(), Board()->chessSprite.end(), p),
+              Board()->chessSprite.end());
   }
   EXPECT_EQ(distinct.size(), 4u) << "two kinds look alike";
 }

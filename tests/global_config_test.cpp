@@ -198,7 +198,9 @@ TEST_F(GlobalConfigTest, AReplyWithAWronglyTypedMemberIsLikeNoReply) {
                                   "../fuzz/repro/config_reply/level_success_type_string.json");
   ASSERT_NE(repro.find(R"("level_success_type":"2")"), std::string::npos);
   auto reply = [](const std::string& member) { return R"({"data": {"ms": "new", )" + member + "}}"; };
-  auto game = [&](const std::string& member) { return reply(R"("game": {"level_fail_type": 1, )" + member + "}"); };
+  auto game = [&](const std::string& member) {
+    return reply(R"("game": {"level_fail_type": 1, )" + member + "}");
+  };
   const std::string cases[] = {
       repro,
       game(R"("level_success_type": null)"),

@@ -28,13 +28,22 @@ TEST(RulesCoverTest, BothPhoneMethodsOnTheEdgeCases) {
     bool covered;
   };
   const Case cases[] = {
-      {0, 0, 1, true},                           // stacked exactly
-      {50, 0, 1, true},     {0, -50, 1, true},   // one-axis offsets
-      {50, 50, 1, true},    {-50, 50, 1, true},  {-50, -50, 3, true},  // the diagonal half-tile
-      {99, 99, 1, true},    {-99, 0, 1, true},   {26, -26, 1, true},    // off the 50-unit grid
-      {100, 0, 1, false},   {0, 100, 1, false},  {-100, -100, 1, false},  // exactly a tile apart
-      {100, 50, 1, false},  {150, 0, 1, false},
-      {50, 50, 0, false},   {0, 0, 0, false},  // same layer: never
+      {0, 0, 1, true},         // stacked exactly
+      {50, 0, 1, true},        // half a tile along x
+      {0, -50, 1, true},       // half a tile along y
+      {50, 50, 1, true},       // the diagonal half-tile
+      {-50, 50, 1, true},      // the other diagonal
+      {-50, -50, 3, true},     // two layers higher
+      {99, 99, 1, true},       // off the 50-unit grid, just inside
+      {-99, 0, 1, true},       // off the grid on one axis
+      {26, -26, 1, true},      // off the grid, as an unsnapped first level may be
+      {100, 0, 1, false},      // exactly a tile apart
+      {0, 100, 1, false},      // exactly a tile apart in y
+      {-100, -100, 1, false},  // a tile apart diagonally
+      {100, 50, 1, false},     // a tile apart in x, half in y
+      {150, 0, 1, false},      // further
+      {50, 50, 0, false},      // same layer: never
+      {0, 0, 0, false},        // same layer, same spot
   };
   for (const auto& c : cases) {
     for (auto method : {CoverMethod::kBoxes, CoverMethod::kPositionKeys})
@@ -90,7 +99,8 @@ TEST(RulesCoverTest, GridAgreesWithAllPairs) {
 void ExpectMethodsAgree(const BoardState& board, const std::string& layout, size_t step, const char* what) {
   BoardState slow = board;
   slow.SetCoverMethod(CoverMethod::kPositionKeys);
-  ASSERT_EQ(slow.UncoveredTiles(), board.UncoveredTiles()) << layout << " after " << step << " taps, " << what;
+  ASSERT_EQ(slow.UncoveredTiles(), board.UncoveredTiles())
+      << layout << " after " << step << " taps, " << what;
 }
 
 // Random boards: compact and far-flung ones on the grid (the dense and the hashed keys), and ones

@@ -241,7 +241,8 @@ void GameBoardBuilder::ChessSkinChange() {
   if (k == 0) return;
   // Picture P[id mod K] (the rule helper): kinds may take other pictures than before.
   std::vector<int32_t> byKind(static_cast<size_t>(k));
-  for (int kind = 1; kind <= k; ++kind) byKind[static_cast<size_t>(kind - 1)] = rules::SkinChangePicture(kind, sel);
+  for (int kind = 1; kind <= k; ++kind)
+    byKind[static_cast<size_t>(kind - 1)] = rules::SkinChangePicture(kind, sel);
   pictures_ = std::move(byKind);
   for (int i = 0; i < TileTotal(); ++i) {
     ChessItem* c = Item(i);

@@ -301,7 +301,8 @@ void GamePlayUI::ResetTreasureTime() {
 }
 
 void GamePlayUI::CollectionCoins(Vec2 pos) {
-  if (AudioManager::HasInstance()) AudioManager::instance().PlaySound(AudioManager::instance().collectPiggyBankCoins);
+  if (AudioManager::HasInstance())
+    AudioManager::instance().PlaySound(AudioManager::instance().collectPiggyBankCoins);
   if (PopUpManager* pm = PopUps()) pm->CollectCoins(pos, piggyTarget.get(), 5, CollectAnimaType::Batch);
 }
 

@@ -257,10 +257,17 @@ void GuideManager::GiveLessonProp(int level) {
   const UserData& d = user.data;
   auto missing = [](int32_t count) { return count > 0 ? 0 : 1 - count; };
   switch (level) {
-    case 2: user.AddFreeCount(missing(d.recallCount), 0, 0, 0); break;
-    case 3: user.AddFreeCount(0, missing(d.autoTipCount), 0, 0); break;
-    case 4: user.AddFreeCount(0, 0, missing(d.exchangeCount), 0); break;
-    default: break;
+    case 2:
+      user.AddFreeCount(missing(d.recallCount), 0, 0, 0);
+      break;
+    case 3:
+      user.AddFreeCount(0, missing(d.autoTipCount), 0, 0);
+      break;
+    case 4:
+      user.AddFreeCount(0, 0, missing(d.exchangeCount), 0);
+      break;
+    default:
+      break;
   }
 }
 

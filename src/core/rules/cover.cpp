@@ -179,7 +179,8 @@ void PositionKeyTester::Compute(std::span<const KeyedTile> tiles, std::span<uint
       const int32_t layer = tiles[i].layer;
       const int32_t* row = top_.data() + keyOf(tiles[i]) - stride - 1;
       bool hit = false;
-      for (int r = 0; r < 3 && !hit; ++r, row += stride) hit = row[0] > layer || row[1] > layer || row[2] > layer;
+      for (int r = 0; r < 3 && !hit; ++r, row += stride)
+        hit = row[0] > layer || row[1] > layer || row[2] > layer;
       covered[i] = hit;
     }
     return;
