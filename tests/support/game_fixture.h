@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "app/game_app.h"
 #include "core/base_game_play.h"
+#include "app/game_app.h"
 #include "core/game_board_builder.h"
 #include "core/game_manager.h"
 #include "platform/app_settings.h"
