@@ -23,8 +23,10 @@ TEST_F(GameTest, FirstStartWaitsForBarAndConfigurationThenShowsHome) {
   EXPECT_EQ(gm->currentLevelID, 1);
   Node* loading = harness->Find("LoadingCanvas/Loading");
   ASSERT_NE(loading, nullptr);
-  // The refused configuration request answers quickly; the bar still takes its full second.
-  harness->Step(0.9f);
+  // The refused configuration request answers at once; the bar still takes its full second.
+  harness->Frame();  // the fetch starts here
+  ASSERT_TRUE(AwaitConfigReply());
+  harness->Step(0.88f);
   EXPECT_TRUE(loading->activeSelf());
   ASSERT_TRUE(harness->StepUntil([&] { return !loading->activeSelf(); }, 5.f));
   EXPECT_TRUE(harness->Find("Canvas/Home")->activeInHierarchy());

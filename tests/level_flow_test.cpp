@@ -326,6 +326,34 @@ TEST_F(LevelFlowTest, TipCompletesATripleAndExchangeDealsTheBoardAgain) {
   EXPECT_EQ(tasks, (std::vector<std::pair<int, int>>{{1, 1}, {1, 1}, {2, 1}}));
 }
 
+// The last tile is on its way to the tray: the board is empty, the level not yet won. A tip would
+// press nothing and an exchange would shuffle nothing, so both are refused and cost nothing.
+TEST_F(LevelFlowTest, PropsOnAnEmptyBoardBeforeTheWinAreRefused) {
+  StartLevel(3);
+  int taps = 0;
+  while (Board()->board.order().size() > 1 && taps < 100) {
+    if (int tile = AutoPlayer::ChooseTile(); tile >= 0) {
+      ASSERT_TRUE(TapTile(tile));
+      ++taps;
+    }
+    harness->Step(0.5f);
+  }
+  ASSERT_EQ(Board()->board.order().size(), 1u);
+  ASSERT_TRUE(TapTile(Board()->board.order().front()));
+  ASSERT_TRUE(Board()->board.Empty());
+  ASSERT_TRUE(Play()->isPlaying);
+  const int tips = User().autoTipCount, exchanges = User().exchangeCount;
+  ASSERT_TRUE(TapRef(UI()->tipBtn));
+  ASSERT_TRUE(TapRef(UI()->exchangeBtn));
+  EXPECT_EQ(User().autoTipCount, tips);
+  EXPECT_EQ(User().exchangeCount, exchanges);
+  EXPECT_EQ(Count("use_tip") + Count("use_exchange"), 0);
+  EXPECT_FALSE(UI()->functionTime);
+  harness->Step(0.6f);
+  EXPECT_FALSE(Play()->isPlaying);
+  EXPECT_NE(pm->FindOpen("LevelSuccess"), nullptr);
+}
+
 TEST_F(LevelFlowTest, EmptyStockOpensTheShopWithTheWishedProp) {
   GameUserData::instance().data.recallCount = 0;
   GameUserData::instance().data.exchangeCount = 0;

@@ -3,6 +3,7 @@
 // pause buttons, and a chest that stays usable when a video ends without a reward.
 #include <algorithm>
 
+#include "core/auto_player.h"
 #include "core/base_game_play.h"
 #include "core/chess_item.h"
 #include "core/game_board_builder.h"
@@ -10,6 +11,7 @@
 #include "core/game_manager.h"
 #include "core/game_play_ui.h"
 #include "core/score_progress.h"
+#include "platform/sound.h"
 #include "player/game_user_data.h"
 #include "player/player_hooks.h"
 #include "player/qorv_coins_manager.h"
@@ -24,6 +26,7 @@
 #include "services/game_config_key.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
+#include "shell/audio_manager.h"
 #include "shell/pop_up_manager.h"
 #include "shell/toast_manager.h"
 #include "support/game_fixture.h"
@@ -66,6 +69,7 @@ class ResultsTest : public testing::GameTest {
     EventManager::ClearSent();
   }
   void TearDown() override {
+    AudioManager::playedForTests = {};
     GlobalConfig::instance().data.gameConfig = GameConfigModel{};
     GameTest::TearDown();
   }
@@ -347,6 +351,53 @@ TEST_F(ResultsTest, TwentiethStarOpensTheChestAndTheSurplusCarriesOver) {
   harness->Step(5.f);
   ASSERT_NE(ChestScreen(), nullptr);
   EXPECT_EQ(User().rewardProgress, 1);
+}
+
+// Every clip goes through the audio manager: a tile tap sounds once (its own clip, no button click on
+// top), and with sound off a whole level through taps, its triples, piggy-bank coins, stars and chest
+// plays nothing at all.
+TEST_F(ResultsTest, SoundOffSilencesAWholeLevelAndATapSoundsOnce) {
+  std::vector<std::string> played;
+  AudioManager::playedForTests = [&](const std::string& clip, float) { played.push_back(clip); };
+  AudioManager& audio = AudioManager::instance();
+  ASSERT_TRUE(audio.isSoundEnabled);
+  GameUserData::instance().SetRewardProgress(18);
+  StartLevel(3);
+  GameBoardBuilder* board = GameBoardBuilder::Find();
+  auto tapTile = [&](int tile) { return harness->TapNode(board->Item(tile)->node()); };
+
+  // Sound on: a triple by hand.
+  std::vector<int> triple;
+  for (int i : board->board.order())
+    if (board->board.able(i) && board->board.tile(i).id == 1 && triple.size() < 3) triple.push_back(i);
+  ASSERT_EQ(triple.size(), 3u);
+  uint64_t before = Sound::ClipsPlayed();
+  for (int t : triple) ASSERT_TRUE(tapTile(t));
+  harness->Step(0.6f);
+  EXPECT_EQ(played, (std::vector<std::string>{audio.clickChess, audio.clickChess, audio.clickChess,
+                                              audio.clearChess}));
+  EXPECT_EQ(Sound::ClipsPlayed() - before, played.size());
+
+  // Sound off: the rest of the level, the win with its stars and the chest.
+  audio.ToggleSoundStatus();
+  played.clear();
+  before = Sound::ClipsPlayed();
+  int taps = 0;
+  while (Play()->isPlaying && taps < 100) {
+    if (int tile = AutoPlayer::ChooseTile(); tile >= 0) {
+      ASSERT_TRUE(tapTile(tile));
+      ++taps;
+    }
+    harness->Step(0.5f);
+  }
+  ASSERT_FALSE(Play()->isPlaying);
+  EXPECT_GE(QORVCoinsManager::instance().piggyBankCount, 30) << "the piggy bank paid a bonus";
+  harness->Step(5.f);
+  ASSERT_NE(ChestScreen(), nullptr);
+  harness->Step(LevelReward::kButtonsAfter + 0.5f);
+  EXPECT_TRUE(ChestScreen()->treasure->revealed());
+  EXPECT_EQ(played, std::vector<std::string>{});
+  EXPECT_EQ(Sound::ClipsPlayed() - before, 0u);
 }
 
 TEST_F(ResultsTest, ChestStaysUsableWhenTheVideoEndsWithoutAReward) {

@@ -14,7 +14,6 @@
 #include "platform/log.h"
 #include "platform/scheduler.h"
 #include "platform/settings_store.h"
-#include "platform/sound.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
@@ -25,6 +24,7 @@
 #include "services/event_manager.h"
 #include "services/max_ad_manager.h"
 #include "player/common_util.h"
+#include "shell/audio_manager.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw {
@@ -304,7 +304,8 @@ void GamePlayUI::ResetTreasureTime() {
 }
 
 void GamePlayUI::CollectionCoins(Vec2 pos) {
-  Sound::PlayClip("piggy");
+  if (AudioManager::HasInstance())
+    AudioManager::instance().PlaySound(AudioManager::instance().collectPiggyBankCoins);
   if (PopUpManager* pm = PopUps()) pm->CollectCoins(pos, piggyTarget.get(), 5, CollectAnimaType::Batch);
 }
 

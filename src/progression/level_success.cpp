@@ -8,7 +8,6 @@
 #include "core/score_progress.h"
 #include "platform/localization.h"
 #include "platform/scheduler.h"
-#include "platform/sound.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
 #include "player/player_hooks.h"
@@ -18,6 +17,7 @@
 #include "services/event_manager.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
+#include "shell/audio_manager.h"
 
 namespace tw {
 
@@ -128,7 +128,7 @@ void LevelSuccess::ShowStarAnima(int32_t s) {
       n->SetActive(true);
       n->scale = {3.f, 3.f};
       Tweens::Scale(n, 1.f, kStarGrow);
-      Sound::PlayClip("star");
+      if (AudioManager::HasInstance()) AudioManager::instance().PlaySound("star");
     });
   }
   if (GlobalConfig::GetGameConfig().level_success_type == 1) {

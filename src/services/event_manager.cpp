@@ -7,7 +7,7 @@
 namespace tw {
 namespace {
 struct State {
-  std::vector<TrackedEvent> sent;
+  std::deque<TrackedEvent> sent;
   std::vector<std::pair<int, EventManager::Sink>> sinks;
   int nextId = 1;
   std::function<int()> levelSource;
@@ -32,7 +32,9 @@ void EventManager::Track(const std::string& eventName) { Track(eventName, Json::
 void EventManager::Track(const std::string& eventName, const Json& eventParams) {
   TrackedEvent e{eventName, eventParams.is_object() ? eventParams : Json::object()};
   Log::Info("Track event: " + e.name + " " + e.params.dump());
-  S().sent.push_back(e);
+  auto& sent = S().sent;
+  if (sent.size() >= kSentKept) sent.pop_front();
+  sent.push_back(e);
   SendToSdks(e);
   auto sinks = S().sinks;
   for (auto& [id, sink] : sinks) sink(e);
@@ -72,7 +74,7 @@ void EventManager::RemoveSink(int id) {
     }
 }
 
-const std::vector<TrackedEvent>& EventManager::Sent() { return S().sent; }
+const std::deque<TrackedEvent>& EventManager::Sent() { return S().sent; }
 void EventManager::ClearSent() { S().sent.clear(); }
 
 }  // namespace tw

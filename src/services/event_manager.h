@@ -1,7 +1,9 @@
 // The one way analytics events leave the game: to the attribution SDK and, once it is up, the social
-// SDK (platform/attribution.h), and to the sinks registered here; the in-process record keeps the
-// events for tests and logs them as debug lines.
+// SDK (platform/attribution.h), and to the sinks registered here; the in-process record logs them
+// as debug lines and keeps the latest ones for tests.
 #pragma once
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -55,8 +57,11 @@ class EventManager {
   static void MarkLaunchEvent();   // the app gained focus
   static void ApplicationPause();  // the app went to the background
 
-  // The in-process record of everything sent this run.
-  static const std::vector<TrackedEvent>& Sent();
+
+  // The in-process record: the last kSentKept events sent, oldest first. Bounded, because the game
+  // runs for hours and nothing but tests reads it.
+  static constexpr size_t kSentKept = 256;
+  static const std::deque<TrackedEvent>& Sent();
   static void ClearSent();
 };
 

@@ -3,11 +3,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/base_game_play.h"
 #include "app/game_app.h"
@@ -22,6 +24,7 @@
 #include "platform/resources.h"
 #include "platform/settings_store.h"
 #include "platform/templates.h"
+#include "services/global_config.h"
 
 namespace tw::testing {
 
@@ -69,17 +72,32 @@ class GameTest : public ::testing::Test {
     Log::SetSink(nullptr);
   }
 
+  // The configuration fetch answers in real time, on its own thread: waits for it on the wall clock
+  // (beyond the request's own time-out) with the game clock standing still, so that a busy machine
+  // cannot use up a test's game-time budget before the reply lands. False when it never came.
+  bool AwaitConfigReply() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (GlobalConfig::HasInstance() && GlobalConfig::instance().isRequesting) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (MainQueue::Drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
   // Boots the game and lets it run until the loading screen has let the player in.
   Node* BootToHome(float maxSeconds = 15.f) {
     Node* start = GameApp::Boot(harness->engine());
     EXPECT_NE(start, nullptr);
-    bool in = harness->StepUntil(
-        [&] {
-          Node* l = harness->Find("LoadingCanvas/Loading");
-          return l && !l->activeSelf();
-        },
-        maxSeconds);
-    EXPECT_TRUE(in) << "the loading screen never let the player in";
+    auto in = [&] {
+      Node* l = harness->Find("LoadingCanvas/Loading");
+      return l && !l->activeSelf();
+    };
+    // The fetch starts on the first frame; the game-time budget counts only frames outside it.
+    for (float t = 0; t <= maxSeconds && !in(); t += 1.f / 60.f) {
+      harness->Frame();
+      if (!AwaitConfigReply()) break;
+    }
+    EXPECT_TRUE(in()) << "the loading screen never let the player in";
     return start;
   }
 
