@@ -69,7 +69,6 @@ class ResultsTest : public testing::GameTest {
     EventManager::ClearSent();
   }
   void TearDown() override {
-    AudioManager::playedForTests = {};
     GlobalConfig::instance().data.gameConfig = GameConfigModel{};
     GameTest::TearDown();
   }
@@ -358,7 +357,7 @@ TEST_F(ResultsTest, TwentiethStarOpensTheChestAndTheSurplusCarriesOver) {
 // plays nothing at all.
 TEST_F(ResultsTest, SoundOffSilencesAWholeLevelAndATapSoundsOnce) {
   std::vector<std::string> played;
-  AudioManager::playedForTests = [&](const std::string& clip, float) { played.push_back(clip); };
+  Subscription playing = AudioManager::OnPlay.Add([&](const std::string& clip, float) { played.push_back(clip); });
   AudioManager& audio = AudioManager::instance();
   ASSERT_TRUE(audio.isSoundEnabled);
   GameUserData::instance().SetRewardProgress(18);

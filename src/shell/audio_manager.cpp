@@ -87,7 +87,7 @@ void AudioManager::PlayButtonClickSound() {
 void AudioManager::PlaySound(const std::string& clip, float volumeScale) {
   if (!isSoundEnabled || clip.empty()) return;
   float v = volumeScale * effectVolume();
-  if (playedForTests) playedForTests(clip, v);
+  OnPlay.Raise(clip, v);
   if (v > 0) Sound::PlayClip(clip, v);
 }
 

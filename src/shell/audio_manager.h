@@ -71,8 +71,8 @@ class AudioManager : public Singleton<AudioManager> {
   float effectVolume() const { return effectMuted_ ? 0.f : effectVolume_; }
   BackgroundMusic& music() { return music_; }
 
-  // Tests: every clip asked for, in order, after the switches and the mute were applied.
-  static inline std::function<void(const std::string& clip, float volume)> playedForTests;
+  // Every clip asked for, in order, after the switches and the mute were applied (tests listen).
+  static inline Event<const std::string&, float> OnPlay;
 
  private:
   BackgroundMusic music_;
