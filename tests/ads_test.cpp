@@ -329,13 +329,7 @@ TEST_P(AdsBotTest, RevivesThroughATestAdOrGoesOnWithoutOne) {
   StartLevel(2);
   Node* level = GameManager::instance()->gameUI.get();
   // Seven kinds in a tray of seven: lost.
-  GameBoardBuilder* board = GameBoardBuilder::Find();
-  for (int kind = 1; kind <= 7; ++kind)
-    for (int i : board->board.order())
-      if (board->board.tile(i).id == kind && board->board.able(i)) {
-        ASSERT_TRUE(harness->TapNode(board->Item(i)->node()));
-        break;
-      }
+  TapSevenKinds();
   harness->Step(1.f);
   ASSERT_FALSE(BaseGamePlay::Find()->isPlaying);
   EventManager::ClearSent();

@@ -88,13 +88,7 @@ class ResultsTest : public testing::GameTest {
     harness->Frame();
   }
   void Lose() {
-    GameBoardBuilder* board = GameBoardBuilder::Find();
-    for (int kind = 1; kind <= 7; ++kind)
-      for (int i : board->board.order())
-        if (board->board.tile(i).id == kind && board->board.able(i)) {
-          ASSERT_TRUE(harness->TapNode(board->Item(i)->node()));
-          break;
-        }
+    TapSevenKinds();
     harness->Step(0.8f);
     ASSERT_FALSE(Play()->isPlaying);
   }

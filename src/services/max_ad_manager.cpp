@@ -283,59 +283,36 @@ void MaxRewardedAd::OnNotice(const AdNotice& n) {
 
 // ---- banner and medium rectangle --------------------------------------------------------------------
 
-void MaxBannerAd::Start() {
+void AdView::StartView(AdFormat format, const std::string& unit, const std::string& prefix) {
   if (started_) return;
   started_ = true;
-  unit_ = GameConfigKey::MaxBannerAdUnitId();
-  MaxAdManager::Log(unit_, "banner_ad_init");
-  notices_ = Ads::Sdk().OnNotice.Add([this](const AdNotice& n) {
-    if (n.adUnitId != unit_ || n.format != AdFormat::Banner) return;
+  unit_ = unit;
+  MaxAdManager::Log(unit_, prefix + "_ad_init");
+  notices_ = Ads::Sdk().OnNotice.Add([this, format, prefix](const AdNotice& n) {
+    if (n.adUnitId != unit_ || n.format != format) return;
     if (n.kind == AdNotice::Kind::Loaded) {
-      MaxAdManager::Log(unit_, "banner_ad_show");
-      MaxAdManager::Log(unit_, "banner_ad_load_success");
+      MaxAdManager::Log(unit_, prefix + "_ad_show");
+      MaxAdManager::Log(unit_, prefix + "_ad_load_success");
     } else if (n.kind == AdNotice::Kind::LoadFailed) {
-      MaxAdManager::Log(unit_, "banner_ad_load_fail", n.errorCode);
+      MaxAdManager::Log(unit_, prefix + "_ad_load_fail", n.errorCode);
     } else if (n.kind == AdNotice::Kind::Clicked) {
-      MaxAdManager::Log(unit_, "banner_ad_click");
+      MaxAdManager::Log(unit_, prefix + "_ad_click");
     }
   });
-  Ads::Sdk().CreateAdView(AdFormat::Banner, unit_, AdViewPosition::BottomCenter);
+  // Both at the bottom: the result variants that carry a medium rectangle leave their lower part free.
+  Ads::Sdk().CreateAdView(format, unit_, AdViewPosition::BottomCenter);
 }
 
-void MaxBannerAd::ShowAd() {
+void AdView::ShowAd() {
   if (started_) Ads::Sdk().ShowAdView(unit_);
 }
 
-void MaxBannerAd::HiddenAd() {
+void AdView::HiddenAd() {
   if (started_) Ads::Sdk().HideAdView(unit_);
 }
 
-void MaxMrecAd::Start() {
-  if (started_) return;
-  started_ = true;
-  unit_ = GameConfigKey::MaxMrecAdUnitId();
-  MaxAdManager::Log(unit_, "mrec_ad_init");
-  notices_ = Ads::Sdk().OnNotice.Add([this](const AdNotice& n) {
-    if (n.adUnitId != unit_ || n.format != AdFormat::Mrec) return;
-    if (n.kind == AdNotice::Kind::Loaded) {
-      MaxAdManager::Log(unit_, "mrec_ad_show");
-      MaxAdManager::Log(unit_, "mrec_ad_load_success");
-    } else if (n.kind == AdNotice::Kind::LoadFailed) {
-      MaxAdManager::Log(unit_, "mrec_ad_load_fail", n.errorCode);
-    } else if (n.kind == AdNotice::Kind::Clicked) {
-      MaxAdManager::Log(unit_, "mrec_ad_click");
-    }
-  });
-  // The result variants that carry it leave their lower part free for it.
-  Ads::Sdk().CreateAdView(AdFormat::Mrec, unit_, AdViewPosition::BottomCenter);
-}
+void MaxBannerAd::Start() { StartView(AdFormat::Banner, GameConfigKey::MaxBannerAdUnitId(), "banner"); }
 
-void MaxMrecAd::ShowAd() {
-  if (started_) Ads::Sdk().ShowAdView(unit_);
-}
-
-void MaxMrecAd::HiddenAd() {
-  if (started_) Ads::Sdk().HideAdView(unit_);
-}
+void MaxMrecAd::Start() { StartView(AdFormat::Mrec, GameConfigKey::MaxMrecAdUnitId(), "mrec"); }
 
 }  // namespace tw

@@ -115,12 +115,16 @@ class MaxRewardedAd : public Singleton<MaxRewardedAd> {
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
-class MaxBannerAd : public Singleton<MaxBannerAd> {
+// The banner and the medium rectangle work alike: one view per unit, made at start, shown and
+// hidden by the screens, its notices logged under the kind's prefix ("banner", "mrec").
+class AdView {
  public:
-  void Start();
   bool started() const { return started_; }
   void ShowAd();
   void HiddenAd();
+
+ protected:
+  void StartView(AdFormat format, const std::string& unit, const std::string& prefix);
 
  private:
   std::string unit_;
@@ -128,17 +132,14 @@ class MaxBannerAd : public Singleton<MaxBannerAd> {
   Subscription notices_;
 };
 
-class MaxMrecAd : public Singleton<MaxMrecAd> {
+class MaxBannerAd : public AdView, public Singleton<MaxBannerAd> {
  public:
   void Start();
-  bool started() const { return started_; }
-  void ShowAd();
-  void HiddenAd();
+};
 
- private:
-  std::string unit_;
-  bool started_ = false;
-  Subscription notices_;
+class MaxMrecAd : public AdView, public Singleton<MaxMrecAd> {
+ public:
+  void Start();
 };
 
 }  // namespace tw

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/base_game_play.h"
+#include "core/chess_item.h"
 #include "app/game_app.h"
 #include "core/game_board_builder.h"
 #include "core/game_manager.h"
@@ -138,6 +139,19 @@ class GameTest : public ::testing::Test {
         },
         10))
         << "level " << level << " never started";
+  }
+
+  // Fills the tray with one open tile of each of the kinds 1 to 7 (level 2 of the small levels has
+  // them all open): a loss once they land.
+  void TapSevenKinds() {
+    GameBoardBuilder* board = GameBoardBuilder::Find();
+    ASSERT_NE(board, nullptr);
+    for (int kind = 1; kind <= 7; ++kind)
+      for (int i : board->board.order())
+        if (board->board.tile(i).id == kind && board->board.able(i)) {
+          ASSERT_TRUE(harness->TapNode(board->Item(i)->node()));
+          break;
+        }
   }
 
   // Draws the frame; saves it as a PNG when TW_SHOTS names a folder (the look of a screen is checked
