@@ -6,6 +6,7 @@
 #include "progression/map_manager.h"
 #include "services/game_config_key.h"
 #include "services/global_config.h"
+#include "services/iap_config.h"
 
 namespace tw {
 
@@ -18,6 +19,7 @@ void InitManager::Init() {
   isInited = true;
   if (!GameConfigKey::isLog) Log::SetMinLevel(LogLevel::Error);
   MapManager::instance().Init();
+  IAPConfig::instance().Init();
   GameUserData::instance().Init();
   GlobalConfig::instance().Init();
 }

@@ -43,6 +43,10 @@ void QORVCoinsManager::AddPiggyBank(int32_t amount) {
 
 void QORVCoinsManager::AddAndClearPiggyBank() {
   AddCoins(piggyBankCount);
+  ClearPiggyBank();
+}
+
+void QORVCoinsManager::ClearPiggyBank() {
   piggyBankCount = 0;
   SettingsStore::DeleteKey(LOCALKEY_PIGGYBANK_COINS);
   PiggyBankCountUpdated.Raise(0);
