@@ -71,6 +71,12 @@ std::optional<StoreSandbox::LedgerEntry> EntryFrom(const Json& j) {
   return e;
 }
 
+// The receipt form: the setting "receipt_form" ("apple", "google"), else the platform's.
+bool AppleForm() {
+  std::string form = Str(StoreSandbox::Settings(), "receipt_form", "auto");
+  return form == "apple" || (form != "google" && Device::IsIPhone());
+}
+
 std::string LedgerPath() { return Resources::PersistentDataPath() + StoreSandbox::kLedgerFile; }
 
 Node* AddText(Node* parent, const char* name, const std::string& value, float size, Color color, Vec2 pos,
@@ -241,6 +247,9 @@ void StoreSandbox::Initialize(StoreListener* listener, std::vector<ProductDefini
         changed = true;
       }
       if (e.state == "open") due.push_back(e.transactionID);
+      // Google Play hands the owned products to every start (there is no restore button there).
+      else if (!AppleForm() && e.state == "finished" && e.type != ProductType::Consumable)
+        due.push_back(e.transactionID);
     }
     if (changed) SaveLedger();
     for (const auto& t : due) Deliver(t);
@@ -329,8 +338,7 @@ void StoreSandbox::Deliver(const std::string& transactionID) {
     delivered.definition.id = e->productID;
     delivered.definition.type = e->type;
     delivered.transactionID = e->transactionID;
-    std::string form = Str(Settings(), "receipt_form", "auto");
-    bool apple = form == "apple" || (form != "google" && Device::IsIPhone());
+    const bool apple = AppleForm();
     std::string key = AppSettings::Get(kSigningKeySetting);
     if (key.empty()) Log::Error(std::string("store sandbox: the setting ") + kSigningKeySetting + " is empty");
     delivered.receipt = MakeReceipt(*e, apple, key);
