@@ -118,6 +118,7 @@ class PostgresOrderStore : public OrderStore {
     for (int i = 0; i < std::max(1, connections); ++i) {
       PGconn* c = PQconnectdb(url_.c_str());
       all_.push_back(c);
+      PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);  // "already exists, skipping"
       if (PQstatus(c) != CONNECTION_OK) {
         if (error) *error = std::string("PostgreSQL: ") + PQerrorMessage(c);
         return false;
