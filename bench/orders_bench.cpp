@@ -79,6 +79,7 @@ void BM_OrdersAccepted(benchmark::State& state, const char* kind) {
   static std::atomic<int64_t> next{0};
   httplib::Client client("127.0.0.1", inst->server->Port());
   client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);  // as libcurl, the game's client, does
   int64_t refused = 0;
   for (auto _ : state) {
     const std::string txn = inst->nonce + "-" + std::to_string(next++);
@@ -95,6 +96,22 @@ void BM_OrdersAccepted(benchmark::State& state, const char* kind) {
   state.counters["refused"] = static_cast<double>(refused);
 }
 
+// The same loopback round trip without a database: what the HTTP layer alone allows.
+void BM_HealthzBaseline(benchmark::State& state) {
+  std::string error;
+  Instance* inst = Get("sqlite", &error);
+  if (!inst) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  httplib::Client client("127.0.0.1", inst->server->Port());
+  client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);  // as libcurl, the game's client, does
+  for (auto _ : state) benchmark::DoNotOptimize(client.Get("/healthz"));
+  state.counters["requests/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_HealthzBaseline)->Threads(8)->UseRealTime()->MinTime(3);
 BENCHMARK_CAPTURE(BM_OrdersAccepted, sqlite, "sqlite")->Threads(8)->UseRealTime()->MinTime(3);
 BENCHMARK_CAPTURE(BM_OrdersAccepted, postgres, "postgres")->Threads(8)->UseRealTime()->MinTime(3);
 

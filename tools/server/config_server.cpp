@@ -138,6 +138,10 @@ ConfigServer::ConfigServer(ServerOptions options)
       runner_(std::make_unique<Runner>()) {
   // Short keep-alive: a stopping server should not wait long on an idle client connection.
   http_->set_keep_alive_timeout(1);
+  // Replies go out at once (no Nagle wait behind the client's delayed acknowledgement), and a busy
+  // client keeps its connection for more than the library's default of five requests.
+  http_->set_tcp_nodelay(true);
+  http_->set_keep_alive_max_count(100);
   RegisterRoutes(*http_, options_);
 }
 
