@@ -83,8 +83,8 @@ void BM_OrdersAccepted(benchmark::State& state, const char* kind) {
   int64_t refused = 0;
   for (auto _ : state) {
     const std::string txn = inst->nonce + "-" + std::to_string(next++);
-    tw::StoreSandbox::LedgerEntry e{txn, "com.example.tilewright.vipweek", tw::ProductType::Subscription, 1700000000,
-                                   "finished"};
+    tw::StoreSandbox::LedgerEntry e{txn, "com.example.tilewright.vipweek", tw::ProductType::Subscription,
+                                    1700000000, "finished"};
     httplib::Params form{{"token", tw::StoreSandbox::MakeSignedToken(e, kKey)},
                          {"order_id", txn},
                          {"product_id", e.productID},
@@ -92,7 +92,8 @@ void BM_OrdersAccepted(benchmark::State& state, const char* kind) {
     auto res = client.Post("/v1/android-orders", form);
     if (!res || res->status != 200) ++refused;
   }
-  state.counters["orders/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["orders/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["refused"] = static_cast<double>(refused);
 }
 
@@ -108,7 +109,8 @@ void BM_HealthzBaseline(benchmark::State& state) {
   client.set_keep_alive(true);
   client.set_tcp_nodelay(true);  // as libcurl, the game's client, does
   for (auto _ : state) benchmark::DoNotOptimize(client.Get("/healthz"));
-  state.counters["requests/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["requests/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_HealthzBaseline)->Threads(8)->UseRealTime()->MinTime(3);

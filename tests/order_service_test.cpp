@@ -1,5 +1,7 @@
 // The order service of the stand-in server: its store on SQLite and PostgreSQL, its routes, and two
 // server processes on one database.
+#include "order_service.h"
+
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <signal.h>
@@ -16,7 +18,6 @@
 
 #include "config_server.h"
 #include "net_test_support.h"
-#include "order_service.h"
 #include "order_store.h"
 #include "platform/sandbox/store_sandbox.h"
 
@@ -55,7 +56,8 @@ class PostgresDatabase {
  private:
   bool Exec(const std::string& sql) {
     PGconn* c = PQconnectdb(admin_.c_str());
-    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
     bool ok = PQstatus(c) == CONNECTION_OK;
     if (ok) {
       PGresult* r = PQexec(c, sql.c_str());
@@ -109,9 +111,14 @@ TEST_P(OrderBackendTest, TheKeyDecidesEvenUnderConcurrentInserts) {
       for (int i = 0; i < kOrders; ++i) {
         std::string e;
         switch (store->Insert({"C-" + std::to_string(i), "android", "p", "D", 1}, &e)) {
-          case server::InsertResult::Accepted: ++accepted; break;
-          case server::InsertResult::Duplicate: break;
-          case server::InsertResult::Failed: ++failed; break;
+          case server::InsertResult::Accepted:
+            ++accepted;
+            break;
+          case server::InsertResult::Duplicate:
+            break;
+          case server::InsertResult::Failed:
+            ++failed;
+            break;
         }
       }
     });
@@ -130,7 +137,8 @@ TEST_P(OrderBackendTest, TheKeyDecidesEvenUnderConcurrentInserts) {
 // ---- the routes ----------------------------------------------------------------------------------
 
 std::string Token(const std::string& product, const std::string& txn, const std::string& key = kKey) {
-  return StoreSandbox::MakeSignedToken({txn, product, ProductType::Subscription, 1700000000, "finished"}, key);
+  return StoreSandbox::MakeSignedToken({txn, product, ProductType::Subscription, 1700000000, "finished"},
+                                       key);
 }
 
 TEST(OrderServiceTest, ChecksEveryReceiptAndAcceptsATransactionOnce) {
@@ -163,28 +171,60 @@ TEST(OrderServiceTest, ChecksEveryReceiptAndAcceptsATransactionOnce) {
     Form form;
     int status, code;
   } cases[] = {
-      {"iPhone order", "/v1/iap-orders",
-       {{"receipt_data", Token(vip, "A-1")}, {"transaction_identifier", "A-1"}, {"device_id", "D"}, {"idfa", "I"}},
-       200, 0},
-      {"the same again", "/v1/iap-orders", {{"receipt_data", Token(vip, "A-1")}, {"transaction_identifier", "A-1"}},
-       409, server::kOrderAlreadyUsed},
-      {"signed with another key", "/v1/iap-orders",
-       {{"receipt_data", Token(vip, "A-2", "forged")}, {"transaction_identifier", "A-2"}}, 403,
+      {"iPhone order",
+       "/v1/iap-orders",
+       {{"receipt_data", Token(vip, "A-1")},
+        {"transaction_identifier", "A-1"},
+        {"device_id", "D"},
+        {"idfa", "I"}},
+       200,
+       0},
+      {"the same again",
+       "/v1/iap-orders",
+       {{"receipt_data", Token(vip, "A-1")}, {"transaction_identifier", "A-1"}},
+       409,
+       server::kOrderAlreadyUsed},
+      {"signed with another key",
+       "/v1/iap-orders",
+       {{"receipt_data", Token(vip, "A-2", "forged")}, {"transaction_identifier", "A-2"}},
+       403,
        server::kOrderBadSignature},
-      {"another transaction's receipt", "/v1/iap-orders",
-       {{"receipt_data", Token(vip, "A-3")}, {"transaction_identifier", "A-4"}}, 403, server::kOrderMismatch},
-      {"receipt not base64", "/v1/iap-orders", {{"receipt_data", "%%%"}, {"transaction_identifier", "A-5"}}, 400,
+      {"another transaction's receipt",
+       "/v1/iap-orders",
+       {{"receipt_data", Token(vip, "A-3")}, {"transaction_identifier", "A-4"}},
+       403,
+       server::kOrderMismatch},
+      {"receipt not base64",
+       "/v1/iap-orders",
+       {{"receipt_data", "%%%"}, {"transaction_identifier", "A-5"}},
+       400,
        server::kOrderBadReceipt},
-      {"receipt of the wrong shape", "/v1/iap-orders",
-       {{"receipt_data", "eyJhIjoxfQ=="}, {"transaction_identifier", "A-5"}}, 400, server::kOrderBadReceipt},
+      {"receipt of the wrong shape",
+       "/v1/iap-orders",
+       {{"receipt_data", "eyJhIjoxfQ=="}, {"transaction_identifier", "A-5"}},
+       400,
+       server::kOrderBadReceipt},
       {"no receipt", "/v1/iap-orders", {{"transaction_identifier", "A-6"}}, 400, server::kOrderMissingField},
-      {"Google Play order", "/v1/android-orders",
-       {{"token", Token(vip, "G-1")}, {"order_id", "G-1"}, {"product_id", vip}, {"advertising_id", "I"}}, 200, 0},
-      {"another product's token", "/v1/android-orders",
-       {{"token", Token(vip, "G-2")}, {"order_id", "G-2"}, {"product_id", vip + "x"}}, 403, server::kOrderMismatch},
-      {"no product", "/v1/android-orders", {{"token", Token(vip, "G-3")}, {"order_id", "G-3"}}, 400,
+      {"Google Play order",
+       "/v1/android-orders",
+       {{"token", Token(vip, "G-1")}, {"order_id", "G-1"}, {"product_id", vip}, {"advertising_id", "I"}},
+       200,
+       0},
+      {"another product's token",
+       "/v1/android-orders",
+       {{"token", Token(vip, "G-2")}, {"order_id", "G-2"}, {"product_id", vip + "x"}},
+       403,
+       server::kOrderMismatch},
+      {"no product",
+       "/v1/android-orders",
+       {{"token", Token(vip, "G-3")}, {"order_id", "G-3"}},
+       400,
        server::kOrderMissingField},
-      {"an oversized body", "/v1/android-orders", {{"token", std::string(20000, 'A')}, {"order_id", "G-4"}}, 413, 413},
+      {"an oversized body",
+       "/v1/android-orders",
+       {{"token", std::string(20000, 'A')}, {"order_id", "G-4"}},
+       413,
+       413},
   };
   httplib::Client client("127.0.0.1", server.Port());
   for (const Case& c : cases) {
@@ -196,14 +236,16 @@ TEST(OrderServiceTest, ChecksEveryReceiptAndAcceptsATransactionOnce) {
     ASSERT_TRUE(body.is_object()) << res->body;
     EXPECT_EQ(body["code"], c.code);
     if (c.code == 0) {
-      EXPECT_EQ(body["data"]["transaction_id"], c.form.find(c.form.count("order_id") ? "order_id" : "transaction_identifier")->second);
+      EXPECT_EQ(body["data"]["transaction_id"],
+                c.form.find(c.form.count("order_id") ? "order_id" : "transaction_identifier")->second);
     } else {
       EXPECT_TRUE(body["msg"].is_string());
     }
   }
   EXPECT_EQ(store->Count(), 2);
   auto res = httplib::Client("127.0.0.1", noStore.Port())
-                 .Post("/v1/iap-orders", Form{{"receipt_data", Token(vip, "N-1")}, {"transaction_identifier", "N-1"}});
+                 .Post("/v1/iap-orders",
+                       Form{{"receipt_data", Token(vip, "N-1")}, {"transaction_identifier", "N-1"}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 503);
   EXPECT_EQ(json::parse(res->body)["code"], server::kOrderNotConfigured);
@@ -225,8 +267,8 @@ struct ServerProcess {
 
 ServerProcess SpawnServer(const std::string& db, const std::string& keyFile, const std::string& configs) {
   std::string program = std::string(TW_BINARY_DIR) + "/tools/server/tilewright-server";
-  std::vector<std::string> args = {program,  "--port", "0", "--db", db, "--store-key-file", keyFile,
-                                   "--configs", configs};
+  std::vector<std::string> args = {program, "--port",    "0",    "--db", db, "--store-key-file",
+                                   keyFile, "--configs", configs};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -245,7 +287,8 @@ ServerProcess SpawnServer(const std::string& db, const std::string& keyFile, con
   char ch;
   while (read(p.out, &ch, 1) == 1 && ch != '\n') line += ch;
   std::smatch m;
-  if (std::regex_match(line, m, std::regex("listening on 127\\.0\\.0\\.1:([0-9]+)"))) p.port = std::stoi(m[1]);
+  if (std::regex_match(line, m, std::regex("listening on 127\\.0\\.0\\.1:([0-9]+)")))
+    p.port = std::stoi(m[1]);
   return p;
 }
 

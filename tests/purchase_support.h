@@ -29,7 +29,9 @@ class PurchaseWorld {
  public:
   explicit PurchaseWorld(const Json& sandbox = Json{{"purchase", "succeed"}}) {
     Resources::SetDataDir(TW_SOURCE_DATA_DIR);
-    Log::SetMinLevel(getenv("TW_DEBUGLOG") ? LogLevel::Info : LogLevel::Error);  // as the game runs; LogCapture reads the debug lines
+    Log::SetMinLevel(getenv("TW_DEBUGLOG")
+                         ? LogLevel::Info
+                         : LogLevel::Error);            // as the game runs; LogCapture reads the debug lines
     AppSettings::OverrideApiUrl("http://127.0.0.1:9");  // the discard port: refused at once
     EventManager::ClearSent();
     Sandbox(sandbox);
@@ -42,7 +44,9 @@ class PurchaseWorld {
   }
 
   // The sandbox's settings file in the data folder (read again at every store call).
-  void Sandbox(const Json& settings) { std::ofstream(folder.File(StoreSandbox::kSettingsFile)) << settings.dump(); }
+  void Sandbox(const Json& settings) {
+    std::ofstream(folder.File(StoreSandbox::kSettingsFile)) << settings.dump();
+  }
 
   // The game's start: catalogue, player record, then the store once the player is in.
   void Start() {

@@ -58,7 +58,14 @@ TEST(PurchaseTest, EdgeCasesOfTheCatalogue) {
                   {"purchase_" + category + "_store", {{"productId", id}}}};
   };
   const Case cases[] = {
-      {"the gift", succeed, {}, [](QORVPurchaser& p) { p.BuyGift(); }, 1000, 10, 10, 10,
+      {"the gift",
+       succeed,
+       {},
+       [](QORVPurchaser& p) { p.BuyGift(); },
+       1000,
+       10,
+       10,
+       10,
        // The gift's id fits no category: both of its reports go out as the error event.
        {{"iap_error", {{"error", -1}}}, {"iap_error", {{"error", -1}}}},
        [&](const LogCapture&) {
@@ -74,35 +81,96 @@ TEST(PurchaseTest, EdgeCasesOfTheCatalogue) {
          EXPECT_EQ(succeeded, 0) << "no shop toast for the piggy bank";
          EXPECT_NE(std::find(tasks.begin(), tasks.end(), std::make_pair(6, 1)), tasks.end());
        }},
-      {"a cancelled pack", {{"purchase", "cancel"}}, {}, [](QORVPurchaser& p) { p.BuyPackage(0); }, 0, 0, 0, 0,
-       {{"purchase_pack_result", {{"result", 2}}}}, {}},
-      {"BuyPackage(3)", succeed, {}, [](QORVPurchaser& p) { p.BuyPackage(3); }, 0, 0, 0, 0, {},
+      {"a cancelled pack",
+       {{"purchase", "cancel"}},
+       {},
+       [](QORVPurchaser& p) { p.BuyPackage(0); },
+       0,
+       0,
+       0,
+       0,
+       {{"purchase_pack_result", {{"result", 2}}}},
+       {}},
+      {"BuyPackage(3)",
+       succeed,
+       {},
+       [](QORVPurchaser& p) { p.BuyPackage(3); },
+       0,
+       0,
+       0,
+       0,
+       {},
        [](const LogCapture& log) { EXPECT_TRUE(log.Starting("BuyProductID").empty()); }},
-      {"BuyCoinsProduct(-1)", succeed, {}, [](QORVPurchaser& p) { p.BuyCoinsProduct(-1); }, 0, 0, 0, 0, {},
+      {"BuyCoinsProduct(-1)",
+       succeed,
+       {},
+       [](QORVPurchaser& p) { p.BuyCoinsProduct(-1); },
+       0,
+       0,
+       0,
+       0,
+       {},
        [](const LogCapture& log) { EXPECT_TRUE(log.Starting("BuyProductID").empty()); }},
-      {"a coin pack", succeed, {}, [](QORVPurchaser& p) { p.BuyCoinsProduct(0); }, 1000, 0, 0, 0,
-       fourOf("coins", Id("coins1")), {}},
-      {"a pack the store delivers twice", {{"purchase", "twice"}}, {}, [](QORVPurchaser& p) { p.BuyPackage(2); },
-       5000, 50, 50, 50, fourOf("pack", Id("pack3")), {}},
-      {"a declined payment", {{"purchase", "fail"}, {"failure_reason", "PaymentDeclined"}}, {},
-       [](QORVPurchaser& p) { p.BuyRecall(); }, 0, 0, 0, 0,
+      {"a coin pack",
+       succeed,
+       {},
+       [](QORVPurchaser& p) { p.BuyCoinsProduct(0); },
+       1000,
+       0,
+       0,
+       0,
+       fourOf("coins", Id("coins1")),
+       {}},
+      {"a pack the store delivers twice",
+       {{"purchase", "twice"}},
+       {},
+       [](QORVPurchaser& p) { p.BuyPackage(2); },
+       5000,
+       50,
+       50,
+       50,
+       fourOf("pack", Id("pack3")),
+       {}},
+      {"a declined payment",
+       {{"purchase", "fail"}, {"failure_reason", "PaymentDeclined"}},
+       {},
+       [](QORVPurchaser& p) { p.BuyRecall(); },
+       0,
+       0,
+       0,
+       0,
        {{"purchase_recallpack_result", {{"result", 1}}}, {"purchase_recallpack_failed", {{"error", -1}}}},
        [](const LogCapture& log) {
          EXPECT_EQ(log.Starting("OnPurchaseFailed"),
                    std::vector<std::string>{"OnPurchaseFailed: FAIL. Product: '" + Id("recallpack") +
                                             "', PurchaseFailureReason: PaymentDeclined"});
        }},
-      {"ad removal", succeed, {}, [](QORVPurchaser& p) { p.BuyRemoveAds(); }, 0, 0, 0, 0,
+      {"ad removal",
+       succeed,
+       {},
+       [](QORVPurchaser& p) { p.BuyRemoveAds(); },
+       0,
+       0,
+       0,
+       0,
        fourOf("noads", Id("noads")),
        [&](const LogCapture&) {
          EXPECT_TRUE(PurchaseWorld::User().isRemoveAds);
          EXPECT_EQ(removeAds, 1);
        }},
-      {"restore on Android", succeed, [] { Device::SetPlatform("Android"); },
-       [](QORVPurchaser& p) { p.RestorePurchases(); }, 0, 0, 0, 0, {},
+      {"restore on Android",
+       succeed,
+       [] { Device::SetPlatform("Android"); },
+       [](QORVPurchaser& p) { p.RestorePurchases(); },
+       0,
+       0,
+       0,
+       0,
+       {},
        [](const LogCapture& log) {
          EXPECT_EQ(log.Starting("RestorePurchases"),
-                   std::vector<std::string>{"RestorePurchases FAIL. Not supported on this platform. Current = Android"});
+                   std::vector<std::string>{
+                       "RestorePurchases FAIL. Not supported on this platform. Current = Android"});
        }},
   };
   for (const Case& c : cases) {
@@ -145,8 +213,8 @@ TEST(PurchaseTest, LaterDeliveriesAreGrantedOnce) {
   EXPECT_EQ(PurchaseWorld::Coins(), 0);
   QORVPurchaser::instance().BuyCoinsProduct(1);  // the first is still waiting for approval
   PurchaseWorld::Drain();
-  EXPECT_EQ(PurchaseWorld::Events(), (Events{{"purchase_coins_result", {{"result", 1}}},
-                                             {"purchase_coins_failed", {{"error", -1}}}}));
+  EXPECT_EQ(PurchaseWorld::Events(),
+            (Events{{"purchase_coins_result", {{"result", 1}}}, {"purchase_coins_failed", {{"error", -1}}}}));
   ASSERT_EQ(StoreSandbox::ReadLedger().size(), 1u);
   EXPECT_EQ(StoreSandbox::ReadLedger()[0].state, "deferred");
 
@@ -193,10 +261,11 @@ TEST(PurchaseTest, RestoreOnIPhoneGrantsOwnedProductsToAFreshInstall) {
   QORVPurchaser::instance().RestorePurchases();
   PurchaseWorld::Drain();
   EXPECT_TRUE(PurchaseWorld::User().isRemoveAds);
-  EXPECT_EQ(log.Starting("RestorePurchases"),
-            (std::vector<std::string>{"RestorePurchases started ...",
-                                      "RestorePurchases continuing: True. If no further messages, no purchases "
-                                      "available to restore."}));
+  EXPECT_EQ(
+      log.Starting("RestorePurchases"),
+      (std::vector<std::string>{"RestorePurchases started ...",
+                                "RestorePurchases continuing: True. If no further messages, no purchases "
+                                "available to restore."}));
 }
 
 // ---- receipt validation ------------------------------------------------------------------------
@@ -258,8 +327,8 @@ Events VipRefused(int code) {
 TEST(PurchaseTest, ValidationAcceptsOnlyARealAcceptance) {
   struct Case {
     const char* platform;
-    int status;       // 0: nobody listens
-    std::string body; // "TXN" stands for the purchase's transaction id
+    int status;        // 0: nobody listens
+    std::string body;  // "TXN" stands for the purchase's transaction id
     Events events;
   } cases[] = {
       {"iPhone", 200, R"({"code":0,"data":{"transaction_id":"TXN"}})", VipAccepted()},
@@ -283,7 +352,8 @@ TEST(PurchaseTest, ValidationAcceptsOnlyARealAcceptance) {
     std::string posted;
     for (const char* path : {"/v1/iap-orders", "/v1/android-orders"})
       server.server.Post(path, [&](const httplib::Request& req, httplib::Response& res) {
-        std::string txn = req.get_param_value(c.platform == std::string("iPhone") ? "transaction_identifier" : "order_id");
+        std::string txn =
+            req.get_param_value(c.platform == std::string("iPhone") ? "transaction_identifier" : "order_id");
         std::string body = c.body;
         if (auto at = body.find("TXN"); at != std::string::npos) body.replace(at, 3, txn);
         res.status = c.status;
@@ -323,7 +393,8 @@ TEST(PurchaseTest, SubscriptionValidatedByTheOrderService) {
     PurchaseWorld world;
     Device::SetPlatform(platform);
     std::string error;
-    std::shared_ptr<server::OrderStore> orders = server::OrderStore::Open(world.folder.File("orders.db"), &error);
+    std::shared_ptr<server::OrderStore> orders =
+        server::OrderStore::Open(world.folder.File("orders.db"), &error);
     ASSERT_TRUE(orders) << error;
     server::ServerOptions options;
     options.configsPath = std::string(TW_SOURCE_DATA_DIR) + "/../tools/server/configs.example.json";
@@ -349,7 +420,8 @@ TEST(PurchaseTest, SubscriptionValidatedByTheOrderService) {
       ASSERT_TRUE(PumpUntil([&] { return PurchaseWorld::Events().size() >= expected.size(); }))
           << PurchaseWorld::Events().size() << " events";
       EXPECT_EQ(PurchaseWorld::Events(), expected);
-      EXPECT_EQ(QORVPurchaser::instance().isWantBuy, expected != VipAccepted()) << "cleared by a confirmation";
+      EXPECT_EQ(QORVPurchaser::instance().isWantBuy, expected != VipAccepted())
+          << "cleared by a confirmation";
     };
     buy(VipAccepted());
     EXPECT_EQ(orders->Count(), 1);
@@ -376,7 +448,8 @@ TEST(PurchaseTest, SubscriptionValidatedByTheOrderService) {
     std::vector<std::string> secrets = {options.storeKey, "not-the-servers-key"};
     for (const auto& e : StoreSandbox::ReadLedger()) {
       secrets.push_back(StoreSandbox::MakeSignedToken(e, options.storeKey));
-      secrets.push_back(HmacSha256Hex(options.storeKey, StoreSandbox::SignedMessage(e.productID, e.transactionID, e.time)));
+      secrets.push_back(
+          HmacSha256Hex(options.storeKey, StoreSandbox::SignedMessage(e.productID, e.transactionID, e.time)));
     }
     std::vector<std::string> texts = log.lines;
     texts.insert(texts.end(), serverLines.begin(), serverLines.end());

@@ -23,9 +23,12 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
 
 const char* TypeName(ProductType t) {
   switch (t) {
-    case ProductType::Consumable: return "Consumable";
-    case ProductType::NonConsumable: return "NonConsumable";
-    case ProductType::Subscription: return "Subscription";
+    case ProductType::Consumable:
+      return "Consumable";
+    case ProductType::NonConsumable:
+      return "NonConsumable";
+    case ProductType::Subscription:
+      return "Subscription";
   }
   return "Unknown";
 }
@@ -254,9 +257,8 @@ void QORVPurchaser::ValidateReceipt(const StoreProduct& product) {
       ReportEvent(id, ReslutType_Failed, kReceiptUnreadable);
       return;
     }
-    fields = {{"advertising_id", app.kIDFA},   {"order_id", product.transactionID},
-              {"product_id", id},              {"device_id", app.kDeviceMd5},
-              {"appsflyer_id", attribution},   {"token", *token}};
+    fields = {{"advertising_id", app.kIDFA}, {"order_id", product.transactionID}, {"product_id", id},
+              {"device_id", app.kDeviceMd5}, {"appsflyer_id", attribution},       {"token", *token}};
   }
   HttpRequest request;
   request.url = url;

@@ -16,7 +16,12 @@ namespace tw {
 class HttpClient;
 struct HttpResponse;
 
-enum ReslutType { ReslutType_Success = 0, ReslutType_Failed = 1, ReslutType_Cancel = 2, ReslutType_Appstore = 3 };
+enum ReslutType {
+  ReslutType_Success = 0,
+  ReslutType_Failed = 1,
+  ReslutType_Cancel = 2,
+  ReslutType_Appstore = 3
+};
 enum ErrorCode { Error_None = 100 };
 
 // The validation reply.
@@ -69,9 +74,9 @@ class QORVPurchaser : public QORVBasePurchaser, public Singleton<QORVPurchaser> 
   bool isWantBuy = false;
 
   // Validation failures that have no code from the server.
-  static constexpr int kNoUsableReply = -2;       // no reply, or one not of the reply shape
-  static constexpr int kReceiptUnreadable = -1;   // the store's payload does not parse
-  static constexpr int kOtherTransaction = -3;    // accepted, but for another transaction (iPhone)
+  static constexpr int kNoUsableReply = -2;      // no reply, or one not of the reply shape
+  static constexpr int kReceiptUnreadable = -1;  // the store's payload does not parse
+  static constexpr int kOtherTransaction = -3;   // accepted, but for another transaction (iPhone)
 
   // Raised for the screens that sell (they sit above this layer): the shop's toast "Purchase
   // succeed", its ad-removal entry, the gift card and home page, the piggy-bank pop-up, a confirmed

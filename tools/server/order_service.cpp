@@ -47,7 +47,8 @@ bool Base64Decode(std::string_view text, std::string* out) {
 // Request values in log lines: short and printable.
 std::string Printable(std::string_view text) {
   std::string out;
-  for (unsigned char c : text.substr(0, 64)) out += (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') ? '?' : c;
+  for (unsigned char c : text.substr(0, 64))
+    out += (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') ? '?' : c;
   if (text.size() > 64) out += "...";
   return out;
 }
@@ -78,7 +79,8 @@ std::optional<ReceiptToken> CheckReceiptToken(std::string_view token, const std:
     return std::nullopt;
   }
   ReceiptToken t{*product, *txn, time->get<int64_t>()};
-  const std::string expected = HmacHex(key, t.productId + "\n" + t.transactionId + "\n" + std::to_string(t.purchaseTime));
+  const std::string expected =
+      HmacHex(key, t.productId + "\n" + t.transactionId + "\n" + std::to_string(t.purchaseTime));
   if (key.empty() || expected.empty() || sig->size() != expected.size() ||
       CRYPTO_memcmp(sig->data(), expected.data(), expected.size()) != 0) {
     *code = kOrderBadSignature;
@@ -94,9 +96,12 @@ void RegisterOrderRoutes(httplib::Server& http, const ServerOptions& options,
   const std::string key = options.storeKey;
 
   // platform: "ios" (receipt_data + transaction_identifier) or "android" (token + order_id + product_id).
-  auto handle = [store, key, log](const std::string& platform, const httplib::Request& req, httplib::Response& res) {
+  auto handle = [store, key, log](const std::string& platform, const httplib::Request& req,
+                                  httplib::Response& res) {
     const bool ios = platform == "ios";
-    auto field = [&](const char* name) { return req.has_param(name) ? req.get_param_value(name) : std::string(); };
+    auto field = [&](const char* name) {
+      return req.has_param(name) ? req.get_param_value(name) : std::string();
+    };
     const std::string txn = field(ios ? "transaction_identifier" : "order_id");
     const std::string product = ios ? std::string() : field("product_id");
     const std::string device = field("device_id");
@@ -104,7 +109,8 @@ void RegisterOrderRoutes(httplib::Server& http, const ServerOptions& options,
     ReceiptToken token;
     if (!store) {
       out = Refuse(503, kOrderNotConfigured, "order service not configured");
-    } else if (const char* missing = field(ios ? "receipt_data" : "token").empty() ? (ios ? "receipt_data" : "token")
+    } else if (const char* missing = field(ios ? "receipt_data" : "token").empty()
+                                         ? (ios ? "receipt_data" : "token")
                                      : txn.empty() ? (ios ? "transaction_identifier" : "order_id")
                                      : (!ios && product.empty()) ? "product_id"
                                                                  : nullptr) {
@@ -113,16 +119,23 @@ void RegisterOrderRoutes(httplib::Server& http, const ServerOptions& options,
       int code = 0;
       auto checked = CheckReceiptToken(field(ios ? "receipt_data" : "token"), key, &code);
       if (!checked) {
-        out = code == kOrderBadSignature ? Refuse(403, code, "bad signature") : Refuse(400, code, "receipt unreadable");
+        out = code == kOrderBadSignature ? Refuse(403, code, "bad signature")
+                                         : Refuse(400, code, "receipt unreadable");
       } else if (checked->transactionId != txn || (!ios && checked->productId != product)) {
         out = Refuse(403, kOrderMismatch, "receipt is for another purchase");
       } else {
         token = *checked;
         std::string error;
-        switch (store->Insert({token.transactionId, platform, token.productId, device, token.purchaseTime}, &error)) {
-          case InsertResult::Accepted: break;
-          case InsertResult::Duplicate: out = Refuse(409, kOrderAlreadyUsed, "transaction already used"); break;
-          case InsertResult::Failed: out = Refuse(503, kOrderStorageError, "order store unavailable"); break;
+        switch (store->Insert({token.transactionId, platform, token.productId, device, token.purchaseTime},
+                              &error)) {
+          case InsertResult::Accepted:
+            break;
+          case InsertResult::Duplicate:
+            out = Refuse(409, kOrderAlreadyUsed, "transaction already used");
+            break;
+          case InsertResult::Failed:
+            out = Refuse(503, kOrderStorageError, "order store unavailable");
+            break;
         }
         if (out.code == kOrderStorageError) log("order store error: " + error);
       }

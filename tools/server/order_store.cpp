@@ -46,7 +46,8 @@ class SqliteOrderStore : public OrderStore {
   }
 
   bool Open(std::string* error) {
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path_.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK)
       return Fail(error);
     // Other server processes may share the file: wait for their writes instead of failing.
@@ -63,7 +64,8 @@ class SqliteOrderStore : public OrderStore {
   InsertResult Insert(const Order& o, std::string* error) override {
     std::lock_guard lock(mutex_);
     sqlite3_reset(insert_);
-    sqlite3_bind_text(insert_, 1, o.transactionId.data(), static_cast<int>(o.transactionId.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert_, 1, o.transactionId.data(), static_cast<int>(o.transactionId.size()),
+                      SQLITE_STATIC);
     sqlite3_bind_text(insert_, 2, o.platform.data(), static_cast<int>(o.platform.size()), SQLITE_STATIC);
     sqlite3_bind_text(insert_, 3, o.productId.data(), static_cast<int>(o.productId.size()), SQLITE_STATIC);
     sqlite3_bind_text(insert_, 4, o.deviceId.data(), static_cast<int>(o.deviceId.size()), SQLITE_STATIC);
@@ -118,7 +120,8 @@ class PostgresOrderStore : public OrderStore {
     for (int i = 0; i < std::max(1, connections); ++i) {
       PGconn* c = PQconnectdb(url_.c_str());
       all_.push_back(c);
-      PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);  // "already exists, skipping"
+      PQsetNoticeProcessor(
+          c, [](void*, const char*) {}, nullptr);  // "already exists, skipping"
       if (PQstatus(c) != CONNECTION_OK) {
         if (error) *error = std::string("PostgreSQL: ") + PQerrorMessage(c);
         return false;

@@ -65,7 +65,8 @@ std::optional<StoreSandbox::LedgerEntry> EntryFrom(const Json& j) {
   e.transactionID = Str(j, "transaction_id", "");
   e.productID = Str(j, "product_id", "");
   e.state = Str(j, "state", "open");
-  if (auto t = j.find("type"); t != j.end() && t->is_number_integer()) e.type = static_cast<ProductType>(t->get<int>());
+  if (auto t = j.find("type"); t != j.end() && t->is_number_integer())
+    e.type = static_cast<ProductType>(t->get<int>());
   if (auto t = j.find("time"); t != j.end() && t->is_number_integer()) e.time = t->get<int64_t>();
   if (e.transactionID.empty() || e.productID.empty()) return std::nullopt;
   return e;
@@ -117,8 +118,8 @@ StoreSandbox::~StoreSandbox() {
 
 Json StoreSandbox::Settings() {
   Json merged = Json::object();
-  for (const std::string& path : {Resources::PathOf(kSettingsFile),
-                                  Resources::PersistentDataPath() + "/" + kSettingsFile}) {
+  for (const std::string& path :
+       {Resources::PathOf(kSettingsFile), Resources::PersistentDataPath() + "/" + kSettingsFile}) {
     if (path.empty()) continue;
     if (auto j = ReadJsonFile(path))
       for (auto it = j->begin(); it != j->end(); ++it) merged[it.key()] = it.value();
@@ -156,12 +157,9 @@ std::string StoreSandbox::MakeReceipt(const LedgerEntry& e, bool appleForm, cons
     receipt["Store"] = "AppleAppStore";
     receipt["Payload"] = token;
   } else {
-    Json inner = {{"orderId", e.transactionID},
-                  {"packageName", Device::BundleId()},
-                  {"productId", e.productID},
-                  {"purchaseTime", e.time * 1000},
-                  {"purchaseState", 0},
-                  {"purchaseToken", token}};
+    Json inner = {{"orderId", e.transactionID}, {"packageName", Device::BundleId()},
+                  {"productId", e.productID},   {"purchaseTime", e.time * 1000},
+                  {"purchaseState", 0},         {"purchaseToken", token}};
     std::string json = inner.dump();
     receipt["Store"] = "GooglePlay";
     receipt["Payload"] = Json{{"json", json}, {"signature", Base64Encode(HmacSha256Hex(key, json))}}.dump();
@@ -230,7 +228,8 @@ void StoreSandbox::Initialize(StoreListener* listener, std::vector<ProductDefini
       if (unavailable.is_array())
         for (const auto& u : unavailable)
           if (u.is_string() && (u == d.id || u == Suffix(d.id))) p.availableToPurchase = false;
-      Json info = known.is_object() ? known.value(d.id, known.value(Suffix(d.id), Json::object())) : Json::object();
+      Json info =
+          known.is_object() ? known.value(d.id, known.value(Suffix(d.id), Json::object())) : Json::object();
       if (!info.is_object()) info = Json::object();
       p.title = Str(info, "title", Suffix(d.id));
       p.priceString = Str(info, "price", "$0.99");
@@ -274,7 +273,8 @@ void StoreSandbox::Fail(const std::string& id, PurchaseFailureReason reason) {
 void StoreSandbox::InitiatePurchase(const std::string& id) {
   const StoreProduct* p = WithID(id);
   if (!ready_ || !p || !p->availableToPurchase) {
-    Fail(id, ready_ ? PurchaseFailureReason::ProductUnavailable : PurchaseFailureReason::PurchasingUnavailable);
+    Fail(id,
+         ready_ ? PurchaseFailureReason::ProductUnavailable : PurchaseFailureReason::PurchasingUnavailable);
     return;
   }
   if (inFlight_) {
@@ -340,7 +340,8 @@ void StoreSandbox::Deliver(const std::string& transactionID) {
     delivered.transactionID = e->transactionID;
     const bool apple = AppleForm();
     std::string key = AppSettings::Get(kSigningKeySetting);
-    if (key.empty()) Log::Error(std::string("store sandbox: the setting ") + kSigningKeySetting + " is empty");
+    if (key.empty())
+      Log::Error(std::string("store sandbox: the setting ") + kSigningKeySetting + " is empty");
     delivered.receipt = MakeReceipt(*e, apple, key);
     if (listener_->ProcessPurchase(delivered) == PurchaseProcessingResult::Complete)
       ConfirmPendingPurchase(transactionID);

@@ -60,7 +60,8 @@ class StoreSandbox : public Store {
   // "signature"}.
   static std::string MakeSignedToken(const LedgerEntry& entry, const std::string& key);
   // The message the signature covers.
-  static std::string SignedMessage(const std::string& productID, const std::string& transactionID, int64_t time);
+  static std::string SignedMessage(const std::string& productID, const std::string& transactionID,
+                                   int64_t time);
 
   // The sheet's node while it is shown (tests tap "StoreSheetCanvas/Sheet/Buy" and ".../Cancel").
   Node* sheet() const { return sheet_.get(); }
