@@ -29,9 +29,7 @@ class PurchaseWorld {
  public:
   explicit PurchaseWorld(const Json& sandbox = Json{{"purchase", "succeed"}}) {
     Resources::SetDataDir(TW_SOURCE_DATA_DIR);
-    Log::SetMinLevel(getenv("TW_DEBUGLOG")
-                         ? LogLevel::Info
-                         : LogLevel::Error);            // as the game runs; LogCapture reads the debug lines
+    Log::SetMinLevel(LogLevel::Error);  // as the game runs; LogCapture reads the debug lines
     AppSettings::OverrideApiUrl("http://127.0.0.1:9");  // the discard port: refused at once
     EventManager::ClearSent();
     Sandbox(sandbox);

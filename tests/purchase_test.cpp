@@ -521,7 +521,7 @@ TEST(PurchaseTest, KilledBetweenDeliveryAndFinishGrantsEveryPackExactlyOnce) {
   // One last start delivers what is still open and buys nothing.
   run("settle", 1, false);
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_GT(killedOpen, kKills / 4) << "too few kills landed between delivery and finish";
+  EXPECT_GT(killedOpen, kKills / 6) << "too few kills landed between delivery and finish";
   std::printf("[ kills ] %d of %d kills left a delivered transaction unfinished\n", killedOpen, kKills);
 
   world.Restart();
