@@ -157,11 +157,14 @@ TEST_F(GameUserDataTest, ARecordThatCannotBeReadNowIsLeftForTheNextStart) {
   }
   auto& g = GameUserData::instance();
   EXPECT_EQ(g.data.battleInfo.battleTicket, 2);  // a new player's record, for this run only
-  EXPECT_EQ(log.errors.size(), 1u);
+  // One line for each file it could not read: the record and the purchase journal.
+  ASSERT_EQ(log.errors.size(), 2u);
+  EXPECT_NE(log.errors[0].find("userInfo.dat"), std::string::npos) << log.errors[0];
+  EXPECT_NE(log.errors[1].find("PurchaseCache.dat"), std::string::npos) << log.errors[1];
   g.AddTicket(1);
   g.UseRecall();
   EXPECT_EQ(contents(), before);
-  EXPECT_EQ(log.errors.size(), 1u);
+  EXPECT_EQ(log.errors.size(), 2u);
   EXPECT_EQ(Restart().data.battleInfo.battleTicket, 7);
 }
 

@@ -218,7 +218,7 @@ TEST(ConfigServerBinaryTest, PrintsItsPortServesAndStopsOnSigterm) {
     std::ofstream out(configs);
     out << kDoc.dump();
   }
-  Child child = Spawn({"--port", "0", "--configs", configs});
+  Child child = Spawn({"--port", "0", "--configs", configs, "--db", folder.File("orders.db").string()});
   ASSERT_GT(child.pid, 0);
   std::string line = ReadLine(child.out);
   std::smatch m;

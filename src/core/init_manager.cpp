@@ -9,6 +9,7 @@
 #include "services/game_config_key.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
+#include "services/iap_config.h"
 
 namespace tw {
 
@@ -28,9 +29,9 @@ void InitManager::Init() {
     social.Init([] { AppEvents::Sdk().ActivateApp(); });
   // In this order. Not in the game yet, and so not started here: TaskManager (daily tasks),
   // AvatarManager (avatars), PartyManager (party hub) before the maps; ThemeManager (skins, which
-  // reads its record on first use) and IAPConfig (the product catalogue) after them; BattlePassManager
-  // (battle pass) last.
+  // reads its record on first use) after them; BattlePassManager (battle pass) last.
   MapManager::instance().Init();
+  IAPConfig::instance().Init();
   GameUserData::instance().Init();
   AppsFlyerManager::instance().Init();
   GlobalConfig::instance().Init();

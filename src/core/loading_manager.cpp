@@ -5,6 +5,7 @@
 #include "core/init_manager.h"
 #include "platform/tween.h"
 #include "services/global_config.h"
+#include "services/qorv_purchaser.h"
 
 namespace tw {
 
@@ -47,6 +48,7 @@ void LoadingManager::AllLoadFinish() {
     gm->CheckShowUnlockTip();
     gm->AskAndInvokeCheckNotificaiton();
   }
+  QORVPurchaser::instance().Init();
 }
 
 }  // namespace tw

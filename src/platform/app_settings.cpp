@@ -144,7 +144,8 @@ const std::vector<std::string>& AppSettings::KnownKeys() {
                                                 "MaxInterstitialAdUnitId",
                                                 "MaxBannerAdUnitId",
                                                 "MaxMrecAdUnitId",
-                                                "MaxSdkKey"};
+                                                "MaxSdkKey",
+                                                "StoreSandboxSigningKey"};
   return keys;
 }
 

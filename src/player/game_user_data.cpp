@@ -73,6 +73,9 @@ void GameUserData::ReadFromLocal() {
     data.installVersion = WithoutBlanks(AppVersion());
     if (loaded != LoadResult::Unreadable) SaveToLocal();
   }
+  purchases = PurchaseRecord{};
+  RecordFile::Load(Resources::PersistentDataPath() + purchasePath, purchases);
+  CompletePendingGrant();
   CheckResetTicket();
 }
 
@@ -99,6 +102,58 @@ void GameUserData::AddFreeCount(int recallCount, int autoTipCount, int exchangeC
     OnFreeUpdated.Raise();
   }
   if (coins > 0) QORVCoinsManager::instance().AddCoins(coins);
+}
+
+bool GameUserData::IsTransactionFinished(const std::string& transactionId) const {
+  const auto& f = purchases.finishedTransactions;
+  return std::find(f.begin(), f.end(), transactionId) != f.end();
+}
+
+bool GameUserData::GrantPurchase(const PurchaseGrant& grant) {
+  if (grant.transactionId.empty() || IsTransactionFinished(grant.transactionId)) return false;
+  const int32_t coins = QORVCoinsManager::instance().currentCoins;
+  PendingGrant p;
+  p.transactionId = grant.transactionId;
+  p.recallBefore = data.recallCount;
+  p.recallAfter = SatAdd(data.recallCount, std::max(0, grant.recall));
+  p.tipBefore = data.autoTipCount;
+  p.tipAfter = SatAdd(data.autoTipCount, std::max(0, grant.tip));
+  p.exchangeBefore = data.exchangeCount;
+  p.exchangeAfter = SatAdd(data.exchangeCount, std::max(0, grant.exchange));
+  p.coinsBefore = coins;
+  p.coinsAfter = SatAdd(coins, std::max(0, grant.coins));
+  p.removeAds = grant.removeAds;
+  p.giftPurchased = grant.giftPurchased;
+  p.emptyPiggyBank = grant.emptyPiggyBank;
+  purchases.pending = p;
+  RecordFile::Save(Resources::PersistentDataPath() + purchasePath, purchases);
+  CompletePendingGrant();
+  return true;
+}
+
+void GameUserData::CompletePendingGrant() {
+  if (!purchases.pending) return;
+  const PendingGrant p = *purchases.pending;
+  bool props = false, changed = false;
+  auto settle = [&](int32_t& count, int32_t before, int32_t after) {
+    if (count == before && after != before) {
+      count = after;
+      props = changed = true;
+    }
+  };
+  settle(data.recallCount, p.recallBefore, p.recallAfter);
+  settle(data.autoTipCount, p.tipBefore, p.tipAfter);
+  settle(data.exchangeCount, p.exchangeBefore, p.exchangeAfter);
+  if (p.removeAds && !data.isRemoveAds) data.isRemoveAds = changed = true;
+  if (p.giftPurchased && !data.isGiftPurchased) data.isGiftPurchased = changed = true;
+  if (changed) SaveToLocal();
+  if (props) OnFreeUpdated.Raise();
+  auto& wallet = QORVCoinsManager::instance();
+  if (wallet.currentCoins == p.coinsBefore && p.coinsAfter > p.coinsBefore) wallet.AddCoins(p.coinsAfter - p.coinsBefore);
+  if (p.emptyPiggyBank && wallet.piggyBankCount != 0) wallet.ClearPiggyBank();
+  purchases.finishedTransactions.push_back(p.transactionId);
+  purchases.pending.reset();
+  RecordFile::Save(Resources::PersistentDataPath() + purchasePath, purchases);
 }
 
 void GameUserData::AddReardModel(const CommonRewardModel& rewardModel) {

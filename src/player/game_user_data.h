@@ -12,6 +12,7 @@ namespace tw {
 class GameUserData : public Singleton<GameUserData> {
  public:
   static constexpr const char* localPath = "/userInfo.dat";
+  static constexpr const char* purchasePath = "/PurchaseCache.dat";
   static constexpr const char* FBRewardedKey = "FBRewardedKey";
   static constexpr const char* RefreshTicketKey = "RefreshTicketKey";
 
@@ -23,6 +24,8 @@ class GameUserData : public Singleton<GameUserData> {
 
   // The record in memory: the only copy that code reads. Change it only through the operations below.
   UserData data;
+  // The purchase journal (see PurchaseRecord), loaded with the record.
+  PurchaseRecord purchases;
   bool isInit = false;
   // A ticket refill happened and the battle tab's red dot has not been shown yet (memory only).
   bool BattleRedDot = false;
@@ -42,6 +45,19 @@ class GameUserData : public Singleton<GameUserData> {
   void AddBuyPackage(const Product& item) {
     AddFreeCount(item.recallCount, item.tipCount, item.exchangeCount, item.value);
   }
+  // A bought product, granted once per store transaction: the journal first, then props and flags
+  // (one save), then the coins, then the journal marks the transaction granted. A start after a kill
+  // completes a grant under way before anything else runs. False, and nothing changes, when the
+  // transaction was granted before. The store transaction may be finished once this returns.
+  struct PurchaseGrant {
+    std::string transactionId;
+    int32_t recall = 0, tip = 0, exchange = 0, coins = 0;
+    bool removeAds = false;
+    bool giftPurchased = false;
+    bool emptyPiggyBank = false;  // the piggy bank's pot is paid out: `coins` is the pot
+  };
+  bool GrantPurchase(const PurchaseGrant& grant);
+  bool IsTransactionFinished(const std::string& transactionId) const;
   void AddTicket(int count);
   void UseTicket();
   // The caller makes sure the count is above 0.
@@ -71,6 +87,9 @@ class GameUserData : public Singleton<GameUserData> {
 
  private:
   void CheckResetTicket();
+  // Brings every count of the pending grant to its `after` value where it is still at `before`,
+  // then marks the transaction granted.
+  void CompletePendingGrant();
 };
 
 }  // namespace tw

@@ -49,9 +49,13 @@ void QORVCoinsManager::AddAndClearPiggyBank() {
   // The pot is paid and emptied in one commit, so that a kill never pays it twice.
   SettingsStore::Batch([&] {
     AddCoins(piggyBankCount);
-    piggyBankCount = 0;
-    SettingsStore::DeleteKey(LOCALKEY_PIGGYBANK_COINS);
+    ClearPiggyBank();
   });
+}
+
+void QORVCoinsManager::ClearPiggyBank() {
+  piggyBankCount = 0;
+  SettingsStore::DeleteKey(LOCALKEY_PIGGYBANK_COINS);
   PiggyBankCountUpdated.Raise(0);
 }
 

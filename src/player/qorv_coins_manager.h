@@ -37,6 +37,8 @@ class QORVCoinsManager : public Singleton<QORVCoinsManager> {
   void AddPiggyBank(int32_t amount);
   // Pays the pot into the balance and empties it (stored together).
   void AddAndClearPiggyBank();
+  // Empties the pot without paying it out (a purchase that paid it already).
+  void ClearPiggyBank();
 };
 
 }  // namespace tw

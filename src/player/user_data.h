@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/record_file.h"
 
@@ -122,6 +123,54 @@ inline const RecordDesc& RecordDescOf(RecordTag<UserData>) {
                                   .Field("myInfo", &UserData::myInfo)
                                   .Field("battleInfo", &UserData::battleInfo)
                                   .OtherMembers(&UserData::otherMembers);
+  return d;
+}
+
+// A purchase being granted: what each count was before and is to be after. Written before anything
+// is granted, so a start after a kill can finish the grant exactly: a count still at its `before`
+// value has not been granted yet (nothing else runs between the grant's steps, or before the next
+// start's check).
+struct PendingGrant {
+  std::string transactionId;
+  int32_t recallBefore = 0, recallAfter = 0;
+  int32_t tipBefore = 0, tipAfter = 0;
+  int32_t exchangeBefore = 0, exchangeAfter = 0;
+  int32_t coinsBefore = 0, coinsAfter = 0;
+  bool removeAds = false;
+  bool giftPurchased = false;
+  bool emptyPiggyBank = false;
+  bool operator==(const PendingGrant&) const = default;
+};
+
+// The purchase journal of "/PurchaseCache.dat": store transactions already granted (one delivered
+// again is not granted again) and the grant under way.
+struct PurchaseRecord {
+  std::vector<std::string> finishedTransactions;
+  std::optional<PendingGrant> pending;
+  bool operator==(const PurchaseRecord&) const = default;
+};
+
+inline const RecordDesc& RecordDescOf(RecordTag<PendingGrant>) {
+  static const RecordDesc d = RecordLayout<PendingGrant>("PendingGrant")
+                                  .Field("transactionId", &PendingGrant::transactionId)
+                                  .Field("recallBefore", &PendingGrant::recallBefore)
+                                  .Field("recallAfter", &PendingGrant::recallAfter)
+                                  .Field("tipBefore", &PendingGrant::tipBefore)
+                                  .Field("tipAfter", &PendingGrant::tipAfter)
+                                  .Field("exchangeBefore", &PendingGrant::exchangeBefore)
+                                  .Field("exchangeAfter", &PendingGrant::exchangeAfter)
+                                  .Field("coinsBefore", &PendingGrant::coinsBefore)
+                                  .Field("coinsAfter", &PendingGrant::coinsAfter)
+                                  .Field("removeAds", &PendingGrant::removeAds)
+                                  .Field("giftPurchased", &PendingGrant::giftPurchased)
+                                  .Field("emptyPiggyBank", &PendingGrant::emptyPiggyBank);
+  return d;
+}
+
+inline const RecordDesc& RecordDescOf(RecordTag<PurchaseRecord>) {
+  static const RecordDesc d = RecordLayout<PurchaseRecord>("PurchaseRecord")
+                                  .Field("finishedTransactions", &PurchaseRecord::finishedTransactions)
+                                  .Field("pending", &PurchaseRecord::pending);
   return d;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/json.h"
 #include "platform/record_file.h"
+#include "platform/store.h"  // ProductType: the store's product kinds
 
 namespace tw {
 
@@ -27,8 +28,6 @@ struct GameConfigModel {
   bool piggy_ad_type = false;      // swaps the piggy bank's purchase and video buttons
   bool operator==(const GameConfigModel&) const = default;
 };
-
-enum class ProductType : int32_t { Consumable = 0, NonConsumable = 1, Subscription = 2 };
 
 // One store product with what it grants.
 struct IAPItem {

@@ -11,6 +11,7 @@
 #include "progression/map_manager.h"
 #include "progression/map_ui.h"
 #include "services/event_manager.h"
+#include "services/qorv_purchaser.h"
 #include "shell/home_layout.h"
 #include "shell/pop_up_manager.h"
 
@@ -59,6 +60,7 @@ void HomeUI::Awake() {
   Listen(GameManager::OnMaxLevelChange, [this] { RefreshUI(); });
   Listen(HomeHooks::OnPlayTimesUpdated, [this] { RefreshUI(); });
   Listen(GameUserData::OnFreeUpdated, [this] { RefreshUI(); });
+  Listen(QORVPurchaser::OnGiftPurchased, [this] { RefreshUI(); });  // the gift buttons go
   Listen(ThemeManager::OnSkinUpdated, [this] { OnSkinUpdate(); });
   OnSkinUpdate();
 }

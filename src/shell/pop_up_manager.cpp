@@ -4,6 +4,7 @@
 
 #include "platform/log.h"
 #include "player/game_user_data.h"
+#include "services/qorv_purchaser.h"
 
 namespace tw {
 namespace {
@@ -31,6 +32,13 @@ void PopUpManager::CloseShop() { CloseCard(shop); }
 void PopUpManager::CloseShopNoCover() { CloseCardNoCover(shop, true); }
 
 void PopUpManager::ShowGift() { ShowCard(gift); }
+void PopUpManager::Awake() {
+  BasePopUpManager::Awake();
+  // A bought gift or piggy bank closes the pop-up that sold it.
+  Listen(QORVPurchaser::OnGiftPurchased, [this] { CloseGift(); });
+  Listen(QORVPurchaser::OnPiggyBankPurchased, [this] { ClosePiggyBank(); });
+}
+
 void PopUpManager::CloseGift() { CloseCard(gift); }
 
 void PopUpManager::ShowFressCoins() { ShowCard(fressCoins); }

@@ -20,6 +20,8 @@ class PopUpManager : public BasePopUpManager {
  public:
   static constexpr const char* kTypeName = "PopUpManager";
 
+  void Awake() override;
+
   // Template names (data/ui/<name>.json).
   std::string settings = "Settings";
   std::string gamePause = "GamePause";

@@ -1,6 +1,7 @@
 // Routes of the stand-in server. The configs file is read again for every request, so instances
 // behind a load balancer only need to share that file.
 #include "config_server.h"
+#include "order_service.h"
 
 #include <httplib.h>
 
@@ -117,9 +118,12 @@ void RegisterRoutes(httplib::Server& http, const ServerOptions& options) {
   http.Get("/healthz",
            [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
 
+  RegisterOrderRoutes(http, options, log);
+  http.set_payload_max_length(options.maxBodyBytes);
   http.set_error_handler([log](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return;  // our own handlers' errors carry a body and a log line already
-    SendJson(res, res.status, {{"code", res.status}, {"msg", "not found"}});
+    const char* msg = res.status == 404 ? "not found" : res.status == 413 ? "request too large" : "bad request";
+    SendJson(res, res.status, {{"code", res.status}, {"msg", msg}});
     log(req.method + " " + Printable(req.path) + " -> " + std::to_string(res.status));
   });
 }
@@ -134,6 +138,10 @@ ConfigServer::ConfigServer(ServerOptions options)
       runner_(std::make_unique<Runner>()) {
   // Short keep-alive: a stopping server should not wait long on an idle client connection.
   http_->set_keep_alive_timeout(1);
+  // Replies go out at once (no Nagle wait behind the client's delayed acknowledgement), and a busy
+  // client keeps its connection for more than the library's default of five requests.
+  http_->set_tcp_nodelay(true);
+  http_->set_keep_alive_max_count(100);
   RegisterRoutes(*http_, options_);
 }
 

@@ -22,10 +22,17 @@ std::optional<nlohmann::json> ChooseConfig(const nlohmann::json& doc, std::strin
 // Reads and checks a configs file; nullopt (with the reason in `error`) when unusable.
 std::optional<nlohmann::json> LoadConfigs(const std::string& path, std::string* error);
 
+class OrderStore;
+
 struct ServerOptions {
   std::string bind = "127.0.0.1";
   int port = 0;  // 0: any free port
   std::string configsPath;
+  // The order service (order_service.h): where orders are kept and the key receipts are signed
+  // with. Without a store the order routes answer 503; without a key every receipt is refused.
+  std::shared_ptr<OrderStore> orders;
+  std::string storeKey;
+  size_t maxBodyBytes = 16 * 1024;  // longer requests get a 413
   // One line per request; called from the server's worker threads, one call at a time.
   std::function<void(const std::string&)> log;
 };

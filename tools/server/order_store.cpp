@@ -1,0 +1,220 @@
+// The order store on SQLite (one connection, write-ahead log) and on PostgreSQL (a connection pool).
+#include "order_store.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace tw::server {
+namespace {
+
+const char* kSqliteSchema =
+    "CREATE TABLE IF NOT EXISTS orders ("
+    " transaction_id TEXT PRIMARY KEY,"
+    " platform TEXT NOT NULL,"
+    " product_id TEXT NOT NULL,"
+    " device_id TEXT NOT NULL,"
+    " purchase_time INTEGER NOT NULL,"
+    " accepted_at INTEGER NOT NULL)";
+
+const char* kPostgresSchema =
+    "CREATE TABLE IF NOT EXISTS orders ("
+    " transaction_id TEXT PRIMARY KEY,"
+    " platform TEXT NOT NULL,"
+    " product_id TEXT NOT NULL,"
+    " device_id TEXT NOT NULL,"
+    " purchase_time BIGINT NOT NULL,"
+    " accepted_at BIGINT NOT NULL)";
+
+int64_t UnixNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// ---- SQLite ---------------------------------------------------------------------------------------
+
+class SqliteOrderStore : public OrderStore {
+ public:
+  explicit SqliteOrderStore(std::string path) : path_(std::move(path)) {}
+  ~SqliteOrderStore() override {
+    if (insert_) sqlite3_finalize(insert_);
+    if (db_) sqlite3_close(db_);
+  }
+
+  bool Open(std::string* error) {
+    if (sqlite3_open_v2(path_.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK)
+      return Fail(error);
+    // Other server processes may share the file: wait for their writes instead of failing.
+    sqlite3_busy_timeout(db_, 10000);
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kSqliteSchema})
+      if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return Fail(error);
+    const char* insert =
+        "INSERT INTO orders (transaction_id, platform, product_id, device_id, purchase_time, accepted_at)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (transaction_id) DO NOTHING";
+    if (sqlite3_prepare_v2(db_, insert, -1, &insert_, nullptr) != SQLITE_OK) return Fail(error);
+    return true;
+  }
+
+  InsertResult Insert(const Order& o, std::string* error) override {
+    std::lock_guard lock(mutex_);
+    sqlite3_reset(insert_);
+    sqlite3_bind_text(insert_, 1, o.transactionId.data(), static_cast<int>(o.transactionId.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_text(insert_, 2, o.platform.data(), static_cast<int>(o.platform.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert_, 3, o.productId.data(), static_cast<int>(o.productId.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert_, 4, o.deviceId.data(), static_cast<int>(o.deviceId.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(insert_, 5, o.purchaseTime);
+    sqlite3_bind_int64(insert_, 6, UnixNow());
+    const int rc = sqlite3_step(insert_);
+    const int changes = sqlite3_changes(db_);
+    sqlite3_reset(insert_);
+    sqlite3_clear_bindings(insert_);
+    if (rc != SQLITE_DONE) {
+      if (error) *error = sqlite3_errmsg(db_);
+      return InsertResult::Failed;
+    }
+    return changes == 1 ? InsertResult::Accepted : InsertResult::Duplicate;
+  }
+
+  int64_t Count() override {
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* s = nullptr;
+    int64_t n = -1;
+    if (sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM orders", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+      n = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return n;
+  }
+
+  std::string Describe() const override { return "SQLite " + path_; }
+
+ private:
+  bool Fail(std::string* error) {
+    if (error) *error = path_ + ": " + (db_ ? sqlite3_errmsg(db_) : "cannot open");
+    return false;
+  }
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+  std::mutex mutex_;
+};
+
+// ---- PostgreSQL -----------------------------------------------------------------------------------
+
+class PostgresOrderStore : public OrderStore {
+ public:
+  explicit PostgresOrderStore(std::string url) : url_(std::move(url)) {}
+  ~PostgresOrderStore() override {
+    for (PGconn* c : all_) PQfinish(c);
+  }
+
+  bool Open(int connections, std::string* error) {
+    for (int i = 0; i < std::max(1, connections); ++i) {
+      PGconn* c = PQconnectdb(url_.c_str());
+      all_.push_back(c);
+      PQsetNoticeProcessor(
+          c, [](void*, const char*) {}, nullptr);  // "already exists, skipping"
+      if (PQstatus(c) != CONNECTION_OK) {
+        if (error) *error = std::string("PostgreSQL: ") + PQerrorMessage(c);
+        return false;
+      }
+      free_.push_back(c);
+    }
+    // Instances starting together would race on creating the table; one at a time.
+    PGconn* c = all_.front();
+    for (const char* sql : {"BEGIN", "SELECT pg_advisory_xact_lock(727001)", kPostgresSchema, "COMMIT"}) {
+      PGresult* r = PQexec(c, sql);
+      const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+      if (!ok && error) *error = std::string("PostgreSQL: ") + PQerrorMessage(c);
+      PQclear(r);
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  InsertResult Insert(const Order& o, std::string* error) override {
+    const std::string time = std::to_string(o.purchaseTime), now = std::to_string(UnixNow());
+    const char* values[] = {o.transactionId.c_str(), o.platform.c_str(), o.deviceId.c_str(),
+                            o.productId.c_str(),     time.c_str(),       now.c_str()};
+    static const char* kInsert =
+        "INSERT INTO orders (transaction_id, platform, device_id, product_id, purchase_time, accepted_at)"
+        " VALUES ($1, $2, $3, $4, $5::bigint, $6::bigint) ON CONFLICT (transaction_id) DO NOTHING";
+    PGconn* c = Take();
+    InsertResult result = InsertResult::Failed;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      PGresult* r = PQexecParams(c, kInsert, 6, nullptr, values, nullptr, nullptr, 0);
+      if (PQresultStatus(r) == PGRES_COMMAND_OK) {
+        result = std::string(PQcmdTuples(r)) == "1" ? InsertResult::Accepted : InsertResult::Duplicate;
+        PQclear(r);
+        break;
+      }
+      if (error) *error = std::string("PostgreSQL: ") + PQerrorMessage(c);
+      PQclear(r);
+      // A connection the server dropped is opened again once; the insert is safe to repeat.
+      if (PQstatus(c) != CONNECTION_BAD) break;
+      PQreset(c);
+    }
+    Give(c);
+    return result;
+  }
+
+  int64_t Count() override {
+    PGconn* c = Take();
+    int64_t n = -1;
+    PGresult* r = PQexec(c, "SELECT COUNT(*) FROM orders");
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) n = std::stoll(PQgetvalue(r, 0, 0));
+    PQclear(r);
+    Give(c);
+    return n;
+  }
+
+  std::string Describe() const override { return "PostgreSQL"; }
+
+ private:
+  PGconn* Take() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return !free_.empty(); });
+    PGconn* c = free_.back();
+    free_.pop_back();
+    return c;
+  }
+  void Give(PGconn* c) {
+    {
+      std::lock_guard lock(mutex_);
+      free_.push_back(c);
+    }
+    ready_.notify_one();
+  }
+
+  std::string url_;
+  std::vector<PGconn*> all_, free_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+};
+
+}  // namespace
+
+bool OrderStore::IsPostgresUrl(const std::string& db) {
+  return db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0;
+}
+
+std::unique_ptr<OrderStore> OrderStore::Open(const std::string& db, std::string* error, int connections) {
+  if (IsPostgresUrl(db)) {
+    auto s = std::make_unique<PostgresOrderStore>(db);
+    if (!s->Open(connections, error)) return nullptr;
+    return s;
+  }
+  auto s = std::make_unique<SqliteOrderStore>(db);
+  if (!s->Open(error)) return nullptr;
+  return s;
+}
+
+}  // namespace tw::server
