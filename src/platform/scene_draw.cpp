@@ -216,15 +216,24 @@ void FitText(RenderBackend& r, Text& t, TextRequest& req, int boxW, int boxH) {
     req.text = f.shown;
     return;
   }
+  // A box with room for one line only takes no wrapped lines: the text shrinks instead.
+  const size_t paragraphs = static_cast<size_t>(std::count(t.value.begin(), t.value.end(), '\n')) + 1;
+  bool oneLine = !t.wrap;
   auto fits = [&](int px, const std::string& text) {
     TextRequest q = req;
     q.pixelSize = px;
     q.text = text;
     const TextImage* img = r.GetText(q);
     if (!img) return true;
+    if (img->width > boxW + 1) return false;
+    if (oneLine) return img->lines.size() <= paragraphs;
     // A single line is never too tall: boxes are often drawn tighter than the font's line height.
-    return img->width <= boxW + 1 && (img->lines.size() <= 1 || img->height <= boxH + 1);
+    return img->lines.size() <= 1 || img->height <= boxH + 1;
   };
+  if (t.wrap) {
+    TextRequest q = req;
+    if (const TextImage* img = r.GetText(q)) oneLine = paragraphs == 1 && boxH + 1 < 2 * img->lineHeight;
+  }
   int px = maxPx;
   std::string shown = t.value;
   if (!fits(maxPx, shown)) {
@@ -237,7 +246,7 @@ void FitText(RenderBackend& r, Text& t, TextRequest& req, int boxW, int boxH) {
         hi = mid - 1;
     }
     px = lo;
-    if (!t.wrap && !fits(px, shown)) {
+    if (oneLine && !fits(px, shown)) {
       // Cut at the largest prefix that fits with the ellipsis.
       std::vector<size_t> starts = CodePointStarts(t.value);
       size_t lo2 = 0, hi2 = starts.size();

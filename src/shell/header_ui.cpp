@@ -1,6 +1,8 @@
 // Home screen header.
 #include "shell/header_ui.h"
 
+#include "platform/tween.h"
+
 #include <string>
 
 #include "player/game_user_data.h"
@@ -36,7 +38,11 @@ void HeaderUI::RefreshUI() {
 }
 
 void HeaderUI::CoinsChange(int32_t coins) {
-  if (Node* t = coinsText.get(); t && t->text) t->text->value = std::to_string(coins);
+  if (Node* t = coinsText.get(); t && t->text) {
+    std::string value = std::to_string(coins);
+    if (t->text->value != value && !t->text->value.empty()) Tweens::Punch(t, 0.25f);
+    t->text->value = value;
+  }
 }
 
 void HeaderUI::RefreshAvatar() {
