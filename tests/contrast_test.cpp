@@ -54,6 +54,7 @@ std::vector<std::string> Check(const std::string& name, Node* root, Color base) 
   std::vector<std::string> faults;
   std::vector<Node*> order;
   Walk(root, order);
+  const std::string scratch = root->parent() ? root->parent()->Path() + "/" : "";
   for (size_t i = 0; i < order.size(); ++i) {
     Node* t = order[i];
     if (!t->text || t->text->color.a <= 0.01f) continue;
@@ -80,7 +81,9 @@ std::vector<std::string> Check(const std::string& name, Node* root, Color base) 
       if (got + 1e-3f < need) {
         char r[64];
         std::snprintf(r, sizeof r, "%.2f:1, needs %.1f:1", got, need);
-        faults.push_back("template " + name + ": " + t->Path() + ": text " + Hex(face) + " on " + against + " is " + r);
+ std::string path = t->Path();
+        if (path.starts_with(scratch)) path.erase(0, scratch.size());
+        faults.push_back("template " + name + ": " + path + ": text " + Hex(face) + " on " + against + " is " + r);
         break;
       }
     }

@@ -11,7 +11,9 @@
 #include "progression/level_failed.h"
 #include "progression/level_success.h"
 #include "services/global_config.h"
+#include "core/game_play_ui.h"
 #include "shell/pop_up_manager.h"
+#include "shell/toast_manager.h"
 #include "support/game_fixture.h"
 
 namespace tw {
@@ -220,6 +222,27 @@ TEST_F(LevelLookTest, TrayCellsWarningAndLossScreensOfTheLastLevel) {
   ExpectFits(loss->GetBehaviour<LevelFailed>()->levelText, "21-20");
 }
 
+TEST_F(LevelLookTest, TheEighthCellIsDrawnLockedUntilBought) {
+  GlobalConfig::instance().data.gameConfig.game_buffer_type = 1;
+  StartLevel(410);  // sixteen kinds: room for seven different ones in the tray
+  Node* slots = Tray()->slotsT2.get();
+  ASSERT_NE(slots, nullptr);
+  ASSERT_EQ(slots->childCount(), 8u);
+  auto locked = [&](int s) { return slots->Find("Slot" + std::to_string(s) + "/Lock")->activeSelf(); };
+  EXPECT_FALSE(locked(6));
+  EXPECT_TRUE(locked(7));
+  Shot("tray_eighth_locked.png");
+  Tray()->BuyBox();
+  harness->Step(0.1f);
+  ASSERT_EQ(slots->childCount(), 8u);
+  EXPECT_FALSE(locked(7));
+  // With eight usable cells the warning waits for the seventh tile.
+  FillTray(6);
+  EXPECT_FALSE(Tray()->warnT2->activeSelf());
+  FillTray(7);
+  EXPECT_TRUE(Tray()->warnT2->activeSelf());
+}
+
 TEST_F(LevelLookTest, WinScreensNameTheNextLevel) {
   for (int type : {0, 2}) {
     GlobalConfig::instance().data.gameConfig.level_success_type = type;
@@ -261,6 +284,23 @@ TEST_F(LevelLookTest, DeepStackAndATripleMidBurst) {
   harness->Step(1.f);
   EXPECT_EQ(sparks->alive(), 0);
   EXPECT_TRUE(Tray()->tray.chessList().empty());
+}
+
+TEST_F(LevelLookTest, ALockedPropSaysWhereItUnlocksInAToastAboveLaterPopUps) {
+  SettingsStore::SetInt("Help-", 1);  // the recall lesson done, the tip's still to come
+  StartLevel(5);
+  GamePlayUI* ui = BaseGamePlay::Find()->ui();
+  ASSERT_TRUE(harness->TapNode(ui->tipBtn.get()));
+  ToastManager* toasts = PopUpManager::instance()->toastManager();
+  ASSERT_FALSE(toasts->toasts.empty());
+  Node* toast = toasts->toasts.back().get();
+  EXPECT_EQ(toast->Find("Text")->text->value, "Unlocks at level 1-3");
+  EXPECT_EQ(toast->picture->color.a, 1.f) << "nothing shows through a toast";
+  // A pop-up opened while the toast is up stays beneath it.
+  PopUpManager::instance()->ShowGamePause();
+  harness->Step(0.3f);
+  EXPECT_EQ(toast->parent()->children().back().get(), toast);
+  Shot("toast_over_pause.png");
 }
 
 }  // namespace

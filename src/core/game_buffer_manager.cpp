@@ -8,11 +8,11 @@
 #include "platform/log.h"
 #include "platform/particles.h"
 #include "platform/scheduler.h"
-#include "platform/sound.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
 #include "player/player_hooks.h"
 #include "services/global_config.h"
+#include "shell/audio_manager.h"
 
 namespace tw {
 
@@ -172,7 +172,10 @@ void GameBufferManager::Land(const rules::Arrival& arrival) {
     }
     if (play) play->FinishHelp1();
     if (play) play->Break(n ? sum / static_cast<float>(n) : Vec2{});
-    Sound::PlayClip("match");
+    if (AudioManager::HasInstance()) {
+      AudioManager& audio = AudioManager::instance();
+      audio.PlaySound(audio.clearChess);
+    }
     if (PlayerHooks::FinishTask) PlayerHooks::FinishTask(4, 1);
   }
   if (!r.exploded.empty()) {
