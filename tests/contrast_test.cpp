@@ -29,8 +29,9 @@ std::string Hex(Color c) {
 
 // Sprites that fill their rectangle with one colour; pictures, glows and outlines are no backing.
 bool SolidBacking(const Picture& p) {
-  static const std::set<std::string> kSolid = {"shape/rect", "shape/round_rect_small", "shape/round_rect",
-                                               "shape/round_rect_large", "shape/circle", "shape/tile_face"};
+  static const std::set<std::string> kSolid = {"shape/rect",       "shape/round_rect_small",
+                                               "shape/round_rect", "shape/round_rect_large",
+                                               "shape/circle",     "shape/tile_face"};
   return kSolid.count(p.sprite) > 0 && p.color.a > 0.01f;
 }
 
@@ -65,7 +66,8 @@ std::vector<std::string> Check(const std::string& name, Node* root, Color base) 
       Color back = base;
       for (size_t j = 0; j <= i; ++j) {
         Node* b = order[j];
-        if (!b->picture || !SolidBacking(*b->picture) || !ShownWith(b, t) || !b->ContainsWorldPoint(centre)) continue;
+        if (!b->picture || !SolidBacking(*b->picture) || !ShownWith(b, t) || !b->ContainsWorldPoint(centre))
+          continue;
         if (b->picture->type == PictureType::Filled && !withFills) continue;
         back = Over(b->picture->color, back);
       }
@@ -81,9 +83,10 @@ std::vector<std::string> Check(const std::string& name, Node* root, Color base) 
       if (got + 1e-3f < need) {
         char r[64];
         std::snprintf(r, sizeof r, "%.2f:1, needs %.1f:1", got, need);
- std::string path = t->Path();
+        std::string path = t->Path();
         if (path.starts_with(scratch)) path.erase(0, scratch.size());
-        faults.push_back("template " + name + ": " + path + ": text " + Hex(face) + " on " + against + " is " + r);
+        faults.push_back("template " + name + ": " + path + ": text " + Hex(face) + " on " + against +
+                         " is " + r);
         break;
       }
     }

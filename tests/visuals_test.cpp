@@ -6,12 +6,12 @@
 #include "core/game_board_builder.h"
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
+#include "core/game_play_ui.h"
 #include "core/score_progress.h"
 #include "platform/particles.h"
 #include "progression/level_failed.h"
 #include "progression/level_success.h"
 #include "services/global_config.h"
-#include "core/game_play_ui.h"
 #include "shell/pop_up_manager.h"
 #include "shell/toast_manager.h"
 #include "support/game_fixture.h"
@@ -139,10 +139,14 @@ TEST_F(TextAndParticlesTest, TemplatesSetFitOutlinesAndEmittersStrictly) {
     const char* error;
   } bad[] = {
       {R"({"name": "T", "particles": {"sped": [1, 2]}})", "template T: T: particles.sped: unknown key"},
-      {R"({"name": "T", "particles": {"sprite": "shape/blob"}})", "template T: T: particles.sprite: unknown sprite shape/blob"},
-      {R"({"name": "T", "particles": {"speed": [300, 100]}})", "template T: T: particles.speed: [min, max] with min above max"},
-      {R"({"name": "T", "text": {"size": 30, "minSize": 40}})", "template T: T: text.minSize: above the text's size"},
-      {R"({"name": "T", "text": {"outline": "@nope"}})", "template T: T: text.outline: unknown style colour @nope"},
+      {R"({"name": "T", "particles": {"sprite": "shape/blob"}})",
+       "template T: T: particles.sprite: unknown sprite shape/blob"},
+      {R"({"name": "T", "particles": {"speed": [300, 100]}})",
+       "template T: T: particles.speed: [min, max] with min above max"},
+      {R"({"name": "T", "text": {"size": 30, "minSize": 40}})",
+       "template T: T: text.minSize: above the text's size"},
+      {R"({"name": "T", "text": {"outline": "@nope"}})",
+       "template T: T: text.outline: unknown style colour @nope"},
   };
   for (auto& b : bad) {
     EXPECT_EQ(build(b.json, errors), nullptr) << b.json;

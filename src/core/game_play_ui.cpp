@@ -196,7 +196,8 @@ void GamePlayUI::PressProp(PropType prop) {
   if (!Usable(prop)) {
     // A locked prop says where it is taught: the lesson of guide step n runs on level n + 1.
     if (GameManager* gm = GameManager::instance())
-      gm->ShowToast(Localization::Format("Unlocks at level {0}", {MapManager::instance().LevelTitle(r.threshold + 1)}));
+      gm->ShowToast(
+          Localization::Format("Unlocks at level {0}", {MapManager::instance().LevelTitle(r.threshold + 1)}));
     return;
   }
   if (functionTime) return;

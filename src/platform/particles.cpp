@@ -33,14 +33,15 @@ void ParticleEmitter::Burst(int count) {
     float life = settings.lifetime * (1 + EffectRandom::Range(-1.f, 1.f) * settings.lifetimeJitter);
     float rotation = EffectRandom::Range(0.f, 360.f);
     float spin = EffectRandom::Range(-1.f, 1.f) * settings.spin;
-    particles_.push_back({now, {std::cos(a) * speed, std::sin(a) * speed}, std::max(0.05f, life), rotation, spin});
+    particles_.push_back(
+        {now, {std::cos(a) * speed, std::sin(a) * speed}, std::max(0.05f, life), rotation, spin});
   }
 }
 
 int ParticleEmitter::alive() const {
   const double now = Now();
-  return static_cast<int>(
-      std::count_if(particles_.begin(), particles_.end(), [now](const Particle& p) { return now - p.born < p.life; }));
+  return static_cast<int>(std::count_if(particles_.begin(), particles_.end(),
+                                        [now](const Particle& p) { return now - p.born < p.life; }));
 }
 
 void ParticleEmitter::Draw(const Node&, DrawList& out) {
@@ -51,7 +52,8 @@ void ParticleEmitter::Draw(const Node&, DrawList& out) {
     float k = t / p.life;
     Vec2 at = p.velocity * t + settings.gravity * (0.5f * t * t);
     float size = settings.sizeStart + (settings.sizeEnd - settings.sizeStart) * k;
-    out.Sprite(settings.sprite, at, {size, size}, p.rotation + p.spin * t, Mix(settings.color, settings.endColor, k));
+    out.Sprite(settings.sprite, at, {size, size}, p.rotation + p.spin * t,
+               Mix(settings.color, settings.endColor, k));
   }
 }
 
@@ -61,7 +63,9 @@ std::unique_ptr<NodeDrawer> ParticleEmitter::Clone() const {
   return copy;
 }
 
-ParticleEmitter* EmitterOf(Node* node) { return node ? dynamic_cast<ParticleEmitter*>(node->drawer.get()) : nullptr; }
+ParticleEmitter* EmitterOf(Node* node) {
+  return node ? dynamic_cast<ParticleEmitter*>(node->drawer.get()) : nullptr;
+}
 
 ParticleEmitter& AddEmitter(Node* node) {
   if (ParticleEmitter* e = EmitterOf(node)) return *e;

@@ -13,16 +13,16 @@ namespace tw {
 struct ParticleSettings {
   std::string sprite = "shape/circle";
   Color color = Color::White();
-  Color endColor = Color{1, 1, 1, 0};  // blended towards over each particle's life
-  float lifetime = 0.6f;               // seconds
-  float lifetimeJitter = 0.25f;        // each particle lives lifetime × (1 ± jitter)
+  Color endColor = Color{1, 1, 1, 0};    // blended towards over each particle's life
+  float lifetime = 0.6f;                 // seconds
+  float lifetimeJitter = 0.25f;          // each particle lives lifetime × (1 ± jitter)
   float speedMin = 200, speedMax = 600;  // node-local units per second
-  float angle = 90;                    // direction of launch, degrees counter-clockwise from +x
-  float spread = 360;                  // full width of the launch cone, degrees
-  Vec2 gravity{0, -1200};              // node-local units per second squared
+  float angle = 90;                      // direction of launch, degrees counter-clockwise from +x
+  float spread = 360;                    // full width of the launch cone, degrees
+  Vec2 gravity{0, -1200};                // node-local units per second squared
   float sizeStart = 28, sizeEnd = 6;
-  float spin = 0;                      // largest spin, degrees per second, either way
-  int burst = 24;                      // particles per Burst() without a count
+  float spin = 0;  // largest spin, degrees per second, either way
+  int burst = 24;  // particles per Burst() without a count
 };
 
 class ParticleEmitter final : public NodeDrawer {

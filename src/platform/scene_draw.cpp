@@ -250,7 +250,9 @@ void FitText(RenderBackend& r, Text& t, TextRequest& req, int boxW, int boxH) {
       // Cut at the largest prefix that fits with the ellipsis.
       std::vector<size_t> starts = CodePointStarts(t.value);
       size_t lo2 = 0, hi2 = starts.size();
-      auto cut = [&](size_t n) { return t.value.substr(0, n < starts.size() ? starts[n] : t.value.size()) + "\u2026"; };
+      auto cut = [&](size_t n) {
+        return t.value.substr(0, n < starts.size() ? starts[n] : t.value.size()) + "\u2026";
+      };
       while (lo2 < hi2) {
         size_t mid = (lo2 + hi2 + 1) / 2;
         if (fits(px, cut(mid)))
@@ -299,7 +301,8 @@ void DrawText(Batcher& out, RenderBackend& r, Node& n, const Affine& m, float al
   auto draw = [&](Vec2 off, Color c) {
     c.a *= alpha;
     if (c.a <= 0.002f) return;
-    out.Quad(img->texture, m, {x + off.x, y + off.y}, {x + off.x + isz.x, y + off.y + isz.y}, 0, 0, 1, 1, c, clip);
+    out.Quad(img->texture, m, {x + off.x, y + off.y}, {x + off.x + isz.x, y + off.y + isz.y}, 0, 0, 1, 1, c,
+             clip);
   };
   if (t.shadow) draw(t.shadowOffset, *t.shadow);
   if (t.outline && t.outlineWidth > 0) {
@@ -314,7 +317,8 @@ void DrawText(Batcher& out, RenderBackend& r, Node& n, const Affine& m, float al
 // The drawing hook's sprites, through the node's matrix, opacity and clip.
 class HookDrawList final : public DrawList {
  public:
-  HookDrawList(Batcher& out, RenderBackend& r, const Affine& m, float alpha, const ClipRect& clip, double time)
+  HookDrawList(Batcher& out, RenderBackend& r, const Affine& m, float alpha, const ClipRect& clip,
+               double time)
       : out_(out), r_(r), m_(m), alpha_(alpha), clip_(clip), time_(time) {}
   void Sprite(std::string_view sprite, Vec2 center, Vec2 size, float rotation, Color c) override {
     c.a *= alpha_;
@@ -337,8 +341,9 @@ class HookDrawList final : public DrawList {
   double time_;
 };
 
-void DrawNode(Batcher& out, RenderBackend& r, Node& n, const Affine& parentWorld, float parentAlpha, bool dark,
-              const Node* pressed, ClipRect clip, float screenH, DrawStats& stats, bool isCanvasRoot, double time) {
+void DrawNode(Batcher& out, RenderBackend& r, Node& n, const Affine& parentWorld, float parentAlpha,
+              bool dark, const Node* pressed, ClipRect clip, float screenH, DrawStats& stats,
+              bool isCanvasRoot, double time) {
   if (!n.activeSelf() || n.destroyed()) return;
   if (n.canvas && !isCanvasRoot) return;  // drawn in its own turn
   Affine m = isCanvasRoot ? n.WorldMatrix() : parentWorld * n.LocalMatrix();

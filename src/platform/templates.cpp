@@ -11,8 +11,8 @@
 #include <unordered_map>
 
 #include "platform/localization.h"
-#include "platform/particles.h"
 #include "platform/log.h"
+#include "platform/particles.h"
 #include "platform/resources.h"
 
 namespace tw {
@@ -533,8 +533,8 @@ class Builder {
       n->picture = pic;
     }
     if (auto t = o.Child("text")) {
-      t->CheckKeys({"key", "value", "font", "size", "color", "align", "valign", "wrap", "raycast", "fit", "minSize",
-                    "outline", "outlineWidth", "shadow", "shadowOffset"});
+      t->CheckKeys({"key", "value", "font", "size", "color", "align", "valign", "wrap", "raycast", "fit",
+                    "minSize", "outline", "outlineWidth", "shadow", "shadowOffset"});
       Text tx = n->text.value_or(Text{});
       std::string s;
       if (t->String("key", s)) tx.value = Localization::Get(s);

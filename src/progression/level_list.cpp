@@ -1,9 +1,8 @@
 // Level list of one map and its level buttons.
 #include "progression/level_list.h"
 
-#include "platform/localization.h"
-
 #include "core/game_manager.h"
+#include "platform/localization.h"
 #include "platform/scheduler.h"
 #include "platform/screen_helpers.h"
 #include "platform/templates.h"
@@ -56,7 +55,8 @@ void LevelBtn::PressPlay() {
   GameManager* gm = GameManager::instance();
   if (!gm || pressed_) return;
   if (locked_) {
-    gm->ShowToast(Localization::Format("Win level {0} first", {MapManager::instance().LevelTitle(levelID - 1)}));
+    gm->ShowToast(
+        Localization::Format("Win level {0} first", {MapManager::instance().LevelTitle(levelID - 1)}));
     return;
   }
   pressed_ = true;

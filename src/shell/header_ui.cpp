@@ -1,15 +1,14 @@
 // Home screen header.
 #include "shell/header_ui.h"
 
-#include "platform/tween.h"
-
 #include <string>
 
+#include "platform/screen_helpers.h"
+#include "platform/tween.h"
 #include "player/game_user_data.h"
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "shell/home_layout.h"
-#include "platform/screen_helpers.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw {
