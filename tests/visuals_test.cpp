@@ -1,6 +1,9 @@
 // How screens read and react: texts that shrink into their boxes, outlines, particle bursts on the
 // cosmetic stream, and the level screen's tray cells, warning, depth and triple burst. With TW_SHOTS
 // set, the looks are saved for checking by eye.
+#include <algorithm>
+#include <functional>
+
 #include "core/base_game_play.h"
 #include "core/chess_item.h"
 #include "core/game_board_builder.h"
@@ -9,6 +12,7 @@
 #include "core/game_play_ui.h"
 #include "core/score_progress.h"
 #include "platform/particles.h"
+#include "platform/tween.h"
 #include "progression/level_failed.h"
 #include "progression/level_success.h"
 #include "services/global_config.h"
@@ -114,6 +118,22 @@ TEST_F(TextAndParticlesTest, BurstsDrawFromTheEffectStreamAndFadeOut) {
   EXPECT_EQ(e.alive(), 0);
   h.engine().Draw();
   EXPECT_EQ(h.engine().lastDrawStats().quads, quadsBefore);
+}
+
+TEST_F(TextAndParticlesTest, PunchesSettleExactlyEvenWhenTheyOverlap) {
+  Node* n = canvas->CreateChild("Count");
+  n->scale = {0.8f, 0.8f};
+  Tweens::Punch(n, 0.25f, 0.2f);
+  h.Step(0.1f);
+  EXPECT_GT(n->scale.x, 0.8f);
+  // A second change mid-swell starts from the settled scale, so repeated punches never grow it.
+  for (int i = 0; i < 5; ++i) {
+    Tweens::Punch(n, 0.25f, 0.2f);
+    h.Step(0.05f);
+  }
+  h.Step(0.3f);
+  EXPECT_FLOAT_EQ(n->scale.x, 0.8f);
+  EXPECT_FLOAT_EQ(n->scale.y, 0.8f);
 }
 
 TEST_F(TextAndParticlesTest, TemplatesSetFitOutlinesAndEmittersStrictly) {
@@ -245,6 +265,33 @@ TEST_F(LevelLookTest, TheEighthCellIsDrawnLockedUntilBought) {
   EXPECT_FALSE(Tray()->warnT2->activeSelf());
   FillTray(7);
   EXPECT_TRUE(Tray()->warnT2->activeSelf());
+}
+
+TEST_F(LevelLookTest, TheBoardDrawsUnderTheControlsAndStaysInViewWhileShuffling) {
+  StartLevel(5);
+  GamePlayUI* ui = BaseGamePlay::Find()->ui();
+  GameBoardBuilder* board = GameBoardBuilder::Find();
+  // Drawing order is tree order: the controls come after the board and the tray.
+  std::vector<Node*> order;
+  std::function<void(Node*)> walk = [&](Node* n) {
+    order.push_back(n);
+    for (auto& c : n->children()) walk(c.get());
+  };
+  walk(BaseGamePlay::Find()->node());
+  auto at = [&](Node* n) { return std::find(order.begin(), order.end(), n) - order.begin(); };
+  for (Node* control : {ui->title.get(), ui->scoreProgressT.get(), ui->tipBtn.get()}) {
+    EXPECT_GT(at(control), at(board->boardT.get())) << control->Path();
+    EXPECT_GT(at(control), at(Tray()->node())) << control->Path();
+  }
+  ASSERT_TRUE(harness->TapNode(ui->exchangeBtn.get()));
+  EXPECT_TRUE(board->arriving()) << "the exchange ran";
+  for (int frame = 0; frame < 40; ++frame) {
+    int shown = 0;
+    for (int32_t i : board->board.order()) shown += board->Item(i)->node()->activeSelf();
+    ASSERT_EQ(shown, static_cast<int>(board->board.order().size())) << "frame " << frame;
+    harness->Frame();
+  }
+  EXPECT_FALSE(board->arriving());
 }
 
 TEST_F(LevelLookTest, WinScreensNameTheNextLevel) {
