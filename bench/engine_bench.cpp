@@ -1,4 +1,5 @@
-// One engine frame with 300 tweened pictures, and start-up to the loading screen's first frame.
+// One engine frame with 300 tweened pictures (also with a burst of 200 particles on top), and
+// start-up to the loading screen's first frame.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include "platform/app_settings.h"
 #include "platform/backend.h"
 #include "platform/engine.h"
+#include "platform/particles.h"
 #include "platform/resources.h"
 #include "platform/scheduler.h"
 #include "platform/settings_store.h"
@@ -65,6 +67,29 @@ void BM_FrameWithHeadlessDraw300(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameWithHeadlessDraw300)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameWithHeadlessDraw300AndBurst200(benchmark::State& state) {
+  Board b(true);
+  if (!b.backend) {
+    state.SkipWithError("no headless back end");
+    return;
+  }
+  Node* sparks = b.canvas->CreateChild("sparks");
+  ParticleEmitter& e = AddEmitter(sparks);
+  e.settings.sprite = "shape/star";
+  e.settings.lifetime = 1e6f;  // all 200 stay alive (and in view, slowly) for the whole run
+  e.settings.speedMin = 0.5f;
+  e.settings.speedMax = 2.f;
+  e.settings.gravity = {};
+  e.settings.spin = 90;
+  e.Burst(200);
+  for (auto _ : state) {
+    b.engine->Frame(1.f / 60, true);
+    benchmark::DoNotOptimize(b.engine->lastDrawStats().quads);
+  }
+  state.counters["particles"] = e.alive();
+}
+BENCHMARK(BM_FrameWithHeadlessDraw300AndBurst200)->Unit(benchmark::kMicrosecond);
 
 void BM_StartupToFirstLoadingFrame(benchmark::State& state) {
   std::string dir = (std::filesystem::temp_directory_path() / "tw-bench-startup").string();

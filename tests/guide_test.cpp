@@ -116,7 +116,7 @@ TEST_F(GuideTest, FirstPlayOfLevelOneOnlyTheThreeHighlightedTilesReact) {
 
   // The lesson tiles by path, through the copies above them; the copies go into the copied tray.
   for (int k = 1; k <= 3; ++k) {
-    ASSERT_TRUE(harness->Tap(kScreen + "/Board/Tiles/LessonTile" + std::to_string(k))) << k;
+    ASSERT_TRUE(harness->Tap(kScreen + "/UI/Board/Tiles/LessonTile" + std::to_string(k))) << k;
     EXPECT_EQ(Tray()->tray.Count(), k);
     if (k < 3) {
       EXPECT_TRUE(Helping());
@@ -381,10 +381,10 @@ TEST_F(GuideLookTest, LessonOneAndTheRecallLesson) {
   harness->Step(0.3f);
   Shot("guide_lesson1.png");
   for (int k = 1; k <= 2; ++k)
-    ASSERT_TRUE(harness->Tap(kScreen + "/Board/Tiles/LessonTile" + std::to_string(k)));
+    ASSERT_TRUE(harness->Tap(kScreen + "/UI/Board/Tiles/LessonTile" + std::to_string(k)));
   harness->Step(0.6f);
   Shot("guide_lesson1_two_tapped.png");
-  ASSERT_TRUE(harness->Tap(kScreen + "/Board/Tiles/LessonTile3"));
+  ASSERT_TRUE(harness->Tap(kScreen + "/UI/Board/Tiles/LessonTile3"));
   harness->Step(1.f);
   Leave();
 

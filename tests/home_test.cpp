@@ -201,7 +201,7 @@ TEST_F(HomeTest, TabsSelectAndPlaceTheHighlight) {
     for (int i = 0; i < 5; ++i) {
       TabItem* t = l->Tab(i);
       EXPECT_EQ(t->width(), i == r.tapped ? 290.f : 208.f);
-      EXPECT_EQ(t->title->activeSelf(), i == r.tapped);
+      EXPECT_TRUE(t->title->activeSelf()) << "every tab shows its label";
       EXPECT_NEAR(t->icon->position.y, i == r.tapped ? t->selectedT->position.y : 0.f, 1e-3f);
     }
   }

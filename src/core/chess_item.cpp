@@ -1,6 +1,8 @@
 // Tiles.
 #include "core/chess_item.h"
 
+#include <algorithm>
+
 #include "core/base_game_play.h"
 #include "core/game_board_builder.h"
 #include "core/game_buffer_manager.h"
@@ -14,6 +16,8 @@ void ChessItem::Bind(Binder& b) {
   b("boomImg", boomImg);
   b("cover", cover);
   b("picture", picture);
+  b.Optional("edge", edge);
+  b.Optional("shadow", shadow);
 }
 
 void ChessItem::Awake() {
@@ -119,6 +123,13 @@ void ChessItem::Boom() {
   b->SetActive(true);
   b->scale = {0.9f, 0.9f};
   Tweens::Scale(b, 1.1f, 0.3f).SetLoops(3, LoopType::Yoyo).OnComplete(done);
+}
+
+void ChessItem::SetStackDepth(int below) {
+  // One tile is 7 units thick; each tile beneath adds 5, up to a pile of four.
+  const float thickness = 7.f + 5.f * static_cast<float>(std::clamp(below, 0, 3));
+  if (Node* e = edge.get()) e->position = {0, -thickness};
+  if (Node* s = shadow.get()) s->position = {3, -5 - thickness};
 }
 
 }  // namespace tw

@@ -14,6 +14,7 @@ class ChessItem : public Behaviour {
   NodeRef boomImg;
   NodeRef cover;
   NodeRef picture;  // the kind's picture
+  NodeRef edge, shadow;  // the tile's thickness and its shadow on what lies below
   std::array<int32_t, 3> pos{0, 0, 0};
   int32_t layoutIndex = 0;
   bool able = true;
@@ -39,6 +40,8 @@ class ChessItem : public Behaviour {
   void SetButtonDisable();
   void SetButtonEnable();
   void Boom();
+  // How many tiles lie exactly beneath this one: the pile shows as a thicker edge.
+  void SetStackDepth(int below);
 };
 
 }  // namespace tw

@@ -106,12 +106,15 @@ void GameBoardBuilder::CreatBoard(const GamePlayData& playData) {
 
 void GameBoardBuilder::SyncPlaces() {
   const auto& order = board.order();
+  std::map<std::pair<int32_t, int32_t>, int> pile;  // tiles seen so far at each exact place
   for (size_t k = 0; k < order.size(); ++k) {
     ChessItem* c = Item(order[k]);
     if (!c) continue;
     const rules::Tile& t = board.tile(order[k]);
     c->SetupWithPositionList(t.x, t.y, 0);
     c->layoutIndex = t.layer;
+    // Board order is bottom layer first, so the tiles counted so far lie beneath this one.
+    c->SetStackDepth(pile[{t.x, t.y}]++);
   }
   // Drawing order equals board order; tiles elsewhere are not under the board node.
   Node* parent = boardT.get();
@@ -201,12 +204,20 @@ void GameBoardBuilder::RandomAllChess(bool isInit, bool anima) {
   (void)isInit;
   board.RandomAllChess();
   SyncPlaces();
-  for (int32_t i : board.order())
-    if (ChessItem* c = Item(i)) c->node()->SetActive(false);
   ApplyCover();
   if (anima) {
-    LayoutAnima();
+    // The tiles glide from their old places to their new ones: the board never goes blank.
+    arriving_ = true;
+    for (int32_t i : board.order())
+      if (ChessItem* c = Item(i)) {
+        c->node()->SetActive(true);
+        Tweens::LocalMove(c->node(), {static_cast<float>(c->pos[0]), static_cast<float>(c->pos[1])}, 0.4f)
+            .SetEase(Ease::OutCubic);
+      }
+    Scheduler::Delay(node(), 0.4f, [this] { arriving_ = false; });
   } else {
+    for (int32_t i : board.order())
+      if (ChessItem* c = Item(i)) c->node()->SetActive(false);
     for (int32_t i : board.order())
       if (ChessItem* c = Item(i)) {
         c->MoveToPos();

@@ -6,7 +6,9 @@
 #include "core/game_board_builder.h"
 #include "core/game_manager.h"
 #include "platform/log.h"
+#include "platform/particles.h"
 #include "platform/scheduler.h"
+#include "platform/templates.h"
 #include "platform/tween.h"
 #include "player/player_hooks.h"
 #include "services/global_config.h"
@@ -25,6 +27,11 @@ void GameBufferManager::Bind(Binder& b) {
   b("bufferT2", bufferT2);
   b("boxCoinsBtn", boxCoinsBtn);
   b("boxAdBtn", boxAdBtn);
+  b.Optional("slotsT", slotsT);
+  b.Optional("slotsT2", slotsT2);
+  b.Optional("warnT", warnT);
+  b.Optional("warnT2", warnT2);
+  b.Optional("burstT", burstT);
 }
 
 void GameBufferManager::Awake() {
@@ -39,6 +46,47 @@ void GameBufferManager::Awake() {
     float wc = content ? content->size.x : wb;
     float k = (wb + GameManager::boardScale * 102.f * static_cast<float>(tray.realCount()) + leftEdge - wc) / wb;
     frame->scale = {k, k};
+  }
+  DrawSlots();
+}
+
+void GameBufferManager::DrawSlots() {
+  bool eight = currentBuffer == bufferT2 && bufferT2;
+  Node* slots = (eight ? slotsT2 : slotsT).get();
+  if (!slots) return;
+  slots->DestroyChildren();
+  for (int s = 0; s < tray.realCount(); ++s) {
+    Node* cell = Templates::Instantiate("TraySlot", slots);
+    if (!cell) return;
+    cell->name = "Slot" + std::to_string(s);
+    // Measured from the left edge, as the tiles' slot centres are.
+    cell->anchorMin = cell->anchorMax = {0.f, 0.5f};
+    cell->position = {rules::SlotCentreX(s), 0.f};
+    bool locked = s >= tray.maxCount();
+    if (locked && cell->picture) cell->picture->color = Templates::StyleColor("trayCellLocked");
+    if (Node* lock = cell->Find("Lock")) lock->SetActive(locked);
+  }
+  shownMax_ = tray.maxCount();
+}
+
+void GameBufferManager::Update(float) {
+  int count = static_cast<int>(tray.chessList().size());
+  if (count == shownCount_ && tray.maxCount() == shownMax_) return;
+  if (tray.maxCount() != shownMax_) DrawSlots();
+  shownCount_ = count;
+  RefreshWarning();
+}
+
+void GameBufferManager::RefreshWarning() {
+  // One free slot: the next tile of a new kind fills the tray, so the frame glows red.
+  bool warn = tray.maxCount() - shownCount_ == 1;
+  Node* w = (currentBuffer == bufferT2 && bufferT2 ? warnT2 : warnT).get();
+  if (!w || w->activeSelf() == warn) return;
+  w->SetActive(warn);
+  TweenEngine::KillAll(w);
+  if (warn) {
+    w->opacity = 1;
+    Tweens::FadeGroup(w, 0.35f, 0.45f).SetLoops(-1, LoopType::Yoyo).SetEase(Ease::InOutSine);
   }
 }
 
@@ -78,6 +126,7 @@ void GameBufferManager::SendChessToIndex(ChessItem* chess, const rules::Arrival&
     chess->node()->SetParentAnchored(content, content->pivot);
   }
   chess->SetButtonDisable();
+  chess->SetStackDepth(0);
   RefreshListPosition(arrival.slot, &arrival);
 }
 
@@ -117,6 +166,10 @@ void GameBufferManager::Land(const rules::Arrival& arrival) {
         ++n;
       }
     for (auto& s : r.cleared) RemoveFromListVisual(s.tile);
+    if (Node* burst = burstT.get(); burst && n) {
+      burst->SetWorldPosition(sum / static_cast<float>(n));
+      if (ParticleEmitter* e = EmitterOf(burst)) e->Burst();
+    }
     if (play) play->FinishHelp1();
     if (play) play->Break(n ? sum / static_cast<float>(n) : Vec2{});
     if (AudioManager::HasInstance()) AudioManager::instance().PlaySound(AudioManager::instance().clearChess);
@@ -143,8 +196,12 @@ void GameBufferManager::RemoveFromListVisual(int32_t tile) {
   if (!c) return;
   c->SetButtonDisable();
   NodeRef ref = c->nodeRef();
-  Tweens::Scale(c->node(), 0.f, 0.2f).OnComplete([ref] {
-    if (Node* n = ref.get()) n->SetActive(false);
+  // A short pop before it shrinks away; 0.2 seconds in all.
+  Tweens::Scale(c->node(), 1.25f, 0.06f).SetEase(Ease::OutQuad).OnComplete([ref] {
+    if (Node* n = ref.get())
+      Tweens::Scale(n, 0.f, 0.14f).SetEase(Ease::InQuad).OnComplete([ref] {
+        if (Node* m = ref.get()) m->SetActive(false);
+      });
   });
 }
 

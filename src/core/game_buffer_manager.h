@@ -15,6 +15,8 @@ class GameBufferManager : public ScreenSingleton<GameBufferManager> {
   NodeRef contentT, bufferT, contentT2, bufferT2;
   NodeRef boxCoinsBtn, boxAdBtn;
   NodeRef currentContent, currentBuffer;
+  NodeRef slotsT, slotsT2, warnT, warnT2;  // the drawn cells and the one-slot-left warning
+  NodeRef burstT;                          // the sparks of a cleared triple
   static constexpr float leftEdge = 0.0f;
   static constexpr float chessW = 116.0f;
   rules::Tray tray;
@@ -28,6 +30,7 @@ class GameBufferManager : public ScreenSingleton<GameBufferManager> {
   void Bind(Binder& b) override;
   void Awake() override;
   void OnDestroy() override { UnregisterSingleton(); }
+  void Update(float dt) override;
 
   void AddChess(ChessItem* chess);
   bool CheckCanSurvival() const { return tray.CheckCanSurvival(); }
@@ -48,7 +51,11 @@ class GameBufferManager : public ScreenSingleton<GameBufferManager> {
   void SendChessToIndex(ChessItem* chess, const rules::Arrival& arrival);
   void RefreshListPosition(int index, const rules::Arrival* landing);
   void Land(const rules::Arrival& arrival);
+  // Cells of the frame in use: usable ones plain, the unbought eighth one locked.
+  void DrawSlots();
+  void RefreshWarning();
   int inFlight_ = 0;
+  int shownCount_ = -1, shownMax_ = -1;
 };
 
 }  // namespace tw

@@ -173,7 +173,11 @@ void GamePlayUI::RefreshUI() {
   }
 }
 
-void GamePlayUI::OnPiggyCoinsChange(int32_t coins) { SetText(piggyText, std::to_string(coins)); }
+void GamePlayUI::OnPiggyCoinsChange(int32_t coins) {
+  Node* t = piggyText.get();
+  if (t && t->text && t->text->value != std::to_string(coins)) Tweens::Punch(t, 0.25f);
+  SetText(piggyText, std::to_string(coins));
+}
 
 void GamePlayUI::OnSkinUpdate() {
   if (Node* n = bg.get(); n && n->picture)
@@ -193,7 +197,14 @@ void GamePlayUI::PressExchange() { PressProp(PropType::Exchange); }
 
 void GamePlayUI::PressProp(PropType prop) {
   const PropRule& r = RuleOf(prop);
-  if (!Usable(prop) || functionTime) return;
+  if (!Usable(prop)) {
+    // A locked prop says where it is taught: the lesson of guide step n runs on level n + 1.
+    if (GameManager* gm = GameManager::instance())
+      gm->ShowToast(
+          Localization::Format("Unlocks at level {0}", {MapManager::instance().LevelTitle(r.threshold + 1)}));
+    return;
+  }
+  if (functionTime) return;
   // After a win or loss the board is settled: a prop then could only undo the result unseen.
   BaseGamePlay* play = BaseGamePlay::Find();
   if (!play || !play->isPlaying) return;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/tween.h"
+
 namespace tw {
 
 namespace {
@@ -11,7 +13,11 @@ namespace {
 constexpr float kSlack = 1e-4f;
 
 void Show(const NodeRef& star, bool shown) {
-  if (Node* n = star.get()) n->SetActive(shown);
+  Node* n = star.get();
+  if (!n) return;
+  // A star won back pops in.
+  if (shown && !n->activeSelf()) Tweens::Punch(n, 0.4f, 0.3f);
+  n->SetActive(shown);
 }
 bool Shown(const NodeRef& star) {
   Node* n = star.get();
@@ -37,6 +43,8 @@ void ScoreProgress::AddScore() {
   }
   progress += kRefill;
   RefreshUI();
+  // The bar swells a little with every refill.
+  Tweens::Punch(node(), 0.08f, 0.3f);
 }
 
 void ScoreProgress::SubScore() {

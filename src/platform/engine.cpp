@@ -97,7 +97,7 @@ void Engine::NotePause(bool pause) {
 void Engine::Draw() {
   if (!backend_) return;
   backend_->BeginFrame(Color::Rgb(0x1d2433));
-  drawStats_ = DrawScene(scene_, *backend_, input_.pressedButton());
+  drawStats_ = DrawScene(scene_, *backend_, input_.pressedButton(), time_);
   backend_->EndFrame();
 }
 

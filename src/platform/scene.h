@@ -66,6 +66,24 @@ struct Text {
   VAlign valign = VAlign::Middle;
   bool wrap = true;
   bool raycastTarget = false;
+  // Shrinks to stay inside its box: a line that would run wider (or, wrapping, a text that would
+  // run taller) is drawn smaller, down to `minSize` (0: half of fontSize); a single line that still
+  // does not fit is cut with an ellipsis.
+  bool fit = false;
+  float minSize = 0;
+  // An outline keeps a text readable over any backing; a shadow only lifts it.
+  std::optional<Color> outline;
+  float outlineWidth = 3;
+  std::optional<Color> shadow;
+  Vec2 shadowOffset{0, -4};
+  // What the fit chose, kept until the text, its font or its box change.
+  struct Fitted {
+    std::string value, font, shown;
+    float fontSize = 0, minSize = 0;
+    int boxW = 0, boxH = 0, pixelSize = 0;
+    bool wrap = false;
+    int maxPx = 0;
+  } fitted;
   // Filled when drawn: the laid-out lines, in image pixels; `metricsScale` converts to canvas units.
   struct Metrics {
     std::vector<TextImage::Line> lines;
@@ -107,6 +125,25 @@ struct LayoutGroup {
   HAlign childAlignH = HAlign::Center;
   VAlign childAlignV = VAlign::Upper;
   bool fitContent = false;  // grow this node to hold its children along the main axis
+};
+
+// Drawing for components other than pictures and texts (particles, effects): the hook draws
+// sprites in its node's local space, after the node's picture and text and before its children.
+class DrawList {
+ public:
+  virtual ~DrawList() = default;
+  // A sprite quad centred at `center` in node-local units, rotated by `rotation` degrees.
+  virtual void Sprite(std::string_view sprite, Vec2 center, Vec2 size, float rotation, Color color) = 0;
+  // Engine time in seconds, for hooks that animate by time rather than by frame.
+  virtual double time() const = 0;
+};
+
+class NodeDrawer {
+ public:
+  virtual ~NodeDrawer() = default;
+  virtual void Draw(const Node& node, DrawList& out) = 0;
+  // Copies made by Node::Clone keep the hook's settings.
+  virtual std::unique_ptr<NodeDrawer> Clone() const = 0;
 };
 
 // ---- behaviours (controllers) -----------------------------------------------------------------
@@ -208,6 +245,7 @@ class Node : public std::enable_shared_from_this<Node> {
   std::optional<BoxCollider> collider;
   std::optional<Canvas> canvas;
   std::optional<LayoutGroup> layout;
+  std::unique_ptr<NodeDrawer> drawer;
 
   // Activity.
   bool activeSelf() const { return active_; }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -190,6 +192,82 @@ void DrawPicture(Batcher& out, RenderBackend& r, const Node& n, const Affine& m,
   out.Quad(tex, m, mn, mx, u0, v0, u1, v1, c, clip);
 }
 
+// UTF-8 code points of a text, as byte offsets (malformed bytes count as one each).
+std::vector<size_t> CodePointStarts(const std::string& s) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < s.size();) {
+    out.push_back(i);
+    auto b = static_cast<unsigned char>(s[i]);
+    size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+    i += std::min(len, s.size() - i);
+  }
+  return out;
+}
+
+// Picks the size (and, at the smallest size, the ellipsis cut) that keeps a text inside its box.
+void FitText(RenderBackend& r, Text& t, TextRequest& req, int boxW, int boxH) {
+  Text::Fitted& f = t.fitted;
+  const int maxPx = req.pixelSize;
+  const float ratio = t.minSize > 0 ? std::min(1.f, t.minSize / t.fontSize) : 0.5f;
+  const int minPx = std::max(1, static_cast<int>(std::lround(maxPx * ratio)));
+  if (f.pixelSize > 0 && f.value == t.value && f.font == t.font && f.fontSize == t.fontSize &&
+      f.minSize == t.minSize && f.boxW == boxW && f.boxH == boxH && f.wrap == t.wrap && f.maxPx == maxPx) {
+    req.pixelSize = f.pixelSize;
+    req.text = f.shown;
+    return;
+  }
+  // A box with room for one line only takes no wrapped lines: the text shrinks instead.
+  const size_t paragraphs = static_cast<size_t>(std::count(t.value.begin(), t.value.end(), '\n')) + 1;
+  bool oneLine = !t.wrap;
+  auto fits = [&](int px, const std::string& text) {
+    TextRequest q = req;
+    q.pixelSize = px;
+    q.text = text;
+    const TextImage* img = r.GetText(q);
+    if (!img) return true;
+    if (img->width > boxW + 1) return false;
+    if (oneLine) return img->lines.size() <= paragraphs;
+    // A single line is never too tall: boxes are often drawn tighter than the font's line height.
+    return img->lines.size() <= 1 || img->height <= boxH + 1;
+  };
+  if (t.wrap) {
+    TextRequest q = req;
+    if (const TextImage* img = r.GetText(q)) oneLine = paragraphs == 1 && boxH + 1 < 2 * img->lineHeight;
+  }
+  int px = maxPx;
+  std::string shown = t.value;
+  if (!fits(maxPx, shown)) {
+    int lo = minPx, hi = maxPx - 1;  // the largest size that fits, or minPx
+    while (lo < hi) {
+      int mid = (lo + hi + 1) / 2;
+      if (fits(mid, shown))
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    px = lo;
+    if (oneLine && !fits(px, shown)) {
+      // Cut at the largest prefix that fits with the ellipsis.
+      std::vector<size_t> starts = CodePointStarts(t.value);
+      size_t lo2 = 0, hi2 = starts.size();
+      auto cut = [&](size_t n) {
+        return t.value.substr(0, n < starts.size() ? starts[n] : t.value.size()) + "\u2026";
+      };
+      while (lo2 < hi2) {
+        size_t mid = (lo2 + hi2 + 1) / 2;
+        if (fits(px, cut(mid)))
+          lo2 = mid;
+        else
+          hi2 = mid - 1;
+      }
+      shown = cut(lo2);
+    }
+  }
+  f = {t.value, t.font, shown, t.fontSize, t.minSize, boxW, boxH, px, t.wrap, maxPx};
+  req.pixelSize = px;
+  req.text = shown;
+}
+
 void DrawText(Batcher& out, RenderBackend& r, Node& n, const Affine& m, float alpha, const ClipRect& clip) {
   Text& t = *n.text;
   if (t.value.empty()) {
@@ -204,8 +282,10 @@ void DrawText(Batcher& out, RenderBackend& r, Node& n, const Affine& m, float al
   req.font = t.font;
   // Clamped before the conversion: nested scales can multiply past what an int holds.
   req.pixelSize = static_cast<int>(std::lround(std::clamp(t.fontSize * worldScale, 1.f, 4096.f)));
-  req.wrapWidth = t.wrap ? static_cast<int>(std::floor(std::clamp(sz.x * worldScale, 1.f, 1e7f))) : 0;
+  const int boxW = static_cast<int>(std::floor(std::clamp(sz.x * worldScale, 1.f, 1e7f)));
+  req.wrapWidth = t.wrap ? boxW : 0;
   req.align = t.align;
+  if (t.fit) FitText(r, t, req, boxW, static_cast<int>(std::floor(std::clamp(sz.y * worldScale, 1.f, 1e7f))));
   const TextImage* img = r.GetText(req);
   if (!img) return;
   float k = 1.f / worldScale;  // canvas units per image pixel
@@ -214,17 +294,56 @@ void DrawText(Batcher& out, RenderBackend& r, Node& n, const Affine& m, float al
   t.metrics.lineHeight = img->lineHeight * k;
   t.metrics.imageSize = {img->width * k, img->height * k};
   t.metrics.metricsScale = k;
-  Color c = t.color;
-  c.a *= alpha;
-  if (c.a <= 0.002f || img->texture < 0) return;
+  if (alpha * t.color.a <= 0.002f || img->texture < 0) return;
   Vec2 isz = t.metrics.imageSize;
   float x = t.align == HAlign::Left ? mn.x : t.align == HAlign::Right ? mn.x + sz.x - isz.x : mn.x + (sz.x - isz.x) * 0.5f;
   float y = t.valign == VAlign::Upper ? mn.y + sz.y - isz.y : t.valign == VAlign::Lower ? mn.y : mn.y + (sz.y - isz.y) * 0.5f;
-  out.Quad(img->texture, m, {x, y}, {x + isz.x, y + isz.y}, 0, 0, 1, 1, c, clip);
+  auto draw = [&](Vec2 off, Color c) {
+    c.a *= alpha;
+    if (c.a <= 0.002f) return;
+    out.Quad(img->texture, m, {x + off.x, y + off.y}, {x + off.x + isz.x, y + off.y + isz.y}, 0, 0, 1, 1, c,
+             clip);
+  };
+  if (t.shadow) draw(t.shadowOffset, *t.shadow);
+  if (t.outline && t.outlineWidth > 0) {
+    // Eight copies around the text make an even rim; the face is drawn over them.
+    const float w = t.outlineWidth, d = w * 0.7071f;
+    const Vec2 offsets[8] = {{w, 0}, {-w, 0}, {0, w}, {0, -w}, {d, d}, {-d, d}, {d, -d}, {-d, -d}};
+    for (Vec2 o : offsets) draw(o, *t.outline);
+  }
+  draw({}, t.color);
 }
 
-void DrawNode(Batcher& out, RenderBackend& r, Node& n, const Affine& parentWorld, float parentAlpha, bool dark,
-              const Node* pressed, ClipRect clip, float screenH, DrawStats& stats, bool isCanvasRoot) {
+// The drawing hook's sprites, through the node's matrix, opacity and clip.
+class HookDrawList final : public DrawList {
+ public:
+  HookDrawList(Batcher& out, RenderBackend& r, const Affine& m, float alpha, const ClipRect& clip,
+               double time)
+      : out_(out), r_(r), m_(m), alpha_(alpha), clip_(clip), time_(time) {}
+  void Sprite(std::string_view sprite, Vec2 center, Vec2 size, float rotation, Color c) override {
+    c.a *= alpha_;
+    if (c.a <= 0.002f || size.x <= 0 || size.y <= 0) return;
+    const SpriteFrame* sf = r_.GetSprite(sprite);
+    Affine m = m_ * Affine::Translate(center);
+    if (rotation != 0) m = m * Affine::RotateDegrees(rotation);
+    Vec2 h = size * 0.5f;
+    out_.Quad(sf ? sf->texture : -1, m, {-h.x, -h.y}, h, sf ? sf->u0 : 0, sf ? sf->v0 : 0, sf ? sf->u1 : 1,
+              sf ? sf->v1 : 1, c, clip_);
+  }
+  double time() const override { return time_; }
+
+ private:
+  Batcher& out_;
+  RenderBackend& r_;
+  const Affine& m_;
+  float alpha_;
+  const ClipRect& clip_;
+  double time_;
+};
+
+void DrawNode(Batcher& out, RenderBackend& r, Node& n, const Affine& parentWorld, float parentAlpha,
+              bool dark, const Node* pressed, ClipRect clip, float screenH, DrawStats& stats,
+              bool isCanvasRoot, double time) {
   if (!n.activeSelf() || n.destroyed()) return;
   if (n.canvas && !isCanvasRoot) return;  // drawn in its own turn
   Affine m = isCanvasRoot ? n.WorldMatrix() : parentWorld * n.LocalMatrix();
@@ -234,6 +353,10 @@ void DrawNode(Batcher& out, RenderBackend& r, Node& n, const Affine& parentWorld
   ++stats.nodes;
   if (n.picture) DrawPicture(out, r, n, m, alpha, d, clip);
   if (n.text) DrawText(out, r, n, m, alpha, clip);
+  if (n.drawer) {
+    HookDrawList list(out, r, m, alpha, clip, time);
+    n.drawer->Draw(n, list);
+  }
   if (n.clipChildren) {
     Vec2 c[4];
     Vec2 mn = n.RectMin(), sz = n.RectSize();
@@ -250,12 +373,12 @@ void DrawNode(Batcher& out, RenderBackend& r, Node& n, const Affine& parentWorld
     clip = mine;
   }
   for (size_t i = 0; i < n.childCount(); ++i)
-    DrawNode(out, r, *n.child(i), m, alpha, d, pressed, clip, screenH, stats, false);
+    DrawNode(out, r, *n.child(i), m, alpha, d, pressed, clip, screenH, stats, false, time);
 }
 
 }  // namespace
 
-DrawStats DrawScene(Scene& scene, RenderBackend& backend, const Node* pressedButton) {
+DrawStats DrawScene(Scene& scene, RenderBackend& backend, const Node* pressedButton, double time) {
   DrawStats stats;
   float screenH = scene.screenSize().y;
   Batcher out(backend, screenH, stats);
@@ -267,7 +390,7 @@ DrawStats DrawScene(Scene& scene, RenderBackend& backend, const Node* pressedBut
       if (p != canvas) alpha *= p->opacity;
       if (p == pressedButton) dark = true;
     }
-    DrawNode(out, backend, *canvas, {}, alpha, dark, pressedButton, {}, screenH, stats, true);
+    DrawNode(out, backend, *canvas, {}, alpha, dark, pressedButton, {}, screenH, stats, true, time);
   }
   out.Flush();
   return stats;

@@ -11,7 +11,8 @@ struct DrawStats {
   int batches = 0;
 };
 
-// Draws every canvas in sorting order; `pressedButton` (may be null) is drawn a little darker.
-DrawStats DrawScene(Scene& scene, RenderBackend& backend, const Node* pressedButton);
+// Draws every canvas in sorting order; `pressedButton` (may be null) is drawn a little darker;
+// `time` (engine seconds) drives drawing hooks that animate by time.
+DrawStats DrawScene(Scene& scene, RenderBackend& backend, const Node* pressedButton, double time = 0);
 
 }  // namespace tw

@@ -12,6 +12,7 @@
 
 #include "platform/localization.h"
 #include "platform/log.h"
+#include "platform/particles.h"
 #include "platform/resources.h"
 
 namespace tw {
@@ -401,7 +402,8 @@ class Builder {
     }
     Obj o(w, e, "");
     o.CheckKeys({"name", "template", "controller", "bind", "children", "active", "rect", "scale", "rotation",
-                 "opacity", "input", "clip", "picture", "text", "button", "collider", "canvas", "layout"});
+                 "opacity", "input", "clip", "picture", "text", "button", "collider", "canvas", "layout",
+                 "particles"});
     std::string name;
     bool named = o.String("name", name);
     Node* n = nullptr;
@@ -531,7 +533,8 @@ class Builder {
       n->picture = pic;
     }
     if (auto t = o.Child("text")) {
-      t->CheckKeys({"key", "value", "font", "size", "color", "align", "valign", "wrap", "raycast"});
+      t->CheckKeys({"key", "value", "font", "size", "color", "align", "valign", "wrap", "raycast", "fit",
+                    "minSize", "outline", "outlineWidth", "shadow", "shadowOffset"});
       Text tx = n->text.value_or(Text{});
       std::string s;
       if (t->String("key", s)) tx.value = Localization::Get(s);
@@ -552,6 +555,21 @@ class Builder {
       t->Enum("valign", kVAligns, tx.valign);
       t->Bool("wrap", tx.wrap);
       t->Bool("raycast", tx.raycastTarget);
+      t->Bool("fit", tx.fit);
+      t->Float("minSize", tx.minSize, 1, kMaxFontSize);
+      if (t->Find("minSize") && tx.minSize > tx.fontSize) t->Fail("minSize", "above the text's size");
+      if (t->Find("outline")) {
+        Color c = Color::Black();
+        t->Colour("outline", c);
+        tx.outline = c;
+      }
+      t->Float("outlineWidth", tx.outlineWidth, 0, 20);
+      if (t->Find("shadow")) {
+        Color c = Color::Black();
+        t->Colour("shadow", c);
+        tx.shadow = c;
+      }
+      t->Vec("shadowOffset", tx.shadowOffset, -50, 50);
       n->text = tx;
     }
     if (auto bt = o.Child("button")) {
@@ -582,6 +600,39 @@ class Builder {
       ca->Vec("reference", c.referenceResolution, 1, static_cast<float>(kMaxNumber));
       ca->Float("match", c.match, 0, 1);
       n->canvas = c;
+    }
+    if (auto pa = o.Child("particles")) {
+      pa->CheckKeys({"sprite", "color", "endColor", "lifetime", "lifetimeJitter", "speed", "angle", "spread",
+                     "gravity", "size", "spin", "burst"});
+      ParticleSettings ps;
+      if (ParticleEmitter* e = EmitterOf(n)) ps = e->settings;
+      std::string sprite;
+      if (pa->String("sprite", sprite)) {
+        if (!KnownSprite(sprite) || sprite.starts_with("@"))
+          pa->Fail("sprite", "unknown sprite " + sprite);
+        else
+          ps.sprite = sprite;
+      }
+      pa->Colour("color", ps.color);
+      pa->Colour("endColor", ps.endColor);
+      pa->Float("lifetime", ps.lifetime, 0.05f, 10);
+      pa->Float("lifetimeJitter", ps.lifetimeJitter, 0, 0.9f);
+      Vec2 speed{ps.speedMin, ps.speedMax};
+      pa->Vec("speed", speed, 0, 10000);
+      if (speed.x > speed.y) pa->Fail("speed", "[min, max] with min above max");
+      ps.speedMin = speed.x;
+      ps.speedMax = speed.y;
+      pa->Float("angle", ps.angle, -360, 360);
+      pa->Float("spread", ps.spread, 0, 360);
+      pa->Vec("gravity", ps.gravity, -10000, 10000);
+      Vec2 size{ps.sizeStart, ps.sizeEnd};
+      pa->Vec("size", size, 0, 1000);
+      ps.sizeStart = size.x;
+      ps.sizeEnd = size.y;
+      pa->Float("spin", ps.spin, 0, 3600);
+      pa->Int("burst", ps.burst);
+      if (ps.burst < 0 || ps.burst > 1000) pa->Fail("burst", "not 0 to 1000");
+      AddEmitter(n).settings = ps;
     }
     if (auto l = o.Child("layout")) {
       l->CheckKeys(

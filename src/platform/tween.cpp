@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <unordered_map>
 
 #include "platform/engine.h"
@@ -578,6 +580,24 @@ Tween& ShakeRotation(Node* node, float duration, float strength, int vibrato) {
              node, duration, [st] { if (Node* n = st->ref.get()) st->base = n->rotation; },
              [st](float t) { if (Node* n = st->ref.get()) n->rotation = st->base + SampleOffsets(st->pts, t).x; })
       .SetEase(Ease::Linear);
+}
+
+Tween& Punch(Node* node, float amount, float duration) {
+  std::string id = "punch@" + std::to_string(reinterpret_cast<uintptr_t>(node));
+  TweenEngine::KillById(id, true);
+  struct S {
+    NodeRef ref;
+    Vec2 base;
+  };
+  // The base is taken now, after the previous punch settled, so a punch never starts from mid-swell.
+  auto st = std::make_shared<S>(S{NodeRef(node), node ? node->scale : Vec2{1, 1}});
+  return Start(
+             node, duration, [] {},
+             [st, amount](float t) {
+               if (Node* n = st->ref.get()) n->scale = st->base * (1 + amount * std::sin(3.14159265f * t));
+             })
+      .SetEase(Ease::Linear)
+      .SetId(id);
 }
 
 Tween& ShakeScale(Node* node, float duration, float strength, int vibrato) {

@@ -226,6 +226,9 @@ Tween& SizeTo(Node* node, Vec2 size, float duration);
 Tween& ShakePosition(Node* node, float duration, Vec2 strength, int vibrato = 10);
 Tween& ShakeRotation(Node* node, float duration, float strength, int vibrato = 10);
 Tween& ShakeScale(Node* node, float duration, float strength, int vibrato = 10);
+// A quick swell of the scale by `amount` (0.15 = 15%) and back, to show that a value changed; a
+// new punch of the same node first settles the one under way.
+Tween& Punch(Node* node, float amount = 0.15f, float duration = 0.25f);
 // Jumps to a world position with `jumps` hops of height `power` (world units).
 Tween& Jump(Node* node, Vec2 worldTarget, float power, int jumps, float duration);
 // Follows world-space waypoints at constant speed.

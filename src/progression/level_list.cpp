@@ -2,6 +2,7 @@
 #include "progression/level_list.h"
 
 #include "core/game_manager.h"
+#include "platform/localization.h"
 #include "platform/scheduler.h"
 #include "platform/screen_helpers.h"
 #include "platform/templates.h"
@@ -38,7 +39,8 @@ void LevelBtn::SetUp(const GameLevelDifficultyData& data) {
   locked_ = !mm.IsLevelUnlock(data.ID);
   Show(lockedUI, locked_);
   Show(unlockedUI, !locked_);
-  if (node()->button) node()->button->interactable = !locked_;
+  // A locked level still answers a tap, with a toast that says what opens it.
+  if (node()->button) node()->button->interactable = true;
   SetText(levelText, std::to_string(data.LevelID));
   int32_t s = mm.GetStar(data.ID);
   Show(star1, s >= 1);
@@ -50,9 +52,13 @@ void LevelBtn::SetUp(const GameLevelDifficultyData& data) {
 
 void LevelBtn::PressPlay() {
   // One level start per list; a second tap while the level screen is being made does nothing.
-  if (locked_ || pressed_) return;
   GameManager* gm = GameManager::instance();
-  if (!gm) return;
+  if (!gm || pressed_) return;
+  if (locked_) {
+    gm->ShowToast(
+        Localization::Format("Win level {0} first", {MapManager::instance().LevelTitle(levelID - 1)}));
+    return;
+  }
   pressed_ = true;
   gm->currentLevelID = levelID;
   gm->GameStart();

@@ -30,22 +30,22 @@ constexpr std::array<MapLook, 21> kLooks{{
     {"1FABB", 0xE3D7FF, 0x9B7BE0},  // Iris: violet spikes
     {"1F33C", 0xD4E4FF, 0x5B8DEF},  // Cornflower: a daisy-like head on cornflower blue
     {"1F33A", 0xFFE0EC, 0xF06292},  // Chinese rose: the hibiscus
-    {"1F33F", 0xE4E9E4, 0x9EB3A2},  // Ashflower: silver-grey foliage
-    {"1F514", 0xE6F5E1, 0x8CC77E},  // Convallaria: little bells
-    {"1F98B", 0xEADCF8, 0xA35BD6},  // Pansy: butterfly-wing petals
+    {"1F33C", 0xE4E9E4, 0x9EB3A2},  // Ashflower: a pale daisy-like head
+    {"1F4AE", 0xE6F5E1, 0x8CC77E},  // Convallaria: small white flowers
+    {"1FABB", 0xEADCF8, 0xA35BD6},  // Pansy: violet petals
     {"1F33B", 0xFFF1C1, 0xFFC83A},  // Sunflower
     {"1F337", 0xFFE3D3, 0xFF7F50},  // Tulip
-    {"1FAB4", 0xFFDCDC, 0xE84A5F},  // Geranium: the window-sill pot plant
-    {"1F33E", 0xF3E9CF, 0xD8B968},  // Flax: a field crop
-    {"1F34E", 0xFFE4E1, 0xF08080},  // Crabapple
-    {"1F335", 0xE2F2D5, 0x6FBF73},  // Cactus
+    {"1F33A", 0xFFDCDC, 0xE84A5F},  // Geranium: a red-pink bloom
+    {"1F33C", 0xF3E9CF, 0xD8B968},  // Flax: a small open flower
+    {"1F338", 0xFFE4E1, 0xF08080},  // Crabapple: its pink blossom
+    {"1F33B", 0xE2F2D5, 0x6FBF73},  // Cactus: its bright flower
     {"1F3F5", 0xFADDEB, 0xE86AA6},  // Peony: a full ruffled head
     {"1F338", 0xFFE0F0, 0xFF7BAC},  // Cuckoo (azalea): pink blossom
     {"1FAB7", 0xDDF3F0, 0x5CC2B5},  // Lily: the water lily
-    {"1F333", 0xF6EAF2, 0xC98BB9},  // Magnolia: a flowering tree
+    {"1F337", 0xF6EAF2, 0xC98BB9},  // Magnolia: a cup-shaped bloom
     {"1F4AE", 0xF4F9E6, 0xB6D77A},  // Jasmine: small white flowers
     {"1F940", 0xFFD9D0, 0xD8342C},  // Higanbana: drooping red petals
-    {"1F3EE", 0xFFE6C7, 0xFF8C2B},  // Clivia: orange lantern clusters
+    {"1F3F5", 0xFFE6C7, 0xFF8C2B},  // Clivia: a full orange head
 }};
 
 // Entry geometry in the list content (canvas units).

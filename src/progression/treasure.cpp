@@ -1,6 +1,7 @@
 // Chest.
 #include "progression/treasure.h"
 
+#include "platform/particles.h"
 #include "platform/random.h"
 #include "platform/scheduler.h"
 #include "platform/settings_store.h"
@@ -146,6 +147,7 @@ void Treasure::Anima2() {
 void Treasure::PlayBurst(const NodeRef& system) {
   Node* s = system.get();
   if (!s) return;
+  if (ParticleEmitter* e = EmitterOf(s)) e->Burst();
   // Each sparkle shoots from the centre to where it was placed, fading as it goes.
   for (auto& c : s->children()) {
     Node* p = c.get();

@@ -3,11 +3,12 @@
 
 #include <string>
 
+#include "platform/screen_helpers.h"
+#include "platform/tween.h"
 #include "player/game_user_data.h"
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "shell/home_layout.h"
-#include "platform/screen_helpers.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw {
@@ -36,7 +37,11 @@ void HeaderUI::RefreshUI() {
 }
 
 void HeaderUI::CoinsChange(int32_t coins) {
-  if (Node* t = coinsText.get(); t && t->text) t->text->value = std::to_string(coins);
+  if (Node* t = coinsText.get(); t && t->text) {
+    std::string value = std::to_string(coins);
+    if (t->text->value != value && !t->text->value.empty()) Tweens::Punch(t, 0.25f);
+    t->text->value = value;
+  }
 }
 
 void HeaderUI::RefreshAvatar() {

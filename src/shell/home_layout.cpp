@@ -72,7 +72,8 @@ void TabItem::DisSelect() {
   if (i->picture) i->picture->sprite = normalSprite;
   TweenEngine::KillAll(i);
   Tweens::LocalMove(i, {0, 0}, 0.3f);
-  if (Node* t = title.get()) t->SetActive(false);
+  // Every tab keeps its label, so a player can read where each one leads.
+  if (Node* t = title.get()) t->SetActive(true);
 }
 
 // ---- UIDragEventPass ----------------------------------------------------------------------------

@@ -10,6 +10,15 @@ void ToastManager::Awake() {
   if (!toastParent) toastParent = nodeRef();
 }
 
+void ToastManager::Update(float) {
+  Node* newest = nullptr;
+  for (auto it = toasts.rbegin(); it != toasts.rend() && !newest; ++it) newest = it->get();
+  if (!newest || !newest->parent() || newest->parent()->children().back().get() == newest) return;
+  // A pop-up opened after a toast: the toasts go back on top, oldest first.
+  for (auto& t : toasts)
+    if (Node* n = t.get()) n->SetAsLastSibling();
+}
+
 void ToastManager::SetUpParent(Node* parent) { toastParent = NodeRef(parent ? parent : node()); }
 
 void ToastManager::ShowToast(const std::string& text) {

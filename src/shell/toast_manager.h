@@ -22,6 +22,8 @@ class ToastManager : public Behaviour {
   std::vector<NodeRef> toasts;  // every toast made, oldest first (gone ones are dropped from the front)
 
   void Awake() override;
+  // Keeps the live toasts above whatever opened after them.
+  void Update(float dt) override;
   void SetUpParent(Node* parent);
   void ShowToast(const std::string& text);
 
