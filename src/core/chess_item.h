@@ -36,9 +36,16 @@ class ChessItem : public Behaviour {
   void OriginAnima(float w, float h);
   void SetDisable();
   void SetEnable();
+  // SetDisable or SetEnable, skipped when that is the look it already has.
+  void SetCovered(bool covered);
   void SetButtonDisable();
   void SetButtonEnable();
   void Boom();
+
+ private:
+  // What SetDisable/SetEnable last made of the shade and the button, until another call changes them.
+  enum class Look : uint8_t { Unknown, Enabled, Disabled };
+  Look look_ = Look::Unknown;
 };
 
 }  // namespace tw
