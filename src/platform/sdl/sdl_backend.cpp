@@ -162,7 +162,9 @@ bool SdlBackend::Start(const BackendOptions& options) {
   ttfStarted_ = true;
   IMG_Init(IMG_INIT_PNG);
 
-  int w = options.width, h = options.height;
+  // Headless, nothing looks at the window: pictures are saved from a target made for the purpose
+  // (ReadFrame), so the window's own frame buffer is the smallest there is.
+  int w = options.headless ? 1 : options.width, h = options.headless ? 1 : options.height;
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (!options.headless) {
     // A phone-shaped window that fits the desktop; the renderer letterboxes whatever size it gets.
