@@ -166,9 +166,15 @@ int RunGame(const GameOptions& o) {
       if (o.headless) engine.PushEvent({InputEvent::Type::FocusGained});
       const double frame = 1.0 / 60.0;
       double last = backend->Seconds();
-      bool first = true;
+      bool first = true, soundTried = false;
       while (!engine.quitRequested()) {
         if (o.seconds >= 0 && engine.time() >= o.seconds - 1e-9) break;
+        // The device opens once the first picture is up and the game goes on (the music starts a
+        // second after boot; a run of one frame never waits for the audio thread).
+        if (!first && !soundTried) {
+          soundTried = true;
+          Sound::Init();
+        }
         double dt = frame;
         if (first) {
           // The first frame comes at once, as one frame's step: there is nothing to wait for yet.
@@ -186,11 +192,7 @@ int RunGame(const GameOptions& o) {
         }
         // Headless frames are seen by nobody: draw only the one that is saved.
         engine.Frame(static_cast<float>(dt), !o.headless);
-        if (first) {
-          // The device opens once the first picture is up; the music starts a second after boot.
-          first = false;
-          Sound::Init();
-        }
+        first = false;
       }
       if (o.headless && !o.screenshot.empty()) engine.Draw();
       if (!o.screenshot.empty() && !backend->SaveScreenshot(o.screenshot)) {

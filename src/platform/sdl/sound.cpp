@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <string_view>
 #include <vector>
 
 #include "platform/log.h"
@@ -20,7 +19,6 @@ namespace {
 struct State {
   bool open = false;
   bool paused = false;
-  bool unheard = false;  // the dummy driver: the music is not made, as nobody could hear it
   std::map<std::string, Mix_Chunk*> chunks;  // nullptr remembers a clip that does not exist
   Mix_Music* music = nullptr;
   std::string musicName;
@@ -80,8 +78,6 @@ bool Sound::Init() {
     return false;
   }
   Mix_AllocateChannels(16);
-  const char* driver = SDL_GetCurrentAudioDriver();
-  s.unheard = driver && std::string_view(driver) == "dummy";
   s.open = true;
   s.paused = false;
   return true;
@@ -124,10 +120,6 @@ void Sound::PlayMusic(const std::string& name, float volume) {
     return;
   }
   FreeMusic();
-  if (s.unheard) {
-    s.musicName = name;
-    return;
-  }
   for (const char* ext : {".ogg", ".mp3", ".wav"}) {
     std::string path = Resources::PathOf("sound/" + name + ext);
     if (path.empty()) continue;
