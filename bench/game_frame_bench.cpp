@@ -2,8 +2,8 @@
 // the whole loop as the game runs it, beside the engine bench's flat tree of 300 tweened pictures.
 #include <benchmark/benchmark.h>
 
-#include "real_game.h"
 #include "core/auto_player.h"
+#include "real_game.h"
 
 namespace tw {
 namespace {
