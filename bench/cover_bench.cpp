@@ -5,7 +5,10 @@
 #include <chrono>
 #include <vector>
 
+#include "core/chess_item.h"
+#include "core/game_board_builder.h"
 #include "core/rules/cover.h"
+#include "real_game.h"
 
 namespace {
 
@@ -108,4 +111,33 @@ void BM_CoverAllPairs(benchmark::State& state) {
 }
 BENCHMARK(BM_CoverAllPairs)->Arg(100)->Arg(300)->Arg(600)->Complexity(benchmark::oNSquared);
 
+}  // namespace
+
+// The board's per-frame cover pass on the real level-405 board (300 tiles), as the game calls it:
+// the probes read from the tile nodes, the test, and every tile's shade and button set from it.
+// Idle, nothing moves between frames; moving, every tile is nudged each frame as in the arrival.
+namespace {
+void CoverFramePass(benchmark::State& state, bool moving) {
+  tw::bench::RealGame game;
+  tw::GameBoardBuilder* board = game.ready ? tw::GameBoardBuilder::Find() : nullptr;
+  if (!board) {
+    state.SkipWithError("level 405 did not start");
+    return;
+  }
+  std::vector<tw::Node*> tiles;
+  for (tw::ChessItem* c : board->allChessObjs()) tiles.push_back(c->node());
+  float nudge = 0.25f;
+  for (auto _ : state) {
+    if (moving) {
+      for (tw::Node* n : tiles) n->position.x += nudge;
+      nudge = -nudge;
+    }
+    board->Update(1.f / 60);
+  }
+  state.counters["tiles"] = static_cast<double>(tiles.size());
+}
+void BM_CoverFramePass405Idle(benchmark::State& state) { CoverFramePass(state, false); }
+BENCHMARK(BM_CoverFramePass405Idle)->Unit(benchmark::kMicrosecond);
+void BM_CoverFramePass405Moving(benchmark::State& state) { CoverFramePass(state, true); }
+BENCHMARK(BM_CoverFramePass405Moving)->Unit(benchmark::kMicrosecond);
 }  // namespace

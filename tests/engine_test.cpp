@@ -1,5 +1,12 @@
-// The engine layer on its own: tweens and easings, sequences, timers, lifetimes, hit testing.
+// The engine layer on its own: tweens and easings, sequences, timers, lifetimes, frame walks, hit
+// testing.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/scheduler.h"
@@ -278,6 +285,72 @@ TEST_F(EngineTest, TemplatesBindFieldsAndRefuseMissingPaths) {
   Node* copy = n->Clone(canvas);
   EXPECT_EQ(copy->Find("Top/Title")->text->value, "Hi");
   EXPECT_TRUE(copy->Find("ok")->button->onClick.empty());
+}
+
+// Logs its callbacks as "S:name", "U:name" and "F:name"; `once` runs in its first Update.
+struct Recorder : Behaviour {
+  std::vector<std::string>* log = nullptr;
+  std::function<void()> once;
+  void Start() override { log->push_back("S:" + node()->name); }
+  void Update(float) override {
+    log->push_back("U:" + node()->name);
+    if (auto f = std::exchange(once, nullptr)) f();
+  }
+};
+struct FixedRecorder : Behaviour {
+  int steps = 0;
+  void FixedUpdate(float) override { ++steps; }
+};
+
+TEST_F(EngineTest, FrameWalksSeeTheTreeAsItWasWhenTheyBeganAndStartOnlyWhatIsShown) {
+  std::vector<std::string> log;
+  auto add = [&](Node* parent, const char* name) {
+    Node* n = parent->CreateChild(name);
+    n->AddBehaviour<Recorder>()->log = &log;
+    return n;
+  };
+  Node* a = add(canvas, "A");
+  Node* b = add(canvas, "B");
+  Node* c = add(canvas, "C");
+  Node* e = add(canvas, "E");
+  engine.Frame(1.f / 60, false);
+  EXPECT_EQ(log, (std::vector<std::string>{"S:A", "S:B", "S:C", "S:E", "U:A", "U:B", "U:C", "U:E"}));
+
+  // A changes its siblings mid-walk: the gone one is skipped, the new one waits for the next frame,
+  // the moved ones are visited where they were (and E again under A, where it now is).
+  a->GetBehaviour<Recorder>()->once = [&] {
+    b->DestroyImmediate();
+    add(canvas, "D");
+    c->SetAsFirstSibling();
+    e->SetParent(a);
+  };
+  log.clear();
+  engine.Frame(1.f / 60, false);
+  EXPECT_EQ(log, (std::vector<std::string>{"U:A", "U:E", "U:C", "U:E"}));
+  log.clear();
+  engine.Frame(1.f / 60, false);
+  EXPECT_EQ(log, (std::vector<std::string>{"S:D", "U:C", "U:A", "U:E", "U:D"}));
+
+  // Hidden or disabled, a behaviour does not start; shown and enabled, it starts before its Update.
+  Node* hidden = canvas->CreateChild("H");
+  hidden->SetActive(false);
+  add(hidden, "h");
+  Node* off = add(canvas, "O");
+  off->GetBehaviour<Recorder>()->enabled = false;
+  log.clear();
+  Step(0.5f);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "S:h"), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "S:O"), 0);
+  hidden->SetActive(true);
+  off->GetBehaviour<Recorder>()->enabled = true;
+  log.clear();
+  engine.Frame(1.f / 60, false);
+  EXPECT_EQ(log, (std::vector<std::string>{"S:h", "S:O", "U:C", "U:A", "U:E", "U:D", "U:h", "U:O"}));
+
+  // Fixed steps reach a behaviour that has one, at 50 per second, also when it came after the rest.
+  auto* fixed = add(canvas, "F")->AddBehaviour<FixedRecorder>();
+  Step(1.f);
+  EXPECT_NEAR(fixed->steps, 50, 1);
 }
 
 }  // namespace

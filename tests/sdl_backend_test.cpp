@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +123,33 @@ TEST(SdlBackend, EmojiRendersInColour) {
     }
   EXPECT_GT(coloured, 5000);
   EXPECT_EQ(f.At(50, 50), (std::array<int, 4>{128, 128, 128, 255}));
+}
+
+// The shared atlas page starts low and grows as pictures arrive: what was drawn before still draws
+// the same pixels afterwards, from the same page.
+TEST(SdlBackend, AtlasPageGrowsWithoutChangingWhatItHolds) {
+  auto b = Headless();
+  ASSERT_NE(b, nullptr);
+  const SpriteFrame* apple = b->GetSprite("emoji/1F34E");
+  ASSERT_NE(apple, nullptr);
+  auto draw = [&] {
+    b->BeginFrame(Color{0.5f, 0.5f, 0.5f, 1});
+    Quad(*b, apple->texture, 100, 100, 300, 300, {255, 255, 255, 255}, apple);
+    Quad(*b, b->GetSprite("shape/tile_face")->texture, 400, 100, 600, 300, {255, 255, 255, 255},
+         b->GetSprite("shape/tile_face"));
+    b->EndFrame();
+    return Read(*b).rgba;
+  };
+  std::vector<uint8_t> before = draw();
+  // Forty more pictures of 109 pixels and their gutters fill shelves well past the first height.
+  int placed = 0;
+  for (uint32_t cp = 0x1F345; cp < 0x1F345 + 40; ++cp) {
+    char name[32];
+    std::snprintf(name, sizeof name, "emoji/%X", cp);
+    if (const SpriteFrame* f = b->GetSprite(name)) placed += f->texture == apple->texture;
+  }
+  EXPECT_GT(placed, 30);
+  EXPECT_EQ(draw(), before);
 }
 
 TEST(SdlBackend, LoadsPicturesFromTheDataFolder) {

@@ -139,7 +139,6 @@ int RunGame(const GameOptions& o) {
     std::fprintf(stderr, "tilewright: cannot open the %s\n", o.headless ? "headless renderer" : "window");
     return 1;
   }
-  Sound::Init();
   int code = 0;
   {
     Engine engine(backend.get());
@@ -167,10 +166,20 @@ int RunGame(const GameOptions& o) {
       if (o.headless) engine.PushEvent({InputEvent::Type::FocusGained});
       const double frame = 1.0 / 60.0;
       double last = backend->Seconds();
+      bool first = true, soundTried = false;
       while (!engine.quitRequested()) {
         if (o.seconds >= 0 && engine.time() >= o.seconds - 1e-9) break;
+        // The device opens once the first picture is up and the game goes on (the music starts a
+        // second after boot; a run of one frame never waits for the audio thread).
+        if (!first && !soundTried) {
+          soundTried = true;
+          Sound::Init();
+        }
         double dt = frame;
-        if (!o.fast) {
+        if (first) {
+          // The first frame comes at once, as one frame's step: there is nothing to wait for yet.
+          last = backend->Seconds();
+        } else if (!o.fast) {
           double now = backend->Seconds();
           double elapsed = now - last;
           if (elapsed < frame) {
@@ -183,6 +192,7 @@ int RunGame(const GameOptions& o) {
         }
         // Headless frames are seen by nobody: draw only the one that is saved.
         engine.Frame(static_cast<float>(dt), !o.headless);
+        first = false;
       }
       if (o.headless && !o.screenshot.empty()) engine.Draw();
       if (!o.screenshot.empty() && !backend->SaveScreenshot(o.screenshot)) {

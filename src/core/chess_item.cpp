@@ -84,18 +84,30 @@ void ChessItem::OriginAnima(float w, float h) {
 }
 
 void ChessItem::SetDisable() {
+  look_ = Look::Disabled;
   able = false;
   if (Node* c = cover.get()) c->SetActive(true);
   if (node()->button) node()->button->interactable = false;
 }
 
 void ChessItem::SetEnable() {
+  look_ = Look::Enabled;
   able = true;
   if (Node* c = cover.get()) c->SetActive(false);
   if (node()->button) node()->button->interactable = true;
 }
 
+void ChessItem::SetCovered(bool covered) {
+  // `able` is public: a look is taken as kept only while it still agrees.
+  if (look_ == (covered ? Look::Disabled : Look::Enabled) && able == !covered) return;
+  if (covered)
+    SetDisable();
+  else
+    SetEnable();
+}
+
 void ChessItem::SetButtonDisable() {
+  look_ = Look::Unknown;
   if (Node* c = cover.get()) c->SetActive(false);
   if (node()->collider) node()->collider->enabled = false;
   if (node()->button) node()->button->interactable = false;
@@ -104,6 +116,7 @@ void ChessItem::SetButtonDisable() {
 }
 
 void ChessItem::SetButtonEnable() {
+  look_ = Look::Unknown;
   if (node()->collider) node()->collider->enabled = true;
   if (node()->button) node()->button->interactable = true;
   node()->inputEnabled = true;

@@ -37,11 +37,18 @@ class ChessItem : public Behaviour {
   void OriginAnima(float w, float h);
   void SetDisable();
   void SetEnable();
+  // SetDisable or SetEnable, skipped when that is the look it already has.
+  void SetCovered(bool covered);
   void SetButtonDisable();
   void SetButtonEnable();
   void Boom();
   // How many tiles lie exactly beneath this one: the pile shows as a thicker edge.
   void SetStackDepth(int below);
+
+ private:
+  // What SetDisable/SetEnable last made of the shade and the button, until another call changes them.
+  enum class Look : uint8_t { Unknown, Enabled, Disabled };
+  Look look_ = Look::Unknown;
 };
 
 }  // namespace tw

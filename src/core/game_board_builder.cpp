@@ -34,8 +34,8 @@ bool GameBoardBuilder::lowPhone() const {
 
 ChessItem* GameBoardBuilder::Item(int tileIndex) const {
   if (tileIndex < 0 || tileIndex >= static_cast<int>(items_.size())) return nullptr;
-  Node* n = items_[static_cast<size_t>(tileIndex)].get();
-  return n ? n->GetBehaviour<ChessItem>() : nullptr;
+  // A living tile node keeps its controller (controllers go only with their node).
+  return items_[static_cast<size_t>(tileIndex)].get() ? chess_[static_cast<size_t>(tileIndex)] : nullptr;
 }
 
 std::vector<ChessItem*> GameBoardBuilder::allChessObjs() const {
@@ -77,6 +77,7 @@ void GameBoardBuilder::CreatBoard(const GamePlayData& playData) {
   for (auto& r : items_)
     if (Node* n = r.get()) n->DestroyImmediate();
   items_.clear();
+  chess_.clear();
   for (int i = 0; i < board.TileTotal(); ++i) {
     Node* n = Templates::Instantiate(chessPrefab, parent);
     if (!n) return;
@@ -89,6 +90,7 @@ void GameBoardBuilder::CreatBoard(const GamePlayData& playData) {
       c->SetupWithId(t.id, PictureOf(t.id));
     n->SetActive(false);
     items_.push_back(NodeRef(n));
+    chess_.push_back(c);
   }
   SyncPlaces();
   if (level != 1) {
@@ -135,23 +137,27 @@ void GameBoardBuilder::ApplyCover() {
 
 void GameBoardBuilder::ApplyFrameCover() {
   const auto& order = board.order();
+  // The test runs again only when a tile moved, arrived, left or changed layer or box; otherwise
+  // the shades of the last frame stand. A tile gone since keeps its last probe, as it always did.
+  bool changed = probes_.size() != order.size();
   probes_.resize(order.size());
-  covered_.assign(order.size(), 0);
+  covered_.resize(order.size());
+  frame_.resize(order.size());
   for (size_t k = 0; k < order.size(); ++k) {
-    ChessItem* c = Item(order[k]);
+    ChessItem* c = frame_[k] = Item(order[k]);
     if (!c) continue;
     Node* n = c->node();
-    probes_[k] = {n->position.x, n->position.y, c->layoutIndex,
-                  n->activeSelf() && n->collider && n->collider->enabled};
-  }
-  tester_.Compute(probes_, covered_);
-  for (size_t k = 0; k < order.size(); ++k)
-    if (ChessItem* c = Item(order[k])) {
-      if (covered_[k])
-        c->SetDisable();
-      else
-        c->SetEnable();
+    rules::CoverProbe p{n->position.x, n->position.y, c->layoutIndex,
+                        n->activeSelf() && n->collider && n->collider->enabled};
+    rules::CoverProbe& old = probes_[k];
+    if (!(p.x == old.x && p.y == old.y && p.layer == old.layer && p.box == old.box)) {
+      changed = true;
+      old = p;
     }
+  }
+  if (changed) tester_.Compute(probes_, covered_);
+  for (size_t k = 0; k < order.size(); ++k)
+    if (ChessItem* c = frame_[k]) c->SetCovered(covered_[k] != 0);
 }
 
 void GameBoardBuilder::DisableCoverChess() {

@@ -60,6 +60,8 @@ class GameBoardBuilder : public ScreenSingleton<GameBoardBuilder> {
   bool lowPhone() const;
 
   std::vector<NodeRef> items_;
+  std::vector<ChessItem*> chess_;  // the controller of items_[i], valid while that node lives
+  std::vector<ChessItem*> frame_;  // the frame cover pass's tiles in board order, for that pass only
   std::vector<int32_t> pictures_;  // kind k -> chessSprite[pictures_[k - 1]]
   rules::CoverTester tester_;
   std::vector<rules::CoverProbe> probes_;

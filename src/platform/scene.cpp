@@ -11,14 +11,16 @@ namespace tw {
 // ---- NodeRef --------------------------------------------------------------------------------
 
 NodeRef::NodeRef(Node* node) {
-  if (node) node_ = node->weak_from_this();
+  if (node) {
+    node_ = node->weak_from_this();
+    if (!node_.expired()) raw_ = node;
+  }
 }
 
 Node* NodeRef::get() const {
-  // The tree owns the node; a weak lock only tells whether it still exists.
-  auto p = node_.lock();
-  if (!p || p->destroyed_) return nullptr;
-  return p.get();
+  // The tree owns the node; the weak handle only tells whether it still exists.
+  if (!raw_ || node_.expired() || raw_->destroyed_) return nullptr;
+  return raw_;
 }
 
 NodePtr NodeRef::lock() const {
@@ -28,6 +30,50 @@ NodePtr NodeRef::lock() const {
 }
 
 NodeRef Behaviour::nodeRef() const { return NodeRef(node_); }
+
+// ---- what the frame walks need to visit -----------------------------------------------------------
+
+namespace {
+// Behaviours with a Start of their own that has not run yet: while none of them sits in the shown
+// tree, the start walk has nothing to do.
+std::vector<Behaviour*>& WaitingStart() {
+  static std::vector<Behaviour*> list;
+  return list;
+}
+// Behaviours with a fixed step of their own: with none, the fixed-step walk is skipped.
+int g_fixedUpdaters = 0;
+
+// A walk going through a node's children, and their list as it was if it changed on the way.
+struct WalkFrame {
+  Node* node = nullptr;
+  bool copied = false;
+  std::vector<NodePtr> copy;
+};
+// Frames by depth; kept between walks, so that a walk allocates nothing while no list changes.
+std::vector<WalkFrame>& WalkStack() {
+  static std::vector<WalkFrame> stack;
+  return stack;
+}
+size_t g_walkDepth = 0;
+}  // namespace
+
+Behaviour::~Behaviour() {
+  if (waitingStart_) {
+    auto& w = WaitingStart();
+    w.erase(std::find(w.begin(), w.end(), this));
+  }
+  if (countedFixed_) --g_fixedUpdaters;
+}
+
+void Node::BeforeChildrenChange() {
+  if (walkers_ == 0) return;
+  auto& stack = WalkStack();
+  for (size_t d = 0; d < g_walkDepth; ++d)
+    if (stack[d].node == this && !stack[d].copied) {
+      stack[d].copy = children_;
+      stack[d].copied = true;
+    }
+}
 
 // ---- Node -----------------------------------------------------------------------------------
 
@@ -79,10 +125,12 @@ Node* Node::AddChild(NodePtr child, int index) {
   if (!child) return nullptr;
   bool wasActive = child->activeInHierarchy();
   if (child->parent_) {
+    child->parent_->BeforeChildrenChange();
     auto& sib = child->parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), child), sib.end());
   }
   child->parent_ = this;
+  BeforeChildrenChange();
   if (index < 0 || index > static_cast<int>(children_.size()))
     children_.push_back(child);
   else
@@ -126,6 +174,7 @@ int Node::siblingIndex() const {
 
 void Node::SetSiblingIndex(int index) {
   if (!parent_) return;
+  parent_->BeforeChildrenChange();
   auto& sib = parent_->children_;
   NodePtr self = shared_from_this();
   sib.erase(std::remove(sib.begin(), sib.end(), self), sib.end());
@@ -221,6 +270,7 @@ void Node::DestroyNow() {
   NodePtr self = shared_from_this();  // keep alive until we return
   MarkDestroyed();
   if (parent_) {
+    parent_->BeforeChildrenChange();
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), self), sib.end());
     parent_ = nullptr;
@@ -230,6 +280,14 @@ void Node::DestroyNow() {
 Behaviour* Node::AttachBehaviour(std::unique_ptr<Behaviour> b, bool awake) {
   Behaviour* raw = b.get();
   raw->node_ = this;
+  if (raw->hasStart_ && !raw->started_ && !raw->waitingStart_) {
+    WaitingStart().push_back(raw);
+    raw->waitingStart_ = true;
+  }
+  if (raw->hasFixedUpdate_ && !raw->countedFixed_) {
+    ++g_fixedUpdaters;
+    raw->countedFixed_ = true;
+  }
   behaviours_.push_back(std::move(b));
   if (awake) AwakeBehaviour(raw);
   return raw;
@@ -411,6 +469,39 @@ float Scene::ScaleFactorOf(const Node* canvasNode) const {
   return std::exp(lw + (lh - lw) * m);
 }
 
+template <typename F>
+void Scene::WalkChildren(Node* n, F&& visit) {
+  if (n->children_.empty()) return;
+  auto& stack = WalkStack();
+  const size_t d = g_walkDepth++;
+  if (stack.size() <= d) stack.resize(d + 1);
+  stack[d].node = n;
+  stack[d].copied = false;
+  ++n->walkers_;
+  for (size_t i = 0;; ++i) {
+    WalkFrame& f = stack[d];  // deeper walks may grow the stack
+    Node* c;
+    if (f.copied) {
+      if (i >= f.copy.size()) break;
+      c = f.copy[i].get();
+    } else {
+      if (i >= n->children_.size()) break;
+      c = n->children_[i].get();
+    }
+    visit(c);
+  }
+  // n is still held: by its parent's list, or by the copy its parent's walk made before dropping it.
+  --n->walkers_;
+  --g_walkDepth;
+  stack[d].node = nullptr;
+  if (stack[d].copied) {
+    stack[d].copied = false;
+    std::vector<NodePtr> last = std::move(stack[d].copy);  // may free nodes: not while in the stack
+    stack[d].copy = std::vector<NodePtr>();
+    last.clear();
+  }
+}
+
 namespace {
 void UpdateWalk(Node* n, float dt, bool fixed) {
   if (!n->activeSelf() || n->destroyed()) return;
@@ -424,31 +515,59 @@ void UpdateWalk(Node* n, float dt, bool fixed) {
       b->Update(dt);
     if (n->destroyed()) return;
   }
-  auto kids = n->children();
-  for (auto& c : kids) UpdateWalk(c.get(), dt, fixed);
-}
-
-void StartWalk(Node* n, std::vector<Behaviour*>& out) {
-  if (!n->activeSelf() || n->destroyed()) return;
-  for (auto& b : n->behaviours()) out.push_back(b.get());
-  for (auto& c : n->children()) StartWalk(c.get(), out);
+  Scene::WalkChildren(n, [&](Node* c) { UpdateWalk(c, dt, fixed); });
 }
 }  // namespace
 
+void Scene::StartWalk(Node* n) {
+  if (!n->activeSelf() || n->destroyed()) return;
+  for (auto& b : n->behaviours())
+    if (b->hasStart_ && !b->started_) starting_.push_back(b.get());
+  for (auto& c : n->children()) StartWalk(c.get());
+}
+
+bool Scene::AnyWaitingStart() const {
+  auto& w = WaitingStart();
+  // Started and dead ones leave the list; the rest wait for their node to be shown.
+  w.erase(std::remove_if(w.begin(), w.end(),
+                         [](Behaviour* b) {
+                           if (b->alive_ && !b->started_) return false;
+                           b->waitingStart_ = false;
+                           return true;
+                         }),
+          w.end());
+  for (Behaviour* b : w) {
+    if (!b->enabled || !b->node_) continue;
+    const Node* top = b->node_;
+    bool shown = true;
+    for (; top->parent_; top = top->parent_)
+      if (!top->active_ || top->destroyed_) shown = false;
+    if (shown && top == root_.get() && root_->active_ && !root_->destroyed_) return true;
+  }
+  return false;
+}
+
 void Scene::UpdateBehaviours(float dt) {
-  // Start runs once for every behaviour before its first Update.
-  std::vector<Behaviour*> all;
-  StartWalk(root_.get(), all);
-  for (Behaviour* b : all) {
-    if (b->alive_ && b->enabled && !b->started_ && b->node_ && !b->node_->destroyed()) {
-      b->started_ = true;
-      b->Start();
+  // Start runs once for every behaviour before its first Update, in tree order. Only a behaviour
+  // that waits, is enabled and is shown can start now; a Start may enable or show others.
+  if (AnyWaitingStart()) {
+    starting_.clear();
+    StartWalk(root_.get());
+    for (size_t i = 0; i < starting_.size(); ++i) {
+      Behaviour* b = starting_[i];
+      if (b->alive_ && b->enabled && !b->started_ && b->node_ && !b->node_->destroyed()) {
+        b->started_ = true;
+        b->Start();
+      }
     }
+    starting_.clear();
   }
   UpdateWalk(root_.get(), dt, false);
 }
 
-void Scene::FixedUpdateBehaviours(float dt) { UpdateWalk(root_.get(), dt, true); }
+void Scene::FixedUpdateBehaviours(float dt) {
+  if (g_fixedUpdaters > 0) UpdateWalk(root_.get(), dt, true);
+}
 
 void Scene::QueueDestroy(Node* node) { pendingDestroy_.push_back(NodeRef(node)); }
 
@@ -552,11 +671,13 @@ std::vector<Node*> Scene::OverlapBox(Vec2 worldCenter, Vec2 worldSize) const {
 }
 
 void Scene::ApplyLayouts() {
-  std::function<void(Node*)> walk = [&](Node* n) {
+  // A plain recursive lambda, and one buffer for every group's children: no allocation per frame.
+  auto walk = [this](auto& self, Node* n) -> void {
     if (!n->activeSelf() || n->destroyed()) return;
     if (n->layout) {
       const LayoutGroup& L = *n->layout;
-      std::vector<Node*> kids;
+      std::vector<Node*>& kids = layoutKids_;  // used up before the walk goes deeper
+      kids.clear();
       for (auto& c : n->children())
         if (c->activeSelf() && !c->destroyed()) kids.push_back(c.get());
       Vec2 size = n->RectSize();
@@ -631,9 +752,9 @@ void Scene::ApplyLayouts() {
         }
       }
     }
-    for (auto& c : n->children()) walk(c.get());
+    for (auto& c : n->children()) self(self, c.get());
   };
-  walk(root_.get());
+  walk(walk, root_.get());
 }
 
 // ---- Binder -----------------------------------------------------------------------------------

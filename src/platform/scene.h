@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -25,7 +26,7 @@ using NodePtr = std::shared_ptr<Node>;
 class NodeRef {
  public:
   NodeRef() = default;
-  NodeRef(const NodePtr& node) : node_(node) {}  // NOLINT: implicit on purpose
+  NodeRef(const NodePtr& node) : node_(node), raw_(node.get()) {}  // NOLINT: implicit on purpose
   NodeRef(Node* node);                          // NOLINT: from a live node in the tree
   Node* get() const;
   Node* operator->() const { return get(); }
@@ -33,10 +34,16 @@ class NodeRef {
   explicit operator bool() const { return get() != nullptr; }
   NodePtr lock() const;
   bool operator==(const NodeRef& o) const { return get() == o.get(); }
-  void reset() { node_.reset(); }
+  void reset() {
+    node_.reset();
+    raw_ = nullptr;
+  }
 
  private:
+  // Nodes live and die on the main thread: while the weak handle has not expired, the raw pointer
+  // is the node, and get() needs no lock (no reference count going up and down).
   std::weak_ptr<Node> node_;
+  Node* raw_ = nullptr;
 };
 
 // ---- components ---------------------------------------------------------------------------
@@ -164,9 +171,12 @@ enum PointerMask : unsigned {
   kPointerDrag = 8,
 };
 
+// Which engine callbacks a controller class has of its own, known where its type is.
+struct BehaviourHooks;
+
 class Behaviour {
  public:
-  virtual ~Behaviour() = default;
+  virtual ~Behaviour();
   Node* node() const { return node_; }
   NodeRef nodeRef() const;
   bool enabled = true;
@@ -206,12 +216,31 @@ class Behaviour {
  private:
   friend class Node;
   friend class Scene;
+  friend struct BehaviourHooks;
   Node* node_ = nullptr;
   bool alive_ = true;
   bool started_ = false;
+  // Unknown types (made behind a base pointer) count as having both, so nothing is ever skipped.
+  bool hasStart_ = true, hasFixedUpdate_ = true;
+  bool waitingStart_ = false, countedFixed_ = false;  // entered in the engine's lists
   bool awoken_ = false;
   bool enabledCalled_ = false;
   std::vector<Subscription> subscriptions_;
+};
+
+struct BehaviourHooks {
+  // A class that does not override a callback names Behaviour's own through its member pointer.
+  template <typename T>
+  static void Note(T* b) {
+    b->hasStart_ = !std::is_same_v<decltype(&T::Start), void (Behaviour::*)()>;
+    b->hasFixedUpdate_ = !std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)(float)>;
+  }
+  template <typename T, typename... Args>
+  static std::unique_ptr<T> Make(Args&&... args) {
+    auto b = std::make_unique<T>(std::forward<Args>(args)...);
+    Note(b.get());
+    return b;
+  }
 };
 
 // ---- nodes ----------------------------------------------------------------------------------
@@ -286,7 +315,7 @@ class Node : public std::enable_shared_from_this<Node> {
   // Behaviours.
   template <typename T, typename... Args>
   T* AddBehaviour(Args&&... args) {
-    auto b = std::make_unique<T>(std::forward<Args>(args)...);
+    auto b = BehaviourHooks::Make<T>(std::forward<Args>(args)...);
     T* raw = b.get();
     AttachBehaviour(std::move(b));
     return raw;
@@ -340,6 +369,8 @@ class Node : public std::enable_shared_from_this<Node> {
   void PropagateActive(bool wasActive);
   void MarkDestroyed();
   Node* CloneInto(Node* newParent) const;
+  // Before children_ changes: a walk that is going through them goes on over the list as it was.
+  void BeforeChildrenChange();
 
   Node* parent_ = nullptr;
   Scene* scene_ = nullptr;  // set on the scene root, found through parents otherwise
@@ -349,6 +380,7 @@ class Node : public std::enable_shared_from_this<Node> {
   bool active_ = true;
   bool destroyed_ = false;
   bool pendingDestroy_ = false;
+  int walkers_ = 0;  // walks now going through children_
 };
 
 // ---- the scene --------------------------------------------------------------------------------
@@ -389,12 +421,23 @@ class Scene {
   // destroy its own node from inside one of its handlers.
   void Bury(std::unique_ptr<Behaviour> b) { graveyard_.push_back(std::move(b)); }
 
+  // Calls visit(child) for each child of n as they were when the walk began, without copying the
+  // list unless it changes on the way (then the walk goes on over a copy of it as it was).
+  template <typename F>
+  static void WalkChildren(Node* n, F&& visit);
+
  private:
+  void StartWalk(Node* n);
+  bool AnyWaitingStart() const;
+
   NodePtr root_;
   Vec2 screenSize_{720, 1280};
   std::vector<NodeRef> pendingDestroy_;
   std::vector<std::unique_ptr<Behaviour>> graveyard_;
   bool tornDown_ = false;
+  // Kept between frames so that the start and layout walks do not allocate.
+  std::vector<Behaviour*> starting_;
+  std::vector<Node*> layoutKids_;
 };
 
 // Walks a subtree's behaviours for Bind: resolves controller fields to nodes by path.

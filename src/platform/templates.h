@@ -17,7 +17,7 @@ class Templates {
 
   template <typename T>
   static void RegisterController(const std::string& name) {
-    RegisterFactory(name, [] { return std::make_unique<T>(); });
+    RegisterFactory(name, [] { return BehaviourHooks::Make<T>(); });
   }
   static void RegisterFactory(const std::string& name, Factory factory);
   static bool HasController(const std::string& name);

@@ -125,6 +125,7 @@ class SdlBackend final : public Backend {
   Uint64 startCounter_ = 0;
   double counterPeriod_ = 0;
   FrameRecord current_, finished_;
+  std::vector<RenderVertex> scaled_;
 };
 
 SdlBackend::~SdlBackend() {
@@ -162,7 +163,9 @@ bool SdlBackend::Start(const BackendOptions& options) {
   ttfStarted_ = true;
   IMG_Init(IMG_INIT_PNG);
 
-  int w = options.width, h = options.height;
+  // Headless, nothing looks at the window: pictures are saved from a target made for the purpose
+  // (ReadFrame), so the window's own frame buffer is the smallest there is.
+  int w = options.headless ? 1 : options.width, h = options.headless ? 1 : options.height;
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (!options.headless) {
     // A phone-shaped window that fits the desktop; the renderer letterboxes whatever size it gets.
@@ -304,7 +307,14 @@ void SdlBackend::BeginFrame(Color clear) {
 void SdlBackend::Draw(int texture, const RenderVertex* v, int vertexCount, const int* indices,
                       int indexCount) {
   SDL_Texture* t = nullptr;
-  if (texture >= 0 && !(t = registry_->Find(texture, frame_))) return;
+  float vScale = 1;
+  if (texture >= 0 && !(t = registry_->Find(texture, frame_, &vScale))) return;
+  if (vScale != 1) {
+    // An atlas page not yet at full height: v times a power of two, exact in floating point.
+    scaled_.assign(v, v + vertexCount);
+    for (RenderVertex& s : scaled_) s.v *= vScale;
+    v = scaled_.data();
+  }
   SDL_RenderGeometryRaw(renderer_, t, &v->x, sizeof(RenderVertex), reinterpret_cast<const SDL_Color*>(&v->r),
                         sizeof(RenderVertex), &v->u, sizeof(RenderVertex), vertexCount, indices, indexCount,
                         sizeof(int));

@@ -11,9 +11,9 @@ TextureRegistry::~TextureRegistry() {
   for (auto& [id, e] : entries_) SDL_DestroyTexture(e.texture);
 }
 
-int TextureRegistry::Add(SDL_Texture* texture, uint64_t* lastUse) {
+int TextureRegistry::Add(SDL_Texture* texture, uint64_t* lastUse, float vScale) {
   int id = nextId_++;
-  entries_[id] = {texture, lastUse};
+  entries_[id] = {texture, lastUse, vScale};
   return id;
 }
 
@@ -24,11 +24,20 @@ void TextureRegistry::Remove(int id) {
   entries_.erase(it);
 }
 
-SDL_Texture* TextureRegistry::Find(int id, uint64_t frame) const {
+SDL_Texture* TextureRegistry::Find(int id, uint64_t frame, float* vScale) const {
   auto it = entries_.find(id);
   if (it == entries_.end()) return nullptr;
   if (it->second.lastUse) *it->second.lastUse = frame;
+  if (vScale) *vScale = it->second.vScale;
   return it->second.texture;
+}
+
+void TextureRegistry::Replace(int id, SDL_Texture* texture, float vScale) {
+  auto it = entries_.find(id);
+  if (it == entries_.end()) return;
+  SDL_DestroyTexture(it->second.texture);
+  it->second.texture = texture;
+  it->second.vScale = vScale;
 }
 
 SDL_Texture* TextureRegistry::Create(const uint32_t* pixels, int width, int height) const {
@@ -44,9 +53,26 @@ SDL_Texture* TextureRegistry::Create(const uint32_t* pixels, int width, int heig
 }
 
 bool Atlas::NewPage() {
-  SDL_Texture* t = registry_.Create(nullptr, pageSize_, pageSize_);
+  const int height = std::min(kFirstHeight, pageSize_);
+  SDL_Texture* t = registry_.Create(nullptr, pageSize_, height);
   if (!t) return false;
-  pages_.push_back({registry_.Add(t), t});
+  const float vScale = static_cast<float>(pageSize_) / static_cast<float>(height);
+  pages_.push_back({registry_.Add(t, nullptr, vScale), t, height});
+  return true;
+}
+
+bool Atlas::Grow(Page& page, int needed) {
+  int height = page.height;
+  while (height < needed && height < pageSize_) height = std::min(pageSize_, height * 2);
+  if (height < needed) return false;
+  // The same uploads into the same places of a blank page as the first time: the same pixels.
+  SDL_Texture* t = registry_.Create(nullptr, pageSize_, height);
+  if (!t) return false;
+  for (const Cell& c : page.cells) SDL_UpdateTexture(t, &c.rect, c.pixels.data(), c.rect.w * 4);
+  registry_.Replace(page.id, t, static_cast<float>(pageSize_) / static_cast<float>(height));
+  page.texture = t;
+  page.height = height;
+  if (height == pageSize_) page.cells = std::vector<Cell>();
   return true;
 }
 
@@ -64,6 +90,7 @@ bool Atlas::Add(const uint32_t* pixels, int width, int height, SpriteFrame& out)
     if (!NewPage()) return false;
     page = &pages_.back();
   }
+  if (page->y + ch > page->height && !Grow(*page, page->y + ch)) return false;
   std::vector<uint32_t> cell(static_cast<size_t>(cw) * ch);
   for (int y = 0; y < ch; ++y) {
     int sy = std::clamp(y - kGutter, 0, height - 1);
@@ -74,6 +101,7 @@ bool Atlas::Add(const uint32_t* pixels, int width, int height, SpriteFrame& out)
   }
   SDL_Rect rect{page->x, page->y, cw, ch};
   SDL_UpdateTexture(page->texture, &rect, cell.data(), cw * 4);
+  if (page->height < pageSize_) page->cells.push_back({rect, std::move(cell)});
   const float s = 1.f / static_cast<float>(pageSize_);
   out.texture = page->id;
   out.u0 = static_cast<float>(page->x + kGutter) * s;

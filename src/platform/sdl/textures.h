@@ -19,9 +19,12 @@ class TextureRegistry {
   TextureRegistry& operator=(const TextureRegistry&) = delete;
 
   // Takes ownership. `lastUse`, when given, is stamped with the frame number whenever the texture is drawn.
-  int Add(SDL_Texture* texture, uint64_t* lastUse = nullptr);
+  int Add(SDL_Texture* texture, uint64_t* lastUse = nullptr, float vScale = 1);
   void Remove(int id);
-  SDL_Texture* Find(int id, uint64_t frame) const;
+  // `vScale`, when given, gets the factor that the texture's v coordinates need (see Atlas).
+  SDL_Texture* Find(int id, uint64_t frame, float* vScale = nullptr) const;
+  // Puts another texture under the same id (the old one is destroyed).
+  void Replace(int id, SDL_Texture* texture, float vScale);
   // A static, blending texture from straight-alpha ARGB8888 pixels; nullptr on failure.
   SDL_Texture* Create(const uint32_t* pixels, int width, int height) const;
   SDL_Renderer* Renderer() const { return renderer_; }
@@ -30,6 +33,7 @@ class TextureRegistry {
   struct Entry {
     SDL_Texture* texture;
     uint64_t* lastUse;
+    float vScale = 1;
   };
   SDL_Renderer* renderer_;
   std::unordered_map<int, Entry> entries_;
@@ -37,7 +41,11 @@ class TextureRegistry {
 };
 
 // Shelf-packed pages; every picture gets a gutter of repeated edge pixels so that bilinear
-// filtering never bleeds a neighbour in.
+// filtering never bleeds a neighbour in. A page is as wide as it will ever be but only as high as its
+// shelves need: when a shelf does not fit it doubles in height, made anew from the cells placed so
+// far (kept until the page is at full height), so a game that shows few pictures does not hold a
+// whole page. Coordinates stay those of the full square page; the registry gives the drawing the
+// power of two that maps v onto the texture as it is (exact in floating point).
 class Atlas {
  public:
   Atlas(TextureRegistry& registry, int pageSize) : registry_(registry), pageSize_(pageSize) {}
@@ -46,12 +54,20 @@ class Atlas {
 
  private:
   static constexpr int kGutter = 2;
+  static constexpr int kFirstHeight = 256;
+  struct Cell {
+    SDL_Rect rect;
+    std::vector<uint32_t> pixels;
+  };
   struct Page {
     int id;
     SDL_Texture* texture;
+    int height;
     int x = 0, y = 0, shelf = 0;
+    std::vector<Cell> cells;  // while the page may still grow
   };
   bool NewPage();
+  bool Grow(Page& page, int needed);
   TextureRegistry& registry_;
   int pageSize_;
   std::vector<Page> pages_;
