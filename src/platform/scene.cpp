@@ -266,6 +266,7 @@ Node* Node::CloneInto(Node* newParent) const {
   copy->collider = collider;
   copy->canvas = canvas;
   copy->layout = layout;
+  copy->line = line;
   copy->active_ = active_;
   Node* raw = newParent ? newParent->AddChild(copy) : copy.get();
   for (auto& c : children_)

@@ -10,6 +10,7 @@
 
 #include "platform/event.h"
 #include "platform/lifetime.h"
+#include "platform/line.h"
 #include "platform/math.h"
 #include "platform/render.h"
 
@@ -208,6 +209,7 @@ class Node : public std::enable_shared_from_this<Node> {
   std::optional<BoxCollider> collider;
   std::optional<Canvas> canvas;
   std::optional<LayoutGroup> layout;
+  std::optional<Line> line;
 
   // Activity.
   bool activeSelf() const { return active_; }
