@@ -78,6 +78,10 @@ void GameApp::RegisterControllers() {
 
 Node* GameApp::Boot(Engine& engine) {
   RegisterControllers();
+  HomeHooks::OpenPushMode = [] {
+    Engine* e = Engine::Current();
+    if (e && !PushGamePlay::Find()) PushGamePlay::Open(e->scene().root());
+  };
   // Reads the player's sound switches and starts the music.
   AudioManager::instance();
   return Templates::Instantiate("StartScreen", engine.scene().root());

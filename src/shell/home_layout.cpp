@@ -26,6 +26,7 @@ void HomeHooks::Clear() {
   TaskUnlockQuick = {};
   PartyHasFreePlay = {};
   SetupWithMyInfo = {};
+  OpenPushMode = {};
 }
 
 namespace {

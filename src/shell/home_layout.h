@@ -29,6 +29,7 @@ struct HomeHooks {
   static inline std::function<void(Node* page)> TaskUnlockQuick;    // waits for the tasks page (TaskUI)
   static inline std::function<bool()> PartyHasFreePlay;  // waits for the party hub (PartyManager)
   static inline std::function<void(Node* avatar)> SetupWithMyInfo;  // waits for the profile (AvatarSetup)
+  static inline std::function<void()> OpenPushMode;  // the push mode screen (set by the app)
 
   // Notices those managers raise.
   static inline Event<> OnTaskRefresh;       // the task list changed

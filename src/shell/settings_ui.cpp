@@ -7,6 +7,7 @@
 #include "platform/http.h"
 #include "platform/localization.h"
 #include "services/app_info.h"
+#include "shell/home_layout.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw {
@@ -18,6 +19,7 @@ void Settings::Bind(Binder& b) {
   b("policyBtn", policyBtn);
   b("feedbackBtn", feedbackBtn);
   b.Optional("themeBtn", themeBtn);
+  b.Optional("pushBtn", pushBtn);
   b("closeBtn", closeBtn);
 }
 
@@ -28,6 +30,11 @@ void Settings::Awake() {
   OnPress(feedbackBtn, [this] { PressFeedback(); });
   OnPress(themeBtn, [this] { PressTheme(); });
   OnPress(closeBtn, [this] { PressClose(); });
+#ifndef NDEBUG
+  // A try-out screen for developers: release builds do not offer it.
+  ui::SetActive(pushBtn, true);
+  OnPress(pushBtn, [this] { PressPush(); });
+#endif
 }
 
 std::string Settings::StorePageLink() {
@@ -56,6 +63,11 @@ void Settings::PressFeedback() { Device::OpenURL(FeedbackLink()); }
 
 void Settings::PressTheme() {
   if (PopUpManager* pm = PopUpManager::instance()) pm->ShowCard(pm->skinList);
+}
+
+void Settings::PressPush() {
+  PressClose();
+  if (HomeHooks::OpenPushMode) HomeHooks::OpenPushMode();
 }
 
 void Settings::PressClose() {
