@@ -2,9 +2,11 @@
 // tester fields, on the stepped clock.
 #include <algorithm>
 
+#include "core/auto_player.h"
 #include "modes/push_game_play.h"
 #include "platform/text_field.h"
 #include "player/theme_manager.h"
+#include "shell/pop_up_manager.h"
 #include "support/game_fixture.h"
 
 namespace tw {
@@ -247,6 +249,53 @@ TEST_F(PushModeLookTest, MidPlayAndTheTesterFields) {
   harness->Step(6.f);
   EXPECT_EQ(Kinds()[0], 1);
   Shot("push_typed_sequence.png");
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+class PushModeEntryTest : public testing::GameTest {};
+
+// Debug builds list the mode on the settings card; release builds do not offer it at all.
+TEST_F(PushModeEntryTest, SettingsCardOpensItOnlyInDebugBuildsAndItCanBeLeft) {
+  BootToHome();
+  PopUpManager::instance()->ShowSettings();
+  harness->Step(1.f);
+  Node* card = PopUpManager::instance()->FindOpen("Settings");
+  ASSERT_NE(card, nullptr);
+  Node* btn = card->Find("PushBtn");
+  ASSERT_NE(btn, nullptr);
+#ifdef NDEBUG
+  EXPECT_FALSE(btn->activeInHierarchy());
+#else
+  ASSERT_TRUE(harness->TapNode(btn));
+  harness->Step(1.f);
+  ASSERT_NE(PushGamePlay::Find(), nullptr);
+  EXPECT_TRUE(harness->StepUntil([] { return !PushGamePlay::Find()->allChess.empty(); }, 1.f));
+  ASSERT_TRUE(harness->Tap("PushGame/Screen/Top/CloseBtn"));
+  harness->Frame();
+  EXPECT_EQ(PushGamePlay::Find(), nullptr);
+  EXPECT_EQ(harness->Find("PushGame"), nullptr);
+#endif
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// The bot plays the mode through the same taps as a finger: it picks triples of the tiles on screen.
+TEST_F(PushModeTest, TheBotPicksTriplesThroughTaps) {
+  AutoPlayer* bot = AutoPlayer::instance();
+  ASSERT_NE(bot, nullptr);
+  bot->screenTarget = [] { return PushGamePlay::Find() ? PushGamePlay::Find()->BotTap() : nullptr; };
+  int picked = 0;
+  auto sub = PushGamePlay::OnRemoved.Add([&](int32_t, bool byPlayer) { picked += byPlayer ? 1 : 0; });
+  EXPECT_TRUE(harness->StepUntil([&] { return picked >= 2; }, 40.f));
 }
 
 }  // namespace

@@ -146,6 +146,7 @@ int RunGame(const GameOptions& o) {
   int code = 0;
   {
     Engine engine(backend.get());
+    Subscription pushRemovals;
     Node* start = GameApp::Boot(engine);
     if (!start) {
       std::fprintf(stderr, "tilewright: the start screen could not be built (see the log)\n");
@@ -158,6 +159,21 @@ int RunGame(const GameOptions& o) {
           std::fflush(stdout);
         };
         bot->quitWhenDone = o.headless && o.seconds < 0;
+        if (o.pushMode) {
+          bot->screenTarget = [] {
+            PushGamePlay* push = PushGamePlay::Find();
+            return push ? push->BotTap() : nullptr;
+          };
+          // One line per triple that leaves; unattended runs end after the third.
+          pushRemovals = PushGamePlay::OnRemoved.Add(
+              [bot, quit = bot->quitWhenDone, removed = 0](int32_t kind, bool byPlayer) mutable {
+                if (bot->report)
+                  bot->report("push " + std::string(byPlayer ? "picked" : "matched") + " three of kind " +
+                              std::to_string(kind + 1));
+                if (quit && ++removed >= 3)
+                  if (Engine* e = Engine::Current()) e->RequestQuit();
+              });
+        }
       }
       // The push mode is a screen of its own over everything else; nothing in the game opens it.
       if (o.pushMode && !PushGamePlay::Open(engine.scene().root())) {

@@ -65,6 +65,7 @@ void PushGamePlay::Bind(Binder& b) {
   b("backgraound", backgraound);
   b("resetBtn", resetBtn);
   b("changeBtn", changeBtn);
+  b.Optional("closeBtn", closeBtn);
   b("message", message);
   b.Behaviour("stepInput", stepInput);
   b.Behaviour("colorInput", colorInput);
@@ -74,6 +75,12 @@ void PushGamePlay::Awake() {
   if (!RegisterSingleton()) return;
   ui::OnClick(resetBtn, [this] { Reset(); });
   ui::OnClick(changeBtn, [this] { ChangeList(); });
+  // Opened over the game (debug builds' settings card), it can be left again; the whole screen goes.
+  ui::OnClick(closeBtn, [this] {
+    Node* top = node();
+    while (top->parent() && top->parent()->parent()) top = top->parent();
+    top->Destroy();
+  });
   // Enter in a tester field applies it at once.
   if (stepInput) Listen(stepInput->Submitted, [this](const std::string&) { Reset(); });
   if (colorInput) Listen(colorInput->Submitted, [this](const std::string&) { Reset(); });
@@ -276,8 +283,15 @@ void PushGamePlay::FinishRemoval() {
   if (!removal_) return;
   Removal r = std::move(*removal_);
   removal_.reset();
+  int32_t kind = -1;
+  for (auto& ref : r.tiles)
+    if (Node* n = ref.get())
+      if (auto* c = n->GetBehaviour<PushChess>()) kind = c->id;
   for (auto& ref : r.tiles)
     if (Node* n = ref.get()) LeaveChain(n);
+  NodeRef self(node());
+  if (kind >= 0) OnRemoved.Raise(kind, r.byPlayer);
+  if (!self) return;
   if (r.byPlayer)
     selectChess.clear();
   else
@@ -318,6 +332,39 @@ std::optional<std::vector<int32_t>> PushGamePlay::ParseSequence(const std::strin
   }
   if (out.empty() || text.back() == ',') return std::nullopt;
   return out;
+}
+
+Node* PushGamePlay::BotTap() const {
+  if (chechking) return nullptr;
+  Scene* scene = node()->scene();
+  auto onScreen = [scene](Node* n) {
+    if (!scene) return false;
+    Vec2 w = n->WorldPosition(), size = scene->screenSize();
+    return w.x > 50 && w.x < size.x - 50 && w.y > 50 && w.y < size.y - 50 && scene->HitTest(w) &&
+           scene->HitTest(w)->GetBehaviourInParent<PushChess>() == n->GetBehaviour<PushChess>();
+  };
+  int32_t want = -1;
+  for (auto& ref : selectChess)
+    if (Node* n = ref.get())
+      if (auto* c = n->GetBehaviour<PushChess>()) {
+        if (want >= 0 && c->id != want) return resetBtn.get();  // a mixed pick: start again
+        want = c->id;
+      }
+  std::vector<std::vector<Node*>> byKind;
+  for (size_t i = 0; i < allChess.size(); ++i) {
+    PushChess* c = ChessAt(i);
+    if (!c || c->selected() || c->Showing || !onScreen(c->node())) continue;
+    if (byKind.size() <= static_cast<size_t>(c->id)) byKind.resize(static_cast<size_t>(c->id) + 1);
+    byKind[static_cast<size_t>(c->id)].push_back(c->node());
+  }
+  if (want >= 0) {
+    if (static_cast<size_t>(want) < byKind.size() && !byKind[static_cast<size_t>(want)].empty())
+      return byKind[static_cast<size_t>(want)].front();
+    return nullptr;  // the rest of the kind is still to come
+  }
+  for (auto& tiles : byKind)
+    if (tiles.size() >= 3) return tiles.front();
+  return nullptr;
 }
 
 void PushGamePlay::ShowMessage(const std::string& text) {

@@ -50,6 +50,7 @@ class PushGamePlay : public ScreenSingleton<PushGamePlay> {
   NodeRef line;         // the first piece of the drawn path
   NodeRef backgraound;
   NodeRef resetBtn, changeBtn;
+  NodeRef closeBtn;  // leaves the screen (optional)
   NodeRef message;  // refusals of the tester's input
   TextField* stepInput = nullptr;
   TextField* colorInput = nullptr;
@@ -109,6 +110,11 @@ class PushGamePlay : public ScreenSingleton<PushGamePlay> {
   static std::optional<std::vector<int32_t>> ParseSequence(const std::string& text, int kinds);
   PushChess* ChessAt(size_t i) const;
   bool removing() const { return removal_.has_value(); }
+  // What a player who wants triples taps now: a tile of the kind picked so far (or of a kind with
+  // three tiles on screen), Reset when a mixed pick blocks the chain, nullptr to wait.
+  Node* BotTap() const;
+  // Raised when three tiles have left: their kind (0-based) and whether the player picked them.
+  static inline Event<int32_t, bool> OnRemoved;
 
  private:
   struct Removal {
