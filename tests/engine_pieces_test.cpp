@@ -78,7 +78,7 @@ TEST(LineTest, StripRepeatsAndScrollsAlongTheLine) {
   auto q = LineQuads(line);
   // 100 units = 2.5 repeats, then 50 units = 1.25 more (starting mid-repeat at 0.5).
   ASSERT_EQ(q.size(), 3u + 2u);
-  EXPECT_EQ(q[0].corners[0], Vec2(0, 10));   // left of travel is up on a rightward piece
+  EXPECT_EQ(q[0].corners[0], Vec2(0, 10));  // left of travel is up on a rightward piece
   EXPECT_EQ(q[0].corners[2], Vec2(40, -10));
   EXPECT_FLOAT_EQ(q[2].u1, 0.5f);
   EXPECT_FLOAT_EQ(q[3].u0, 0.5f);            // the pattern runs on round the corner
@@ -96,11 +96,16 @@ TEST(ColorTest, HtmlNotation) {
     const char* text;
     std::optional<Color> want;
   } cases[] = {
-      {"#FF0000", Color{1, 0, 0, 1}},  {"#00ff0080", Color{0, 1, 0, 128 / 255.f}},
-      {" #fff ", Color{1, 1, 1, 1}},   {"#0008", Color{0, 0, 0, 136 / 255.f}},
-      {"FF0000", std::nullopt},        {"#12345", std::nullopt},
-      {"#GG0000", std::nullopt},       {"", std::nullopt},
-      {"#", std::nullopt},             {"red", std::nullopt},
+      {"#FF0000", Color{1, 0, 0, 1}},
+      {"#00ff0080", Color{0, 1, 0, 128 / 255.f}},
+      {" #fff ", Color{1, 1, 1, 1}},
+      {"#0008", Color{0, 0, 0, 136 / 255.f}},
+      {"FF0000", std::nullopt},
+      {"#12345", std::nullopt},
+      {"#GG0000", std::nullopt},
+      {"", std::nullopt},
+      {"#", std::nullopt},
+      {"red", std::nullopt},
   };
   for (auto& c : cases) EXPECT_EQ(ParseHtmlColor(c.text), c.want) << c.text;
 }
@@ -127,7 +132,7 @@ TEST_F(PiecesTest, TextFieldFromTemplateFocusTypeDeleteSubmit) {
   std::string submitted;
   auto sub = tf->Submitted.Add([&](const std::string& s) { submitted = s; });
   engine.PushEvent(Ev(InputEvent::Type::TextInput, {}, 0, "1,2\n"));  // control characters are dropped
-  engine.PushEvent(Ev(InputEvent::Type::TextInput, {}, 0, ",345"));  // cut at five characters
+  engine.PushEvent(Ev(InputEvent::Type::TextInput, {}, 0, ",345"));   // cut at five characters
   engine.Frame(0.01f, false);
   EXPECT_EQ(tf->text(), "1,2,3");
   EXPECT_EQ(field->text->value, "1,2,3|");  // the caret
@@ -152,8 +157,9 @@ TEST_F(PiecesTest, TextFieldFromTemplateFocusTypeDeleteSubmit) {
   EXPECT_EQ(Templates::InstantiateJson(bad, "Bad", canvas, &errors), nullptr);
   std::string all;
   for (auto& e : errors) all += e + "\n";
-  for (const char* want : {"Bad/F: textField: a text field needs a text", "textField.maxLength", "textField.colour: unknown key",
-                           "Bad/L: line.points", "line.sprite: unknown sprite shape/nope", "line.width"})
+  for (const char* want :
+       {"Bad/F: textField: a text field needs a text", "textField.maxLength", "textField.colour: unknown key",
+        "Bad/L: line.points", "line.sprite: unknown sprite shape/nope", "line.width"})
     EXPECT_NE(all.find(want), std::string::npos) << want << "\n" << all;
 }
 

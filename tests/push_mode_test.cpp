@@ -193,7 +193,8 @@ TEST_F(PushModeTest, TesterInputIsCheckedAndTheOldListStays) {
   const int kinds = static_cast<int>(ThemeManager::instance().CurrentChessSkin().size());
   Node* message = harness->Find("Tester/Message");
   const std::vector<int32_t> before = game->poolList;
-  for (const std::string& bad : std::vector<std::string>{"1,2,x", "1,,2", "0,1", std::to_string(kinds + 1), "1,2,", " , ", "1;2", "-1"}) {
+  for (const std::string& bad : std::vector<std::string>{"1,2,x", "1,,2", "0,1", std::to_string(kinds + 1),
+                                                         "1,2,", " , ", "1;2", "-1"}) {
     SCOPED_TRACE(bad);
     harness->Find("Tester/StepInput")->GetBehaviour<TextField>()->SetText("");
     Type("StepInput", bad);
@@ -236,6 +237,11 @@ class PushModeLookTest : public PushModeTest {
 
 TEST_F(PushModeLookTest, MidPlayAndTheTesterFields) {
   harness->Step(8.f);
+  // Two picks of one kind, marked, with the third still to come.
+  ASSERT_TRUE(harness->TapNode(game->BotTap()));
+  ASSERT_TRUE(harness->TapNode(game->BotTap()));
+  EXPECT_EQ(game->selectChess.size(), 2u);
+  harness->Step(0.4f);
   Shot("push_mid_play.png");
   ASSERT_TRUE(harness->Tap("Tester/ColorInput"));
   harness->engine().PushEvent(Ev(InputEvent::Type::TextInput, 0, "#3A2E5C"));

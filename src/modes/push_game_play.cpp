@@ -14,14 +14,14 @@
 
 namespace tw {
 
-const std::vector<int32_t> PushGamePlay::poolList1 = {5, 6, 7, 5, 4, 6, 3, 7, 1, 2, 6, 2, 1,
+const std::vector<int32_t> PushGamePlay::poolList1 = {5, 6, 7, 5, 4, 6, 3, 7, 1,  2,  6,  2, 1,
                                                       7, 1, 3, 3, 2, 4, 4, 5, 10, 11, 12, 13};
-const std::vector<int32_t> PushGamePlay::poolList2 = {5, 6, 8, 7, 5, 4, 6, 3, 7, 1, 2, 6, 2, 8,
+const std::vector<int32_t> PushGamePlay::poolList2 = {5, 6, 8, 7, 5, 4, 6, 3, 7, 1, 2,  6,  2,  8,
                                                       1, 7, 1, 3, 8, 3, 2, 4, 4, 5, 10, 11, 12, 13};
-const std::vector<int32_t> PushGamePlay::poolList3 = {7, 11, 1, 7, 15, 11, 21, 1, 10, 2, 11, 2, 10,
-                                                      1, 10, 21, 21, 2, 15, 15, 7, 10, 23, 12, 13};
-const std::vector<int32_t> PushGamePlay::poolList4 = {7,  11, 2,  1,  7,  15, 11, 21, 1,  10, 22, 11, 22, 2,
-                                                      10, 1,  10, 21, 2,  21, 22, 15, 15, 7,  10, 23, 12, 13};
+const std::vector<int32_t> PushGamePlay::poolList3 = {7, 11, 1,  7,  15, 11, 21, 1, 10, 2,  11, 2, 10,
+                                                      1, 10, 21, 21, 2,  15, 15, 7, 10, 23, 12, 13};
+const std::vector<int32_t> PushGamePlay::poolList4 = {7,  11, 2,  1,  7, 15, 11, 21, 1,  10, 22, 11, 22, 2,
+                                                      10, 1,  10, 21, 2, 21, 22, 15, 15, 7,  10, 23, 12, 13};
 
 // ---- PushChess ----------------------------------------------------------------------------------
 
@@ -192,7 +192,8 @@ bool PushGamePlay::CanPick(const PushChess* chess) const {
   if (std::find(allChess.begin(), allChess.end(), NodeRef(n)) == allChess.end()) return false;
   if (std::find(selectChess.begin(), selectChess.end(), NodeRef(n)) != selectChess.end()) return false;
   // A tile already on its way out is no pick.
-  if (removal_ && std::find(removal_->tiles.begin(), removal_->tiles.end(), NodeRef(n)) != removal_->tiles.end())
+  if (removal_ &&
+      std::find(removal_->tiles.begin(), removal_->tiles.end(), NodeRef(n)) != removal_->tiles.end())
     return false;
   return true;
 }
@@ -262,7 +263,8 @@ void PushGamePlay::AdvanceRemoval() {
       if (auto* c = n->GetBehaviour<PushChess>(); c && c->Showing) return;
     } else {
       auto it = std::find(allChess.begin(), allChess.end(), ref);
-      if (it != allChess.end() && allTween[static_cast<size_t>(it - allChess.begin())]->timeScale() < 1.f) return;
+      if (it != allChess.end() && allTween[static_cast<size_t>(it - allChess.begin())]->timeScale() < 1.f)
+        return;
     }
   }
   removal_->started = true;
@@ -324,7 +326,8 @@ std::optional<std::vector<int32_t>> PushGamePlay::ParseSequence(const std::strin
     size_t a = item.find_first_not_of(" \t"), b = item.find_last_not_of(" \t");
     if (a == std::string::npos) return std::nullopt;
     item = item.substr(a, b - a + 1);
-    if (item.size() > 4 || !std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (item.size() > 4 ||
+        !std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return std::nullopt;
     int v = std::stoi(item);
     if (v < 1 || v > kinds) return std::nullopt;

@@ -51,7 +51,7 @@ class PushGamePlay : public ScreenSingleton<PushGamePlay> {
   NodeRef backgraound;
   NodeRef resetBtn, changeBtn;
   NodeRef closeBtn;  // leaves the screen (optional)
-  NodeRef message;  // refusals of the tester's input
+  NodeRef message;   // refusals of the tester's input
   TextField* stepInput = nullptr;
   TextField* colorInput = nullptr;
   std::string pushChessPrefab = "PushGameChess";

@@ -48,7 +48,8 @@ void TextField::SetText(std::string value) {
   if (static_cast<int>(CodePoints(value)) > maxLength) {
     size_t n = 0, i = 0;
     for (; i < value.size(); ++i)
-      if ((static_cast<unsigned char>(value[i]) & 0xC0) != 0x80 && n++ == static_cast<size_t>(maxLength)) break;
+      if ((static_cast<unsigned char>(value[i]) & 0xC0) != 0x80 && n++ == static_cast<size_t>(maxLength))
+        break;
     value.resize(i);
   }
   if (value == text_) return;
