@@ -11,6 +11,7 @@
 #include "core/init_manager.h"
 #include "core/loading_manager.h"
 #include "core/score_progress.h"
+#include "modes/push_game_play.h"
 #include "platform/singleton.h"
 #include "platform/scroll_rect.h"
 #include "platform/templates.h"
@@ -71,6 +72,8 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<Treasure>("Treasure");
   Templates::RegisterController<CollectAnima>("CollectAnima");
   Templates::RegisterController<GamePause>("GamePause");
+  Templates::RegisterController<PushGamePlay>("PushGamePlay");
+  Templates::RegisterController<PushChess>("PushChess");
 }
 
 Node* GameApp::Boot(Engine& engine) {

@@ -8,6 +8,7 @@
 #include "core/auto_player.h"
 #include "app/game_app.h"
 #include "core/game_manager.h"
+#include "modes/push_game_play.h"
 #include "platform/app_settings.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -24,7 +25,7 @@ namespace tw {
 const char* GameUsage() {
   return "usage: tilewright [--headless [--fast]] [--seconds S] [--screenshot FILE.png] [--data-dir DIR]\n"
          "                  [--seed N] [--start-level N] [--autoplay] [--api-url URL]\n"
-         "                  [--now \"yyyy-MM-dd HH:mm:ss\"]";
+         "                  [--now \"yyyy-MM-dd HH:mm:ss\"] [--push-mode]";
 }
 
 namespace {
@@ -62,6 +63,8 @@ bool ParseGameOptions(const std::vector<std::string>& args, GameOptions& o, std:
       o.headless = true;
     } else if (a == "--fast") {
       o.fast = true;
+    } else if (a == "--push-mode") {
+      o.pushMode = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--seconds") {
@@ -142,6 +145,7 @@ int RunGame(const GameOptions& o) {
   int code = 0;
   {
     Engine engine(backend.get());
+    Subscription pushRemovals;
     Node* start = GameApp::Boot(engine);
     if (!start) {
       std::fprintf(stderr, "tilewright: the start screen could not be built (see the log)\n");
@@ -154,6 +158,26 @@ int RunGame(const GameOptions& o) {
           std::fflush(stdout);
         };
         bot->quitWhenDone = o.headless && o.seconds < 0;
+        if (o.pushMode) {
+          bot->screenTarget = [] {
+            PushGamePlay* push = PushGamePlay::Find();
+            return push ? push->BotTap() : nullptr;
+          };
+          // One line per triple that leaves; unattended runs end after the third.
+          pushRemovals = PushGamePlay::OnRemoved.Add(
+              [bot, quit = bot->quitWhenDone, removed = 0](int32_t kind, bool byPlayer) mutable {
+                if (bot->report)
+                  bot->report("push " + std::string(byPlayer ? "picked" : "matched") + " three of kind " +
+                              std::to_string(kind + 1));
+                if (quit && ++removed >= 3)
+                  if (Engine* e = Engine::Current()) e->RequestQuit();
+              });
+        }
+      }
+      // The push mode is a screen of its own over everything else; nothing in the game opens it.
+      if (o.pushMode && !PushGamePlay::Open(engine.scene().root())) {
+        std::fprintf(stderr, "tilewright: the push mode screen could not be built (see the log)\n");
+        code = 1;
       }
       if (o.startLevel > 0) {
         if (GameManager* gm = GameManager::instance()) {

@@ -20,6 +20,7 @@ struct GameOptions {
   bool autoplay = false;        // the test bot plays
   std::string apiUrl;           // overrides the configuration server's address
   std::optional<DateTime> now;  // the wall clock at launch ("yyyy-MM-dd HH:mm:ss", local time)
+  bool pushMode = false;        // opens the push mode screen over the game
 };
 
 // Parses argv; false with a message in `error` for a bad flag or value.

@@ -146,7 +146,9 @@ void AutoPlayer::Update(float dt) {
   // A lesson (on the board or the home page) lets only its target take the tap.
   // What a running lesson wants tapped (a highlighted tile, control or home-page entry).
   Node* target = GuideManager::AnyLessonTarget();
-  if (WatchTestAd(tapped)) {
+  if (screenTarget) {
+    if (Node* n = screenTarget()) tapped = TapNodeCentre(n);
+  } else if (WatchTestAd(tapped)) {
     // a test ad covers everything
   } else if (target && target->activeInHierarchy()) {
     tapped = TapNodeCentre(target);

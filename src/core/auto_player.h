@@ -21,6 +21,9 @@ class AutoPlayer : public SceneSingleton<AutoPlayer> {
   // Called once per finished level: "level 5 won".
   std::function<void(const std::string&)> report;
   bool quitWhenDone = false;
+  // A screen of its own over the game (the push mode) that the bot plays instead while it is set:
+  // answers the node to tap now, or nullptr to wait.
+  std::function<Node*()> screenTarget;
 
   void Awake() override;
   void Update(float dt) override;

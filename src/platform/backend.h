@@ -9,10 +9,11 @@
 namespace tw {
 
 struct InputEvent {
-  enum class Type { PointerDown, PointerUp, PointerMove, Quit, FocusGained, FocusLost, Pause, Resume, Key };
+  enum class Type { PointerDown, PointerUp, PointerMove, Quit, FocusGained, FocusLost, Pause, Resume, Key, TextInput };
   Type type = Type::PointerMove;
   Vec2 position;  // logical screen pixels, origin top-left
-  int key = 0;    // SDL-independent key code for Key: the ASCII value, 27 = Escape
+  int key = 0;    // SDL-independent key code for Key: the ASCII value, 8 = Backspace, 13 = Enter, 27 = Escape
+  std::string text;  // TextInput: the typed text, UTF-8
 };
 
 struct BackendOptions {
@@ -30,6 +31,9 @@ class Backend : public RenderBackend {
   virtual void PollEvents(std::vector<InputEvent>& out) = 0;
   // Seconds since start-up from a monotonic clock (real frame time in the window).
   virtual double Seconds() const = 0;
+  // Turns the system's text input (typed characters, the on-screen keyboard) on while a text
+  // field has the focus.
+  virtual void SetTextInput(bool on) {}
 };
 
 // nullptr (and an error line) when SDL cannot start.

@@ -1,6 +1,8 @@
 // Pointer routing.
 #include "platform/input.h"
 
+#include "platform/text_field.h"
+
 namespace tw {
 namespace {
 
@@ -36,6 +38,8 @@ void Input::Handle(const InputEvent& e) {
     case InputEvent::Type::PointerDown: PointerDown(e.position); break;
     case InputEvent::Type::PointerMove: PointerMove(e.position); break;
     case InputEvent::Type::PointerUp: PointerUp(e.position); break;
+    case InputEvent::Type::TextInput: TextField::RouteText(e.text); break;
+    case InputEvent::Type::Key: TextField::RouteKey(e.key); break;
     default: break;
   }
 }
@@ -46,6 +50,7 @@ void Input::PointerDown(Vec2 screen) {
   dragging_ = false;
   pressWorld_ = lastWorld_ = world;
   Node* hit = scene_.HitTest(world);
+  TextField::NotePress(hit);
   pressHit_ = NodeRef(hit);
   Node* button = FindButton(hit);
   pressedButton_ = (button && button->button->interactable) ? NodeRef(button) : NodeRef();

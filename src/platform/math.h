@@ -2,6 +2,8 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace tw {
 
@@ -34,6 +36,31 @@ struct Color {
     return {((rgb >> 16) & 0xff) / 255.f, ((rgb >> 8) & 0xff) / 255.f, (rgb & 0xff) / 255.f, alpha};
   }
 };
+
+// HTML colour notation: "#RGB", "#RGBA", "#RRGGBB" or "#RRGGBBAA" (any case, surrounding spaces
+// ignored); nullopt for anything else.
+inline std::optional<Color> ParseHtmlColor(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  if (s.size() < 2 || s[0] != '#') return std::nullopt;
+  s.remove_prefix(1);
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  float v[4] = {1, 1, 1, 1};
+  size_t n = s.size();
+  if (n != 3 && n != 4 && n != 6 && n != 8) return std::nullopt;
+  size_t digits = (n == 3 || n == 4) ? 1 : 2;
+  for (size_t i = 0; i < n / digits; ++i) {
+    int hi = nibble(s[i * digits]), lo = digits == 2 ? nibble(s[i * digits + 1]) : hi;
+    if (hi < 0 || lo < 0) return std::nullopt;
+    v[i] = static_cast<float>(hi * 16 + lo) / 255.f;
+  }
+  return Color{v[0], v[1], v[2], v[3]};
+}
 
 inline Color Lerp(Color a, Color b, float t) {
   return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};

@@ -325,6 +325,7 @@ Node* Node::CloneInto(Node* newParent) const {
   copy->canvas = canvas;
   copy->layout = layout;
   if (drawer) copy->drawer = drawer->Clone();
+  copy->line = line;
   copy->active_ = active_;
   Node* raw = newParent ? newParent->AddChild(copy) : copy.get();
   for (auto& c : children_)

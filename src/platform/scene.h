@@ -11,6 +11,7 @@
 
 #include "platform/event.h"
 #include "platform/lifetime.h"
+#include "platform/line.h"
 #include "platform/math.h"
 #include "platform/render.h"
 
@@ -275,6 +276,7 @@ class Node : public std::enable_shared_from_this<Node> {
   std::optional<Canvas> canvas;
   std::optional<LayoutGroup> layout;
   std::unique_ptr<NodeDrawer> drawer;
+  std::optional<Line> line;
 
   // Activity.
   bool activeSelf() const { return active_; }

@@ -314,6 +314,26 @@ void DrawText(Batcher& out, RenderBackend& r, Node& n, const Affine& m, float al
   draw({}, t.color);
 }
 
+// The line's strip pieces, each showing its part of one repeat of the sprite across the full width.
+void DrawLine(Batcher& out, RenderBackend& r, const Node& n, const Affine& m, float alpha) {
+  const Line& line = *n.line;
+  const SpriteFrame* sf = r.GetSprite(line.sprite);
+  if (!sf) return;
+  Color c = line.color;
+  c.a *= alpha;
+  if (c.a <= 0.002f) return;
+  float du = sf->u1 - sf->u0;
+  for (const LineQuad& q : LineQuads(line)) {
+    float ua = sf->u0 + q.u0 * du, ub = sf->u0 + q.u1 * du;
+    out.Fan(sf->texture, m,
+            {{q.corners[0].x, q.corners[0].y, ua, sf->v0},
+             {q.corners[1].x, q.corners[1].y, ub, sf->v0},
+             {q.corners[2].x, q.corners[2].y, ub, sf->v1},
+             {q.corners[3].x, q.corners[3].y, ua, sf->v1}},
+            c);
+  }
+}
+
 // The drawing hook's sprites, through the node's matrix, opacity and clip.
 class HookDrawList final : public DrawList {
  public:
@@ -352,6 +372,7 @@ void DrawNode(Batcher& out, RenderBackend& r, Node& n, const Affine& parentWorld
   bool d = dark || (&n == pressed);
   ++stats.nodes;
   if (n.picture) DrawPicture(out, r, n, m, alpha, d, clip);
+  if (n.line) DrawLine(out, r, n, m, alpha);
   if (n.text) DrawText(out, r, n, m, alpha, clip);
   if (n.drawer) {
     HookDrawList list(out, r, m, alpha, clip, time);

@@ -14,6 +14,7 @@
 #include "platform/log.h"
 #include "platform/particles.h"
 #include "platform/resources.h"
+#include "platform/text_field.h"
 
 namespace tw {
 namespace {
@@ -403,7 +404,7 @@ class Builder {
     Obj o(w, e, "");
     o.CheckKeys({"name", "template", "controller", "bind", "children", "active", "rect", "scale", "rotation",
                  "opacity", "input", "clip", "picture", "text", "button", "collider", "canvas", "layout",
-                 "particles"});
+                 "particles", "line", "textField"});
     std::string name;
     bool named = o.String("name", name);
     Node* n = nullptr;
@@ -633,6 +634,50 @@ class Builder {
       pa->Int("burst", ps.burst);
       if (ps.burst < 0 || ps.burst > 1000) pa->Fail("burst", "not 0 to 1000");
       AddEmitter(n).settings = ps;
+    }
+    if (auto li = o.Child("line")) {
+      li->CheckKeys({"points", "width", "sprite", "color", "tileLength", "offset"});
+      Line line = n->line.value_or(Line{});
+      if (auto pts = li->Find("points")) {
+        line.points.clear();
+        bool ok = pts->is_array();
+        for (size_t i = 0; ok && i < pts->size(); ++i) {
+          Vec2 v;
+          ok = (*pts)[i].is_array() && ToVec2((*pts)[i], v);
+          if (ok) line.points.push_back(v);
+        }
+        if (!ok) li->Fail("points", "not a list of [x, y] numbers within ±1e6");
+      }
+      li->Float("width", line.width, 0, static_cast<float>(kMaxNumber));
+      std::string sprite;
+      if (li->String("sprite", sprite)) {
+        if (!KnownSprite(sprite))
+          li->Fail("sprite", "unknown sprite " + sprite);
+        else
+          line.sprite = sprite;
+      }
+      li->Colour("color", line.color);
+      li->Float("tileLength", line.tileLength, 0, static_cast<float>(kMaxNumber));
+      li->Float("offset", line.textureOffset);
+      n->line = line;
+    }
+    if (auto tf = o.Child("textField")) {
+      tf->CheckKeys({"placeholder", "placeholderKey", "placeholderColor", "maxLength"});
+      auto field = std::make_unique<TextField>();
+      std::string s;
+      if (tf->String("placeholderKey", s)) field->placeholder = Localization::Get(s);
+      tf->String("placeholder", field->placeholder);
+      tf->Colour("placeholderColor", field->placeholderColor);
+      tf->Int("maxLength", field->maxLength);
+      if (field->maxLength < 1 || field->maxLength > 4096) tf->Fail("maxLength", "not 1 to 4096");
+      // The field shows itself through its text and is hit through its picture.
+      if (!n->text) o.Fail("textField", "a text field needs a text component on its node");
+      if (!n->picture) {
+        Picture pic;
+        pic.color = Color::Clear();
+        n->picture = pic;
+      }
+      n->AttachBehaviour(std::move(field));
     }
     if (auto l = o.Child("layout")) {
       l->CheckKeys(

@@ -179,8 +179,11 @@ bool Tween::Advance(float dt) {
     return false;
   }
   if (paused_) return true;
-  elapsed_ += dt;
-  if (elapsed_ < delay_) return true;
+  elapsed_ = std::max(0.f, elapsed_ + dt * timeScale_);
+  if (elapsed_ < delay_) {
+    if (!begun_) return true;
+    elapsed_ = delay_;  // played back to its start: it rests there
+  }
   // The runner's snapshot keeps this alive while callbacks drop other references.
   Busy busy(*this);
   bool done = GoTo(elapsed_ - delay_);

@@ -1,6 +1,7 @@
 // Tweens and sequences over node properties, stepped by the engine's frame loop; a tween ends the
 // moment its node (or the lifetime token that owns it) goes.
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +67,13 @@ class Tween : public Timed, public std::enable_shared_from_this<Tween> {
   // Duration of all loops after the delay; negative when it loops forever.
   float FullDuration() const { return loops_ < 0 ? -1.f : duration_ * static_cast<float>(std::max(loops_, 1)); }
   bool LinkAlive() const { return !hasLink_ || static_cast<bool>(link_); }
+  // Signed speed factor of the tween's own time, changeable while it runs: 2 plays twice as fast,
+  // a negative factor plays it backwards (it stops at its start rather than running past it).
+  Tween& SetTimeScale(float scale) { timeScale_ = scale; return *this; }
+  float timeScale() const { return timeScale_; }
+  // Seconds played since its delay ended (backward play counts down).
+  float Elapsed() const { return std::max(0.f, elapsed_ - delay_); }
+  Ease ease() const { return ease_; }
 
  protected:
   explicit Tween(float duration) : duration_(duration) {}
@@ -97,6 +105,7 @@ class Tween : public Timed, public std::enable_shared_from_this<Tween> {
   float duration_;
   float delay_ = 0;
   float elapsed_ = 0;  // including the delay
+  float timeScale_ = 1;
   Ease ease_ = kDefaultEase;
   int loops_ = 1;
   LoopType loopType_ = LoopType::Restart;

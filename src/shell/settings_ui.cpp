@@ -1,12 +1,15 @@
 // Settings card.
 #include "shell/settings_ui.h"
 
+#include "modes/push_game_play.h"
+#include "platform/engine.h"
 #include "platform/screen_helpers.h"
 #include "platform/app_settings.h"
 #include "platform/device.h"
 #include "platform/http.h"
 #include "platform/localization.h"
 #include "services/app_info.h"
+#include "shell/home_layout.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw {
@@ -18,6 +21,7 @@ void Settings::Bind(Binder& b) {
   b("policyBtn", policyBtn);
   b("feedbackBtn", feedbackBtn);
   b.Optional("themeBtn", themeBtn);
+  b.Optional("pushBtn", pushBtn);
   b("closeBtn", closeBtn);
 }
 
@@ -28,6 +32,11 @@ void Settings::Awake() {
   OnPress(feedbackBtn, [this] { PressFeedback(); });
   OnPress(themeBtn, [this] { PressTheme(); });
   OnPress(closeBtn, [this] { PressClose(); });
+#ifndef NDEBUG
+  // A try-out screen for developers: release builds do not offer it.
+  ui::SetActive(pushBtn, true);
+  OnPress(pushBtn, [this] { PressPush(); });
+#endif
 }
 
 std::string Settings::StorePageLink() {
@@ -56,6 +65,12 @@ void Settings::PressFeedback() { Device::OpenURL(FeedbackLink()); }
 
 void Settings::PressTheme() {
   if (PopUpManager* pm = PopUpManager::instance()) pm->ShowCard(pm->skinList);
+}
+
+void Settings::PressPush() {
+  PressClose();
+  Engine* e = Engine::Current();
+  if (e && !PushGamePlay::Find()) PushGamePlay::Open(e->scene().root());
 }
 
 void Settings::PressClose() {

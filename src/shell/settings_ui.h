@@ -14,6 +14,7 @@ class Settings : public Behaviour {
   NodeRef policyBtn;
   NodeRef feedbackBtn;
   NodeRef themeBtn;
+  NodeRef pushBtn;  // debug builds only: opens the push mode
   NodeRef closeBtn;
 
   void Bind(Binder& b) override;
@@ -24,6 +25,7 @@ class Settings : public Behaviour {
   void PressPolicy();
   void PressFeedback();
   void PressTheme();
+  void PressPush();
   void PressClose();
 
   // The addresses the buttons open (public for tests).

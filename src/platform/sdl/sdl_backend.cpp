@@ -81,6 +81,12 @@ class SdlBackend final : public Backend {
     return {static_cast<float>(options_.width), static_cast<float>(options_.height)};
   }
   void PollEvents(std::vector<InputEvent>& out) override;
+  void SetTextInput(bool on) override {
+    if (on)
+      SDL_StartTextInput();
+    else
+      SDL_StopTextInput();
+  }
   double Seconds() const override {
     return static_cast<double>(SDL_GetPerformanceCounter() - startCounter_) * counterPeriod_;
   }
@@ -193,6 +199,8 @@ bool SdlBackend::Start(const BackendOptions& options) {
     return false;
   }
   SDL_RenderSetLogicalSize(renderer_, options.width, options.height);
+  // Typed text only reaches the game while one of its text fields has the focus.
+  SDL_StopTextInput();
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
   SDL_RendererInfo info{};
@@ -403,8 +411,12 @@ void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
       case SDL_MOUSEMOTION:
         push(T::PointerMove, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
         break;
+      case SDL_TEXTINPUT:
+        out.push_back({T::TextInput, {}, 0, e.text.text});
+        break;
       case SDL_KEYDOWN:
-        if (e.key.repeat) break;
+        // Held Backspace keeps deleting; other keys count once.
+        if (e.key.repeat && e.key.keysym.sym != SDLK_BACKSPACE) break;
         if (e.key.keysym.sym == SDLK_AC_BACK)
           push(T::Key, {}, 27);
         else if (e.key.keysym.sym > 0 && e.key.keysym.sym < 128)
