@@ -9,7 +9,6 @@
 #include "platform/http.h"
 #include "platform/localization.h"
 #include "services/app_info.h"
-#include "shell/home_layout.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw {
