@@ -16,10 +16,12 @@
 #include "platform/templates.h"
 #include "player/collect_anima.h"
 #include "player/player_hooks.h"
+#include "player/theme_manager.h"
 #include "progression/game_pause.h"
 #include "progression/level_failed.h"
 #include "progression/level_reward.h"
 #include "progression/level_success.h"
+#include "progression/map_manager.h"
 #include "progression/map_ui.h"
 #include "progression/treasure.h"
 #include "services/local_notification_manager.h"
@@ -30,6 +32,7 @@
 #include "shell/home_layout.h"
 #include "shell/home_ui.h"
 #include "shell/loading.h"
+#include "shell/skin_list.h"
 #include "shell/pop_up_manager.h"
 #include "shell/settings_ui.h"
 #include "shell/toast_manager.h"
@@ -71,10 +74,13 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<Treasure>("Treasure");
   Templates::RegisterController<CollectAnima>("CollectAnima");
   Templates::RegisterController<GamePause>("GamePause");
+  RegisterSkinControllers();
 }
 
 Node* GameApp::Boot(Engine& engine) {
   RegisterControllers();
+  // A map's background opens with the map; the themes cannot see the maps themselves.
+  ThemeManager::IsMapUnlock = [](int32_t index) { return MapManager::instance().IsMapUnlock(index); };
   // Reads the player's sound switches and starts the music.
   AudioManager::instance();
   return Templates::Instantiate("StartScreen", engine.scene().root());

@@ -4,6 +4,7 @@
 #include "platform/attribution.h"
 #include "platform/log.h"
 #include "player/game_user_data.h"
+#include "player/theme_manager.h"
 #include "progression/map_manager.h"
 #include "services/apps_flyer_manager.h"
 #include "services/game_config_key.h"
@@ -27,10 +28,10 @@ void InitManager::Init() {
   else
     social.Init([] { AppEvents::Sdk().ActivateApp(); });
   // In this order. Not in the game yet, and so not started here: TaskManager (daily tasks),
-  // AvatarManager (avatars), PartyManager (party hub) before the maps; ThemeManager (skins, which
-  // reads its record on first use) and IAPConfig (the product catalogue) after them; BattlePassManager
-  // (battle pass) last.
+  // AvatarManager (avatars), PartyManager (party hub) before the maps; IAPConfig (the product
+  // catalogue) after the themes; BattlePassManager (battle pass) last.
   MapManager::instance().Init();
+  ThemeManager::instance().Init();
   GameUserData::instance().Init();
   AppsFlyerManager::instance().Init();
   GlobalConfig::instance().Init();

@@ -87,13 +87,8 @@ void HomeUI::RefreshUI() {
 void HomeUI::OnSkinUpdate() {
   Node* b = bg.get();
   if (!b || !b->picture) return;
-  // The level screen's theme: a style colour name, or a picture.
-  std::string skin = ThemeManager::instance().CurrentPlayUISkin();
-  if (!skin.empty() && skin[0] == '@') {
-    b->picture->color = Templates::StyleColor(skin.substr(1), b->picture->color);
-  } else if (!skin.empty()) {
-    b->picture->sprite = skin;
-  }
+  b->picture->sprite = ThemeManager::instance().CurrentSkin();
+  b->picture->color = Color{1, 1, 1, 1};
 }
 
 void HomeUI::ShowHelp() {

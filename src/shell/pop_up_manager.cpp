@@ -39,21 +39,6 @@ void PopUpManager::CloseFreeCoins() { CloseCard(fressCoins); }
 void PopUpManager::ShowPiggyBank() { ShowFade(piggyBank); }
 void PopUpManager::ClosePiggyBank() { CloseFade(piggyBank); }
 
-void PopUpManager::ShowSkinList() { ShowCard(skinList); }
-void PopUpManager::CloseSkinList() { CloseCard(skinList); }
-
-void PopUpManager::ShowNewTheme(int32_t mapID) {
-  Asked(newTheme, "map " + std::to_string(mapID));
-  ShowCard(newTheme);
-}
-void PopUpManager::CloseNewTheme() { CloseCard(newTheme); }
-
-void PopUpManager::ShowUnlockSkin(int32_t mapID) {
-  Asked(unlockSkin, "map " + std::to_string(mapID));
-  ShowCard(unlockSkin);
-}
-void PopUpManager::CloseUnlockSkin() { CloseCard(unlockSkin); }
-
 void PopUpManager::ShowWatchAdTask() { ShowCard(watchAdTask); }
 void PopUpManager::CloseWatchAdTask() { CloseCard(watchAdTask); }
 
