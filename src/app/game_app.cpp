@@ -32,6 +32,7 @@
 #include "shell/home_layout.h"
 #include "shell/home_ui.h"
 #include "shell/loading.h"
+#include "shell/profile.h"
 #include "shell/skin_list.h"
 #include "shell/pop_up_manager.h"
 #include "shell/settings_ui.h"
@@ -75,6 +76,7 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<CollectAnima>("CollectAnima");
   Templates::RegisterController<GamePause>("GamePause");
   RegisterSkinControllers();
+  RegisterProfileControllers();
 }
 
 Node* GameApp::Boot(Engine& engine) {

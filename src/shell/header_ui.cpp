@@ -18,6 +18,7 @@ void HeaderUI::Bind(Binder& b) {
   b("myAvatar", myAvatar);
   b("settingsBtn", settingsBtn);
   b("avatarBtn", avatarBtn);
+  b.Optional("myName", myName);
   b("coinsBtn", coinsBtn);
 }
 
@@ -40,6 +41,8 @@ void HeaderUI::CoinsChange(int32_t coins) {
 }
 
 void HeaderUI::RefreshAvatar() {
+  const std::string& name = GameUserData::instance().data.myInfo.Name;
+  if (Node* t = myName.get(); t && t->text) t->text->value = name.empty() ? "Me" : name;
   if (Node* a = myAvatar.get(); a && HomeHooks::SetupWithMyInfo) HomeHooks::SetupWithMyInfo(a);
 }
 

@@ -60,6 +60,11 @@ void HomeUI::Awake() {
   Listen(HomeHooks::OnPlayTimesUpdated, [this] { RefreshUI(); });
   Listen(GameUserData::OnFreeUpdated, [this] { RefreshUI(); });
   Listen(ThemeManager::OnSkinUpdated, [this] { OnSkinUpdate(); });
+  // Signing in hides the sign-in button; the first social sign-in shows its one-time reward.
+  Listen(GameUserData::OnLoginStatusUpdated, [this] { RefreshUI(); });
+  Listen(GameUserData::OnFBBindRewardDue, [] {
+    if (PopUpManager* pm = PopUpManager::instance()) pm->ShowFBBindReward();
+  });
   OnSkinUpdate();
 }
 

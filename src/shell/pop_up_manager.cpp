@@ -97,15 +97,6 @@ void PopUpManager::CloseBattleResult() { CloseFade(battleResult); }
 void PopUpManager::ShowBuyTicket() { ShowFade(battleBuyTicket); }
 void PopUpManager::CloseBuyTicket() { CloseFade(battleBuyTicket); }
 
-void PopUpManager::ShowFbBindTip() { ShowCard(fbBindTip); }
-void PopUpManager::CloseFbBindTip() { CloseCard(fbBindTip); }
-
-void PopUpManager::ShowFbLogout() { ShowCard(fbLogout); }
-void PopUpManager::CloseFbLogout() { CloseCard(fbLogout); }
-
-void PopUpManager::ShowProfile() { ShowCard(profile); }
-void PopUpManager::CloseProfile() { CloseCard(profile); }
-
 void PopUpManager::ShowAttire() { ShowCard(attire); }
 void PopUpManager::CloseAttire() { CloseCard(attire); }
 
