@@ -4,6 +4,7 @@
 #include "platform/record_file.h"
 #include "platform/sign_in_sandbox.h"
 #include "player/game_user_data.h"
+#include "shell/attire.h"
 #include "shell/header_ui.h"
 #include "shell/pop_up_manager.h"
 #include "shell/profile.h"
@@ -36,7 +37,8 @@ class SignInTest : public testing::GameTest {
   }
   HeaderUI* Header() { return harness->engine().scene().root()->GetBehaviourInChildren<HeaderUI>(); }
   std::string HeaderName() {
-    Node* n = Header() ? Header()->myName.get() : nullptr;
+    AvatarSetup* badge = Header() ? Header()->avatarBtn->GetBehaviour<AvatarSetup>() : nullptr;
+    Node* n = badge ? badge->nameText.get() : nullptr;
     return n && n->text ? n->text->value : "<none>";
   }
   // Presses the social button of the open profile and answers the sheet.

@@ -14,6 +14,7 @@
 #include "platform/singleton.h"
 #include "platform/scroll_rect.h"
 #include "platform/templates.h"
+#include "player/avatar_manager.h"
 #include "player/collect_anima.h"
 #include "player/player_hooks.h"
 #include "player/theme_manager.h"
@@ -26,6 +27,7 @@
 #include "progression/treasure.h"
 #include "services/local_notification_manager.h"
 #include "shell/alert.h"
+#include "shell/attire.h"
 #include "shell/audio_manager.h"
 #include "shell/header_ui.h"
 #include "shell/home_help.h"
@@ -77,12 +79,14 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<GamePause>("GamePause");
   RegisterSkinControllers();
   RegisterProfileControllers();
+  RegisterAttireControllers();
 }
 
 Node* GameApp::Boot(Engine& engine) {
   RegisterControllers();
   // A map's background opens with the map; the themes cannot see the maps themselves.
   ThemeManager::IsMapUnlock = [](int32_t index) { return MapManager::instance().IsMapUnlock(index); };
+  AvatarManager::AllStarCount = [] { return MapManager::instance().AllStarCount(); };
   // Reads the player's sound switches and starts the music.
   AudioManager::instance();
   return Templates::Instantiate("StartScreen", engine.scene().root());

@@ -3,6 +3,7 @@
 
 #include "platform/attribution.h"
 #include "platform/log.h"
+#include "player/avatar_manager.h"
 #include "player/game_user_data.h"
 #include "player/theme_manager.h"
 #include "progression/map_manager.h"
@@ -27,9 +28,10 @@ void InitManager::Init() {
     social.ActivateApp();
   else
     social.Init([] { AppEvents::Sdk().ActivateApp(); });
-  // In this order. Not in the game yet, and so not started here: TaskManager (daily tasks),
-  // AvatarManager (avatars), PartyManager (party hub) before the maps; IAPConfig (the product
+  // In this order. Not in the game yet, and so not started here: TaskManager (daily tasks) before
+  // the avatars, PartyManager (party hub) before the maps; IAPConfig (the product
   // catalogue) after the themes; BattlePassManager (battle pass) last.
+  AvatarManager::instance().Init();
   MapManager::instance().Init();
   ThemeManager::instance().Init();
   GameUserData::instance().Init();

@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
+#include "player/avatar_manager.h"
 #include "player/player_hooks.h"
 #include "player/qorv_coins_manager.h"
 #include "player/common_util.h"
@@ -184,8 +185,7 @@ void GameUserData::AddFreeCount(int recallCount, int autoTipCount, int exchangeC
 void GameUserData::AddReardModel(const CommonRewardModel& rewardModel) {
   AddFreeCount(rewardModel.recall, rewardModel.tip, rewardModel.exchange, rewardModel.coins);
   AddTicket(rewardModel.tickets);
-  if (rewardModel.avatar && rewardModel.avatar->id >= 0 && PlayerHooks::GetChip)
-    PlayerHooks::GetChip(*rewardModel.avatar);
+  if (rewardModel.avatar && rewardModel.avatar->id >= 0) AvatarManager::instance().GetChip(*rewardModel.avatar);
 }
 
 void GameUserData::AddReardModelX2(const CommonRewardModel& rewardModel) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "player/game_user_data.h"
+#include "shell/attire.h"
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "shell/home_layout.h"
@@ -18,7 +19,6 @@ void HeaderUI::Bind(Binder& b) {
   b("myAvatar", myAvatar);
   b("settingsBtn", settingsBtn);
   b("avatarBtn", avatarBtn);
-  b.Optional("myName", myName);
   b("coinsBtn", coinsBtn);
 }
 
@@ -41,9 +41,8 @@ void HeaderUI::CoinsChange(int32_t coins) {
 }
 
 void HeaderUI::RefreshAvatar() {
-  const std::string& name = GameUserData::instance().data.myInfo.Name;
-  if (Node* t = myName.get(); t && t->text) t->text->value = name.empty() ? "Me" : name;
-  if (Node* a = myAvatar.get(); a && HomeHooks::SetupWithMyInfo) HomeHooks::SetupWithMyInfo(a);
+  if (Node* a = avatarBtn.get())
+    if (auto* badge = a->GetBehaviour<AvatarSetup>()) badge->SetupWithMyInfo();
 }
 
 void HeaderUI::PressSettings() {

@@ -10,7 +10,6 @@ class HeaderUI : public Behaviour {
  public:
   NodeRef coinsText;
   NodeRef myAvatar;
-  NodeRef myName;  // the player's shown name under the portrait
   NodeRef settingsBtn;
   NodeRef avatarBtn;
   NodeRef coinsBtn;

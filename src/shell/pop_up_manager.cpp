@@ -97,10 +97,4 @@ void PopUpManager::CloseBattleResult() { CloseFade(battleResult); }
 void PopUpManager::ShowBuyTicket() { ShowFade(battleBuyTicket); }
 void PopUpManager::CloseBuyTicket() { CloseFade(battleBuyTicket); }
 
-void PopUpManager::ShowAttire() { ShowCard(attire); }
-void PopUpManager::CloseAttire() { CloseCard(attire); }
-
-Node* PopUpManager::ShowAttireUnlock() { return ShowCard(attireUnlock); }
-void PopUpManager::CloseAttireUnlock() { CloseCard(attireUnlock); }
-
 }  // namespace tw

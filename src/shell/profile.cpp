@@ -4,6 +4,7 @@
 #include "platform/localization.h"
 #include "platform/screen_helpers.h"
 #include "platform/templates.h"
+#include "player/avatar_manager.h"
 #include "player/game_user_data.h"
 #include "progression/map_manager.h"
 #include "services/event_manager.h"
@@ -62,11 +63,16 @@ void Profile::Awake() {
   RefreshAvatar();
   CheckShowLoginBtn();
   Listen(GameUserData::OnLoginStatusUpdated, [this] { CheckShowLoginBtn(); });
+  Listen(AvatarManager::OnAvatarChange, [this] { RefreshAvatar(); });
 }
 
 void Profile::OnDestroy() { UnregisterSingleton(); }
 
-void Profile::RefreshAvatar() { EventManager::Track("profile_refresh_avatar"); }
+void Profile::RefreshAvatar() {
+  if (Node* a = avatar.get(); a && a->picture) a->picture->sprite = AvatarManager::AvatarSprite(User().myInfo.Avatar);
+  if (Node* f = frame.get(); f && f->picture) f->picture->sprite = AvatarManager::FrameSprite(User().myInfo.Frame);
+  EventManager::Track("profile_refresh_avatar");
+}
 
 void Profile::CheckShowLoginBtn() {
   SetText(username, ShownName());
