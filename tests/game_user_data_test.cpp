@@ -308,6 +308,7 @@ TEST_F(GameUserDataTest, CoinsOnlyGrantNeitherSavesNorNotifies) {
 TEST_F(GameUserDataTest, RewardModelsDoubleEverythingButTheChips) {
   auto& g = GameUserData::instance();
   g.Init();
+  Resources::SetDataDir(TW_SOURCE_DATA_DIR);  // the avatar table
   AvatarManager::instance().Init();
   auto chips = [] { return AvatarManager::instance().data.frameModels.at(3).collectCount; };
   CommonRewardModel reward{10, 1, 0, 0, 2, AvatarReward{3, AvatarType::frame, 1}};

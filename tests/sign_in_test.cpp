@@ -139,7 +139,9 @@ TEST_F(SignInTest, FailedAndOddRepliesChangeNothingOrShowMe) {
     testing::LogCapture log;
     ASSERT_TRUE(harness->TapNode(profile->andriodBtn.get())) << c.what;
     harness->Step(0.3f);
-    if (Node* yes = sandbox->ContinueButton()) ASSERT_TRUE(harness->TapNode(yes));
+    if (Node* yes = sandbox->ContinueButton()) {
+      ASSERT_TRUE(harness->TapNode(yes));
+    }
     harness->Step(1.f);
     EXPECT_EQ(User().isLogged, c.signedIn) << c.what;
     EXPECT_EQ(User().myInfo.Name, c.shown) << c.what;

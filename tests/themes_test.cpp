@@ -85,7 +85,7 @@ TEST_F(ThemeRecordTest, ChoicesAreStoredAndUnlockRulesFollowTheMaps) {
   tm->UnlockSkin(-1);
   EXPECT_EQ(log.errors.size(), 3u);
   EXPECT_EQ(SettingsStore::GetInt("Map-Skin"), 0);
-  EXPECT_EQ(SettingsStore::GetInt("now-chess-skin-key"), 3 * 0);
+  EXPECT_EQ(SettingsStore::GetInt("now-chess-skin-key"), 0);
   EXPECT_EQ(SettingsStore::GetString("Unlock-Skin-Key"), "5-9");
 }
 
@@ -174,7 +174,7 @@ TEST_F(SkinScreenTest, TileSkinThreeDressesTheBoardAndTheTray) {
   EXPECT_TRUE(list->BgItem(24)->selectedBg->activeSelf());
   EXPECT_FALSE(list->BgItem(0)->lockedImg->activeSelf());  // map 1's, open
   EXPECT_TRUE(list->BgItem(1)->lockedImg->activeSelf());   // map 2's, not reached
-  EXPECT_TRUE(list->BgItem(7)->lockedImg->activeSelf());    // map 8's, locked
+  EXPECT_TRUE(list->BgItem(7)->lockedImg->activeSelf());   // map 8's, locked
   Shot("skin_list_backgrounds.png");
   ASSERT_TRUE(harness->TapNode(list->node()->Find("CloseBtn")));
   harness->Step(0.6f);

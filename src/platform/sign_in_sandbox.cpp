@@ -25,7 +25,9 @@ class SandboxFacebook : public FacebookSdk {
     auto core = core_;
     const std::string mode = core->settings().login;
     if (mode == "cancel" || mode == "fail") {
-      core->Later([callback, mode] { callback(mode == "cancel" ? LoginResult{true, ""} : LoginResult{false, "sandbox login failed"}); });
+      core->Later([callback, mode] {
+        callback(mode == "cancel" ? LoginResult{true, ""} : LoginResult{false, "sandbox login failed"});
+      });
       return;
     }
     core->Ask("Facebook", [core, callback](bool cont) {
@@ -79,7 +81,8 @@ class SandboxApple : public AppleSignInSdk {
       OnLogin.Raise(a);
     };
     if (mode == "cancel" || mode == "fail") {
-      core->Later([answer, mode] { answer(false, mode == "cancel" ? "cancelled" : "sandbox sign-in failed"); });
+      core->Later(
+          [answer, mode] { answer(false, mode == "cancel" ? "cancelled" : "sandbox sign-in failed"); });
       return;
     }
     core->Ask("Apple", [answer](bool cont) { answer(cont, cont ? "" : "cancelled"); });

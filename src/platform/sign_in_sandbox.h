@@ -32,7 +32,8 @@ class SignInSandbox : public std::enable_shared_from_this<SignInSandbox> {
   ~SignInSandbox();
 
   // Installs both sandbox services over this state.
-  static std::shared_ptr<SignInSandbox> Install(SignInSandboxSettings settings = SignInSandboxSettings::FromFile());
+  static std::shared_ptr<SignInSandbox> Install(
+      SignInSandboxSettings settings = SignInSandboxSettings::FromFile());
   // The installed sandbox, or null when the game runs other SDKs (or none was asked for yet).
   static SignInSandbox* Current();
 

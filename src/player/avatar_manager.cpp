@@ -11,9 +11,9 @@ namespace {
 
 // The thirteen heads: faces that differ in colour and outline at badge size. Each is drawn on the
 // portrait's disc; the frames are our own ring pictures under data/Avatar/.
-constexpr const char* kHeads[AvatarManager::AvatarCount] = {
-    "1F60A", "1F60E", "1F913", "1F920", "1F973", "1F47D", "1F916", "1F431", "1F436", "1F98A", "1F43C",
-    "1F438", "1F984"};
+constexpr const char* kHeads[AvatarManager::AvatarCount] = {"1F60A", "1F60E", "1F913", "1F920", "1F973",
+                                                            "1F47D", "1F916", "1F431", "1F436", "1F98A",
+                                                            "1F43C", "1F438", "1F984"};
 
 int32_t Mod(int32_t n, int32_t m) { return ((n % m) + m) % m; }
 

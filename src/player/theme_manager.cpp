@@ -66,8 +66,8 @@ ThemeManager::ThemeManager() {
   chessSprite9 = Emoji({"1F4A1", "1F381", "1F388", "1F380", "1F4F7", "1F4FA", "260E",  "23F0",  "1F511",
                         "1F512", "1F514", "1F4DA", "2702",  "1F58D", "1F4CE", "1F9F2", "1F528", "1F50B",
                         "1F3A8", "1F3B8", "1F941", "1F3BA", "1F451", "1F48E", "1F453", "1F9F8"});  // objects
-  for (const auto* s : {&chessSprite1, &chessSprite2, &chessSprite3, &chessSprite4, &chessSprite5, &chessSprite6,
-                        &chessSprite7, &chessSprite8, &chessSprite9})
+  for (const auto* s : {&chessSprite1, &chessSprite2, &chessSprite3, &chessSprite4, &chessSprite5,
+                        &chessSprite6, &chessSprite7, &chessSprite8, &chessSprite9})
     chessSpriteThume.push_back(s->front());
 }
 
@@ -80,7 +80,8 @@ void ThemeManager::Init() {
 void ThemeManager::InitSkin() {
   currentSkinIndex = SettingsStore::GetInt(kMapSkinKey, kDefaultSkin);
   if (currentSkinIndex < 0 || currentSkinIndex >= SkinCount()) {
-    Log::Error("stored background " + std::to_string(currentSkinIndex) + " is not one of ours; using the default");
+    Log::Error("stored background " + std::to_string(currentSkinIndex) +
+               " is not one of ours; using the default");
     currentSkinIndex = kDefaultSkin;
   }
   unlockedSkinIndex.clear();
@@ -106,7 +107,8 @@ void ThemeManager::InitChess() {
                     chessSprite6, chessSprite7, chessSprite8, chessSprite9};
   currentChessSkinIndex = SettingsStore::GetInt(chessSkinKey, 0);
   if (currentChessSkinIndex < 0 || currentChessSkinIndex >= ChessSkinCount()) {
-    Log::Error("stored tile skin " + std::to_string(currentChessSkinIndex) + " is not one of ours; using the first");
+    Log::Error("stored tile skin " + std::to_string(currentChessSkinIndex) +
+               " is not one of ours; using the first");
     currentChessSkinIndex = 0;
   }
 }

@@ -186,7 +186,8 @@ void Attire::RefreshUI() {
 
 void Attire::Tab(bool avatars) {
   auto paint = [](const NodeRef& ref, const std::string& colour) {
-    if (Node* n = ref.get(); n && n->picture) n->picture->color = Templates::StyleColor(colour, n->picture->color);
+    if (Node* n = ref.get(); n && n->picture)
+      n->picture->color = Templates::StyleColor(colour, n->picture->color);
   };
   paint(avatarButton, avatars ? tabBgSprite : tabGrayBgSprite);
   paint(frameButton, avatars ? tabGrayBgSprite : tabBgSprite);
@@ -229,7 +230,8 @@ void AttireUnlock::SetUp(AvatarManager::AvatarInfoModel* m) {
   Pictures(avatarImage, frameImage, *m);
   auto number = [&](const std::string& key) {
     std::string s = Localization::Get(key);
-    if (size_t at = s.find("{number}"); at != std::string::npos) s.replace(at, 8, std::to_string(m->unlockCount));
+    if (size_t at = s.find("{number}"); at != std::string::npos)
+      s.replace(at, 8, std::to_string(m->unlockCount));
     return s;
   };
   const bool coins = m->unlockType == UT::coins;
@@ -261,7 +263,8 @@ void AttireUnlock::PressButton() {
       QORVCoinsManager& coins = QORVCoinsManager::instance();
       if (coins.Coins() < model->unlockCount) {
         if (Node* t = toastManager.get())
-          if (auto* tm = t->GetBehaviour<ToastManager>()) tm->ShowToast(Localization::Get("Insufficient coins"));
+          if (auto* tm = t->GetBehaviour<ToastManager>())
+            tm->ShowToast(Localization::Get("Insufficient coins"));
         return;
       }
       coins.RemoveCoins(model->unlockCount);

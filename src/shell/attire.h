@@ -23,7 +23,8 @@ class AvatarSetup : public Behaviour {
 
 class AttireItem : public Behaviour {
  public:
-  NodeRef selectedImage, maskImage, avatarImage, frameImage, lockImage, ownedObj, priceObj, priceIcon, priceNumber;
+  NodeRef selectedImage, maskImage, avatarImage, frameImage, lockImage, ownedObj, priceObj, priceIcon,
+      priceNumber;
   std::string chipSprite = "emoji/1F9E9", coinSprite = "emoji/1FA99", starSprite = "emoji/2B50",
               fbSprite = "emoji/1F464";
   AvatarManager::AvatarInfoModel* model = nullptr;

@@ -69,8 +69,10 @@ void Profile::Awake() {
 void Profile::OnDestroy() { UnregisterSingleton(); }
 
 void Profile::RefreshAvatar() {
-  if (Node* a = avatar.get(); a && a->picture) a->picture->sprite = AvatarManager::AvatarSprite(User().myInfo.Avatar);
-  if (Node* f = frame.get(); f && f->picture) f->picture->sprite = AvatarManager::FrameSprite(User().myInfo.Frame);
+  if (Node* a = avatar.get(); a && a->picture)
+    a->picture->sprite = AvatarManager::AvatarSprite(User().myInfo.Avatar);
+  if (Node* f = frame.get(); f && f->picture)
+    f->picture->sprite = AvatarManager::FrameSprite(User().myInfo.Frame);
   EventManager::Track("profile_refresh_avatar");
 }
 

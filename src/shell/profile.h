@@ -7,7 +7,8 @@ namespace tw {
 
 class Profile : public ScreenSingleton<Profile> {
  public:
-  NodeRef avatar, frame, username, starCount, trophyCount, recallCount, autotipCount, exchangeCount, ticketCount;
+  NodeRef avatar, frame, username, starCount, trophyCount, recallCount, autotipCount, exchangeCount,
+      ticketCount;
   NodeRef fbBtnText, iosBtnText;
   NodeRef andriodBtn;  // the social sign-in button
   NodeRef iosBtn;      // the platform sign-in button

@@ -127,7 +127,8 @@ void SkinList::RefreshUI() {
 
 void SkinList::Tab(bool chess) {
   auto paint = [](const NodeRef& ref, const std::string& colour) {
-    if (Node* n = ref.get(); n && n->picture) n->picture->color = Templates::StyleColor(colour, n->picture->color);
+    if (Node* n = ref.get(); n && n->picture)
+      n->picture->color = Templates::StyleColor(colour, n->picture->color);
   };
   paint(chessButton, chess ? tabBgSprite : tabGrayBgSprite);
   paint(bgButton, chess ? tabGrayBgSprite : tabBgSprite);
@@ -194,6 +195,7 @@ void NewTheme::Bind(Binder& b) {
   b("cancelButton", cancelButton);
   b("applyButton", applyButton);
   b.Optional("closeBtn", closeBtn_);
+  b.Optional("note", note_);
 }
 
 void NewTheme::Awake() {
@@ -209,6 +211,7 @@ void NewTheme::SetupWithMapID(int32_t mapID) {
     SetSprite(skinImage, tm.skinsThumb[static_cast<size_t>(mapID)]);
   SetActive(cancelButton, true);
   SetActive(applyButton, true);
+  SetActive(note_, false);
   // A locked map's preview: it can only be looked at and closed.
   if (!ThemeManager::IsMapUnlock || !ThemeManager::IsMapUnlock(mapID - 1)) HiddenButtons();
 }
@@ -216,6 +219,7 @@ void NewTheme::SetupWithMapID(int32_t mapID) {
 void NewTheme::HiddenButtons() {
   SetActive(cancelButton, false);
   SetActive(applyButton, false);
+  SetActive(note_, true);
 }
 
 void NewTheme::PressApply() {

@@ -86,7 +86,7 @@ class NewTheme : public Behaviour {
   void HiddenButtons();
 
  private:
-  NodeRef closeBtn_;
+  NodeRef closeBtn_, note_;
 };
 
 void RegisterSkinControllers();
