@@ -1,4 +1,5 @@
 // The player record: first start, repairs on load, the daily ticket refill, grants, versions, kills.
+#include "player/avatar_manager.h"
 #include "player/game_user_data.h"
 
 #include <gtest/gtest.h>
@@ -310,23 +311,24 @@ TEST_F(GameUserDataTest, CoinsOnlyGrantNeitherSavesNorNotifies) {
 TEST_F(GameUserDataTest, RewardModelsDoubleEverythingButTheChips) {
   auto& g = GameUserData::instance();
   g.Init();
-  std::vector<AvatarReward> chips;
-  PlayerHooks::GetChip = [&](const AvatarReward& r) { chips.push_back(r); };
+  Resources::SetDataDir(TW_SOURCE_DATA_DIR);  // the avatar table
+  AvatarManager::instance().Init();
+  auto chips = [] { return AvatarManager::instance().data.frameModels.at(3).collectCount; };
   CommonRewardModel reward{10, 1, 0, 0, 2, AvatarReward{3, AvatarType::frame, 1}};
   g.AddReardModelX2(reward);
   EXPECT_EQ(QORVCoinsManager::instance().currentCoins, 20);
   EXPECT_EQ(g.data.recallCount, 8);
   EXPECT_EQ(g.data.autoTipCount, 6);
   EXPECT_EQ(g.data.battleInfo.battleTicket, 6);
-  EXPECT_EQ(chips, (std::vector<AvatarReward>{{3, AvatarType::frame, 1}}));
+  EXPECT_EQ(chips(), 1);
 
   g.AddReardModel(reward);
   EXPECT_EQ(QORVCoinsManager::instance().currentCoins, 30);
   EXPECT_EQ(g.data.battleInfo.battleTicket, 8);
-  EXPECT_EQ(chips.size(), 2u);
+  EXPECT_EQ(chips(), 2);
   g.AddReardModel(CommonRewardModel{0, 0, 0, 0, 0, AvatarReward{}});  // id -1: no chips
   g.AddReardModel(CommonRewardModel{});
-  EXPECT_EQ(chips.size(), 2u);
+  EXPECT_EQ(chips(), 2);
 
   struct Product {
     int recallCount = 1, tipCount = 2, exchangeCount = 3, value = 100;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 #include <functional>
 #include <fstream>
 #include <sstream>
@@ -267,6 +268,27 @@ TEST(LevelsToolTest, SolvePrintsTheSequenceForTheGamesDeal) {
   std::string taps;
   for (int32_t t : result.taps) taps += (taps.empty() ? "" : " ") + std::to_string(t);
   EXPECT_NE(run.out.find(taps + "\n"), std::string::npos) << run.out;
+}
+
+// A level drawn in two skins differs only in the pictures; a skin past the nine is refused.
+TEST(LevelsToolTest, RenderDrawsTheDealInAnySkin) {
+  const fs::path dir = fs::temp_directory_path() / ("tw-render-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string a = (dir / "a.png").string(), b = (dir / "b.png").string(), c = (dir / "c.png").string();
+  ToolRun run = RunTool("render 25 --skin 0 -o " + a);
+  ASSERT_EQ(run.code, 0) << run.out;
+  run = RunTool("render 25 --skin 8 --seed 1 -o " + b);
+  ASSERT_EQ(run.code, 0) << run.out;
+  EXPECT_GT(fs::file_size(a), 0u);
+  EXPECT_NE(ReadFile(a), ReadFile(b));
+  run = RunTool("render 25 --skin 9 -o " + c);
+  EXPECT_EQ(run.code, 2);
+  EXPECT_NE(run.out.find("no tile skin 9"), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(c));
+  run = RunTool("render --skins -o " + c);
+  EXPECT_EQ(run.code, 0) << run.out;  // every picture of every skin is in the emoji font
+  EXPECT_TRUE(fs::exists(c));
+  fs::remove_all(dir);
 }
 
 // The search's verdicts on boards small enough to know by hand.

@@ -9,6 +9,7 @@
 #include "progression/map_manager.h"
 #include "progression/map_ui.h"
 #include "shell/alert.h"
+#include "shell/skin_list.h"
 #include "shell/pop_up_manager.h"
 #include "support/game_fixture.h"
 #include "support/log_capture.h"
@@ -39,8 +40,7 @@ class MapsTest : public testing::GameTest {
   // The table and the record, without the rest of the game.
   MapManager& Maps() { return Table(); }
 
-  // Boots with the highest level reached and the last map announced; screens that other parts
-  // build (theme preview, skin list) are plain stand-ins that remember what opened them.
+  // Boots with the highest level reached and the last map announced; the screens made are remembered.
   void Boot(int32_t maxLevel, int32_t announcedMap) {
     SettingsStore::SetInt("Level-Index", maxLevel);
     SettingsStore::SetInt(MapManager::kMaxMapKey, announcedMap);
@@ -50,10 +50,6 @@ class MapsTest : public testing::GameTest {
     ASSERT_NE(pm, nullptr);
     pm->instantiate = [this](const std::string& view, Node* parent) -> Node* {
       made.push_back(view);
-      if (view == "NewTheme" || view == "SkinList")
-        return Templates::InstantiateJson(Json::parse(R"({ "rect": { "size": [520, 420] },
-          "picture": { "sprite": "shape/round_rect_large", "type": "sliced", "color": "@panel" } })"),
-                                          view, parent, nullptr);
       return Templates::Instantiate(view, parent);
     };
   }
@@ -74,10 +70,11 @@ class MapsTest : public testing::GameTest {
   PopUpManager* pm = nullptr;
   std::vector<std::string> made;
   std::unique_ptr<testing::LogCapture> log;  // from the boot on
-  // The maps the theme preview was asked for, in order.
+  // The map of the theme card open now (none or one).
   std::vector<int32_t> Themes() const {
     std::vector<int32_t> out;
-    for (auto& l : log->Starting("NewTheme asked for map ")) out.push_back(std::stoi(l.substr(23)));
+    if (Node* n = pm->FindOpen(pm->newTheme))
+      if (auto* card = n->GetBehaviour<NewTheme>()) out.push_back(card->currentMapID);
     return out;
   }
 };

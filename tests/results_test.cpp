@@ -518,8 +518,13 @@ TEST_F(ResultsTest, PauseContinuesRestartsOrGoesHome) {
   GamePause* pause = PauseScreen();
   ASSERT_NE(pause, nullptr);
   EXPECT_EQ(Text(pause->levelText), "Level 1-3");
-  // The game ships no skin list yet, so the pause screen offers none.
-  EXPECT_FALSE(pause->themeBtn->activeSelf());
+  // Skins opens the skin list over the pause.
+  ASSERT_TRUE(pause->themeBtn->activeSelf());
+  ASSERT_TRUE(Tap(pause->themeBtn));
+  harness->Step(0.5f);
+  ASSERT_NE(PopUpManager::instance()->FindOpen(PopUpManager::instance()->skinList), nullptr);
+  PopUpManager::instance()->CloseSkinList();
+  harness->Step(0.5f);
   int played = Play()->playTime;
   harness->Step(2.f);
   EXPECT_GE(Play()->playTime, played + 2);  // the level's clock runs on under the pause

@@ -15,22 +15,28 @@
 #include "platform/singleton.h"
 #include "platform/scroll_rect.h"
 #include "platform/templates.h"
+#include "player/avatar_manager.h"
 #include "player/collect_anima.h"
 #include "player/player_hooks.h"
+#include "player/theme_manager.h"
 #include "progression/game_pause.h"
 #include "progression/level_failed.h"
 #include "progression/level_reward.h"
 #include "progression/level_success.h"
+#include "progression/map_manager.h"
 #include "progression/map_ui.h"
 #include "progression/treasure.h"
 #include "services/local_notification_manager.h"
 #include "shell/alert.h"
+#include "shell/attire.h"
 #include "shell/audio_manager.h"
 #include "shell/header_ui.h"
 #include "shell/home_help.h"
 #include "shell/home_layout.h"
 #include "shell/home_ui.h"
 #include "shell/loading.h"
+#include "shell/profile.h"
+#include "shell/skin_list.h"
 #include "shell/pop_up_manager.h"
 #include "shell/settings_ui.h"
 #include "shell/toast_manager.h"
@@ -74,10 +80,16 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<GamePause>("GamePause");
   Templates::RegisterController<PushGamePlay>("PushGamePlay");
   Templates::RegisterController<PushChess>("PushChess");
+  RegisterSkinControllers();
+  RegisterProfileControllers();
+  RegisterAttireControllers();
 }
 
 Node* GameApp::Boot(Engine& engine) {
   RegisterControllers();
+  // A map's background opens with the map; the themes cannot see the maps themselves.
+  ThemeManager::IsMapUnlock = [](int32_t index) { return MapManager::instance().IsMapUnlock(index); };
+  AvatarManager::AllStarCount = [] { return MapManager::instance().AllStarCount(); };
   // Reads the player's sound switches and starts the music.
   AudioManager::instance();
   return Templates::Instantiate("StartScreen", engine.scene().root());

@@ -180,8 +180,10 @@ void GamePlayUI::OnPiggyCoinsChange(int32_t coins) {
 }
 
 void GamePlayUI::OnSkinUpdate() {
-  if (Node* n = bg.get(); n && n->picture)
-    n->picture->color = ParseColor(Json(ThemeManager::instance().CurrentPlayUISkin()), n->picture->color);
+  if (Node* n = bg.get(); n && n->picture) {
+    n->picture->sprite = ThemeManager::instance().CurrentPlayUISkin();
+    n->picture->color = Color{1, 1, 1, 1};
+  }
 }
 
 // ---- props ----------------------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 
 #include "platform/attribution.h"
 #include "platform/log.h"
+#include "player/avatar_manager.h"
 #include "player/game_user_data.h"
+#include "player/theme_manager.h"
 #include "progression/map_manager.h"
 #include "services/apps_flyer_manager.h"
 #include "services/game_config_key.h"
@@ -27,10 +29,11 @@ void InitManager::Init() {
     social.ActivateApp();
   else
     social.Init([] { AppEvents::Sdk().ActivateApp(); });
-  // In this order. Not in the game yet, and so not started here: TaskManager (daily tasks),
-  // AvatarManager (avatars), PartyManager (party hub) before the maps; ThemeManager (skins, which
-  // reads its record on first use) after them; BattlePassManager (battle pass) last.
+  // In this order. Not in the game yet, and so not started here: TaskManager (daily tasks) before
+  // the avatars, PartyManager (party hub) before the maps; BattlePassManager (battle pass) last.
+  AvatarManager::instance().Init();
   MapManager::instance().Init();
+  ThemeManager::instance().Init();
   IAPConfig::instance().Init();
   GameUserData::instance().Init();
   AppsFlyerManager::instance().Init();

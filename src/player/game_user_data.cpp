@@ -5,12 +5,15 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/app_version.h"
+#include "platform/json.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
+#include "player/avatar_manager.h"
 #include "player/player_hooks.h"
 #include "player/qorv_coins_manager.h"
 #include "player/common_util.h"
@@ -55,6 +58,84 @@ void GameUserData::Init() {
   if (isInit) return;
   isInit = true;
   ReadFromLocal();
+  appleLogin_ = SignIn::Apple().OnLogin.Add([this](const AppleLoginArgs& args) { OnLogin(args); });
+}
+
+// ---- sign-in ----------------------------------------------------------------------------------
+// Log lines of this path name outcomes only: never the account id, the access token or the
+// identity token.
+
+void GameUserData::LoginFacebook() {
+  SignIn::Facebook().LogInWithReadPermissions({"public_profile", "email"},
+                                              [](const LoginResult& r) { instance().AuthCallback(r); });
+}
+
+void GameUserData::AuthCallback(const LoginResult& result) {
+  FacebookSdk& fb = SignIn::Facebook();
+  if (!fb.IsLoggedIn()) {
+    Log::Info(result.cancelled ? "social sign-in cancelled" : "social sign-in failed");
+    return;
+  }
+  fb.Api("/" + fb.AccessTokenUserId(), [](const GraphResult& r) { instance().UserAPICallback(r); });
+}
+
+void GameUserData::UserAPICallback(const GraphResult& result) {
+  if (!SignIn::Facebook().IsLoggedIn()) return;
+  if (!result.error.empty()) {
+    Log::Info("social profile request failed");
+    return;
+  }
+  // A reply that is not an object of strings is a failed sign-in: nothing changes.
+  Json j = Json::parse(result.rawResult, nullptr, false);
+  auto text = [&](const char* key) -> std::optional<std::string> {
+    auto it = j.find(key);
+    if (it == j.end()) return std::string();
+    if (!it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  std::optional<std::string> id = j.is_object() ? text("id") : std::nullopt;
+  std::optional<std::string> name = j.is_object() ? text("name") : std::nullopt;
+  if (!id || !name || id->empty()) {
+    Log::Error("social profile reply unreadable; not signed in");
+    return;
+  }
+  data.id = *id;
+  LogSuccess(*name, true);
+  if (!SettingsStore::HasKey(FBRewardedKey)) {
+    SettingsStore::SetInt(FBRewardedKey, 1);
+    OnFBBindRewardDue.Raise();
+  }
+}
+
+void GameUserData::LogoutFacebook() {
+  SignIn::Facebook().LogOut();
+  LogoutSucces();
+}
+
+void GameUserData::LoginIOS() { SignIn::Apple().Login(); }
+
+void GameUserData::OnLogin(const AppleLoginArgs& args) {
+  if (!args.error.empty()) {
+    Log::Info("platform sign-in failed");
+    return;
+  }
+  LogSuccess(args.displayName, false);
+}
+
+void GameUserData::LogSuccess(const std::string& name, bool isFB) {
+  data.myInfo.Name = name.empty() ? "Me" : name;
+  data.isLogged = isFB;
+  data.isAppleLogged = !isFB;
+  SaveToLocal();
+  OnLoginStatusUpdated.Raise();
+}
+
+void GameUserData::LogoutSucces() {
+  data.isLogged = false;
+  data.isAppleLogged = false;
+  data.myInfo.Name = "Me";
+  SaveToLocal();
+  OnLoginStatusUpdated.Raise();
 }
 
 void GameUserData::ReadFromLocal() {
@@ -159,8 +240,7 @@ void GameUserData::CompletePendingGrant() {
 void GameUserData::AddReardModel(const CommonRewardModel& rewardModel) {
   AddFreeCount(rewardModel.recall, rewardModel.tip, rewardModel.exchange, rewardModel.coins);
   AddTicket(rewardModel.tickets);
-  if (rewardModel.avatar && rewardModel.avatar->id >= 0 && PlayerHooks::GetChip)
-    PlayerHooks::GetChip(*rewardModel.avatar);
+  if (rewardModel.avatar && rewardModel.avatar->id >= 0) AvatarManager::instance().GetChip(*rewardModel.avatar);
 }
 
 void GameUserData::AddReardModelX2(const CommonRewardModel& rewardModel) {

@@ -5,6 +5,7 @@
 
 #include "platform/singleton.h"
 #include "platform/event.h"
+#include "platform/sign_in.h"
 #include "player/user_data.h"
 
 namespace tw {
@@ -21,6 +22,8 @@ class GameUserData : public Singleton<GameUserData> {
   static inline Event<> OnTicketUpdated;       // the ticket count changed
   static inline Event<> OnTrophyUpdated;       // the trophy count changed
   static inline Event<> OnLoginStatusUpdated;  // a sign-in state or the player's name changed
+  // The first social sign-in on this installation: its one-time reward is due (the reward pop-up).
+  static inline Event<> OnFBBindRewardDue;
 
   // The record in memory: the only copy that code reads. Change it only through the operations below.
   UserData data;
@@ -72,6 +75,16 @@ class GameUserData : public Singleton<GameUserData> {
   void ChangeAvatar(int index);
   void ChangeFrame(int index);
 
+  // Sign-in through the two services; results arrive in the callbacks on the main loop.
+  void LoginFacebook();
+  void LogoutFacebook();
+  void LoginIOS();
+  void LogSuccess(const std::string& name, bool isFB);
+  void LogoutSucces();
+  void AuthCallback(const LoginResult& result);
+  void UserAPICallback(const GraphResult& result);
+  void OnLogin(const AppleLoginArgs& args);
+
   // ContrastVersion(installVersion, "1.4.6").
   static bool IsInstallVersionOlder146();
   // True when, at some position both versions have, the old part is below the new one. A larger part
@@ -90,6 +103,7 @@ class GameUserData : public Singleton<GameUserData> {
   // Brings every count of the pending grant to its `after` value where it is still at `before`,
   // then marks the transaction granted.
   void CompletePendingGrant();
+  Subscription appleLogin_;
 };
 
 }  // namespace tw

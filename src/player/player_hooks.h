@@ -8,15 +8,10 @@ namespace tw {
 
 // Each slot is set by its manager at start-up and may be empty before (then the call does nothing).
 struct PlayerHooks {
-  // GetChip adds reward.count chips to avatar or frame reward.id; called only for a present reward
-  // with id >= 0.
   static inline std::function<void(int taskId, int count)> FinishTask;  // waits for the tasks (TaskManager)
-  static inline std::function<void(const AvatarReward& reward)>
-      GetChip;  // waits for the avatars (AvatarManager)
 
   static void Clear() {
     FinishTask = {};
-    GetChip = {};
   }
 };
 

@@ -6,6 +6,7 @@
 #include "platform/screen_helpers.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
+#include "shell/attire.h"
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "shell/home_layout.h"
@@ -45,7 +46,8 @@ void HeaderUI::CoinsChange(int32_t coins) {
 }
 
 void HeaderUI::RefreshAvatar() {
-  if (Node* a = myAvatar.get(); a && HomeHooks::SetupWithMyInfo) HomeHooks::SetupWithMyInfo(a);
+  if (Node* a = avatarBtn.get())
+    if (auto* badge = a->GetBehaviour<AvatarSetup>()) badge->SetupWithMyInfo();
 }
 
 void HeaderUI::PressSettings() {

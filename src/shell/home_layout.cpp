@@ -25,7 +25,6 @@ void HomeHooks::Clear() {
   TaskUnlcokLuck = {};
   TaskUnlockQuick = {};
   PartyHasFreePlay = {};
-  SetupWithMyInfo = {};
 }
 
 namespace {

@@ -28,7 +28,6 @@ struct HomeHooks {
   static inline std::function<void(Node* page)> TaskUnlcokLuck;     // waits for the tasks page (TaskUI)
   static inline std::function<void(Node* page)> TaskUnlockQuick;    // waits for the tasks page (TaskUI)
   static inline std::function<bool()> PartyHasFreePlay;  // waits for the party hub (PartyManager)
-  static inline std::function<void(Node* avatar)> SetupWithMyInfo;  // waits for the profile (AvatarSetup)
 
   // Notices those managers raise.
   static inline Event<> OnTaskRefresh;       // the task list changed

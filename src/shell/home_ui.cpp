@@ -62,6 +62,11 @@ void HomeUI::Awake() {
   Listen(GameUserData::OnFreeUpdated, [this] { RefreshUI(); });
   Listen(QORVPurchaser::OnGiftPurchased, [this] { RefreshUI(); });  // the gift buttons go
   Listen(ThemeManager::OnSkinUpdated, [this] { OnSkinUpdate(); });
+  // Signing in hides the sign-in button; the first social sign-in shows its one-time reward.
+  Listen(GameUserData::OnLoginStatusUpdated, [this] { RefreshUI(); });
+  Listen(GameUserData::OnFBBindRewardDue, [] {
+    if (PopUpManager* pm = PopUpManager::instance()) pm->ShowFBBindReward();
+  });
   OnSkinUpdate();
 }
 
@@ -89,13 +94,8 @@ void HomeUI::RefreshUI() {
 void HomeUI::OnSkinUpdate() {
   Node* b = bg.get();
   if (!b || !b->picture) return;
-  // The level screen's theme: a style colour name, or a picture.
-  std::string skin = ThemeManager::instance().CurrentPlayUISkin();
-  if (!skin.empty() && skin[0] == '@') {
-    b->picture->color = Templates::StyleColor(skin.substr(1), b->picture->color);
-  } else if (!skin.empty()) {
-    b->picture->sprite = skin;
-  }
+  b->picture->sprite = ThemeManager::instance().CurrentSkin();
+  b->picture->color = Color{1, 1, 1, 1};
 }
 
 void HomeUI::ShowHelp() {

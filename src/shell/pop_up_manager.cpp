@@ -47,21 +47,6 @@ void PopUpManager::CloseFreeCoins() { CloseCard(fressCoins); }
 void PopUpManager::ShowPiggyBank() { ShowFade(piggyBank); }
 void PopUpManager::ClosePiggyBank() { CloseFade(piggyBank); }
 
-void PopUpManager::ShowSkinList() { ShowCard(skinList); }
-void PopUpManager::CloseSkinList() { CloseCard(skinList); }
-
-void PopUpManager::ShowNewTheme(int32_t mapID) {
-  Asked(newTheme, "map " + std::to_string(mapID));
-  ShowCard(newTheme);
-}
-void PopUpManager::CloseNewTheme() { CloseCard(newTheme); }
-
-void PopUpManager::ShowUnlockSkin(int32_t mapID) {
-  Asked(unlockSkin, "map " + std::to_string(mapID));
-  ShowCard(unlockSkin);
-}
-void PopUpManager::CloseUnlockSkin() { CloseCard(unlockSkin); }
-
 void PopUpManager::ShowWatchAdTask() { ShowCard(watchAdTask); }
 void PopUpManager::CloseWatchAdTask() { CloseCard(watchAdTask); }
 
@@ -119,20 +104,5 @@ void PopUpManager::CloseBattleResult() { CloseFade(battleResult); }
 
 void PopUpManager::ShowBuyTicket() { ShowFade(battleBuyTicket); }
 void PopUpManager::CloseBuyTicket() { CloseFade(battleBuyTicket); }
-
-void PopUpManager::ShowFbBindTip() { ShowCard(fbBindTip); }
-void PopUpManager::CloseFbBindTip() { CloseCard(fbBindTip); }
-
-void PopUpManager::ShowFbLogout() { ShowCard(fbLogout); }
-void PopUpManager::CloseFbLogout() { CloseCard(fbLogout); }
-
-void PopUpManager::ShowProfile() { ShowCard(profile); }
-void PopUpManager::CloseProfile() { CloseCard(profile); }
-
-void PopUpManager::ShowAttire() { ShowCard(attire); }
-void PopUpManager::CloseAttire() { CloseCard(attire); }
-
-Node* PopUpManager::ShowAttireUnlock() { return ShowCard(attireUnlock); }
-void PopUpManager::CloseAttireUnlock() { CloseCard(attireUnlock); }
 
 }  // namespace tw

@@ -110,6 +110,9 @@ class GameTest : public ::testing::Test {
     fs::create_directories(data + "/Levels");
     fs::create_directory_symlink(fs::path(TW_SOURCE_DATA_DIR) / "ui", data + "/ui");
     fs::create_directory_symlink(fs::path(TW_SOURCE_DATA_DIR) / "lang", data + "/lang");
+    fs::create_directory_symlink(fs::path(TW_SOURCE_DATA_DIR) / "skins", data + "/skins");
+    fs::create_directory_symlink(fs::path(TW_SOURCE_DATA_DIR) / "Avatar", data + "/Avatar");
+    fs::create_symlink(fs::path(TW_SOURCE_DATA_DIR) / "Avatar.json", data + "/Avatar.json");
     fs::create_symlink(fs::path(TW_SOURCE_DATA_DIR) / "app_settings.json", data + "/app_settings.json");
     std::ofstream(data + "/Level.json") << levelTable;
     auto tile = [](int x, int y) { return "[" + std::to_string(x) + "," + std::to_string(y) + ",0]"; };

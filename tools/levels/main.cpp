@@ -13,6 +13,7 @@
 #include "level_set.h"
 #include "picture.h"
 #include "platform/resources.h"
+#include "player/theme_manager.h"
 #include "report.h"
 #include "solver.h"
 #include "play.h"
@@ -29,8 +30,11 @@ const char* kUsage =
     "  solve LEVEL --seed S [--budget N]   search a tap sequence that empties the dealt board\n"
     "  report [--deals N] [--threads N] [--budget N] [--out DIR] [--levels A-B]\n"
     "                                      exact-search and bot win shares per level: table, CSV, plot\n"
-    "  render LEVEL -o FILE.png            picture of a level's layout\n"
+    "  render LEVEL -o FILE.png [--skin K] [--seed S]\n"
+    "                                      picture of a level's layout; with --skin, the game's deal\n"
+    "                                      (seed S, default 1) in tile skin K (0-8)\n"
     "  render --sheet -o FILE.png          contact sheet of all layouts\n"
+    "  render --skins -o FILE.png          every picture of the nine tile skins, one row each\n"
     "  generate [DATA_DIR] [--catalog F] [-o LOG]\n"
     "                                      rewrite Level.json and Levels/N.json from the generator\n"
     "common options: --data DIR (default: the game's data folder), --pictures N (tile-skin size, default: the game's skin)\n";
@@ -41,7 +45,8 @@ struct Args {
   std::optional<uint64_t> seed;
   int64_t budget = 0;
   int deals = 100, threads = 0, pictures = 0;
-  bool sheet = false;
+  std::optional<int64_t> skin;
+  bool sheet = false, skins = false;
 };
 
 bool ParseInt(const std::string& s, int64_t& v) {
@@ -83,6 +88,12 @@ std::optional<Args> Parse(int argc, char** argv) {
     else if (s == "--threads") ok = number(a.threads);
     else if (s == "--pictures") ok = number(a.pictures);
     else if (s == "--sheet") a.sheet = true;
+    else if (s == "--skins") a.skins = true;
+    else if (s == "--skin") {
+      int64_t v = 0;
+      ok = number(v);
+      a.skin = v;
+    }
     else if (!s.empty() && s[0] == '-') ok = false;
     else a.positional.push_back(s);
     if (!ok) {
@@ -214,16 +225,34 @@ LayoutPicture PictureOf(const tw::GamePlayData& layout, const std::string& title
   for (auto& p : places) tiles.push_back({p.x, p.y, p.layer, 1});
   tw::rules::BoardState board(std::move(tiles));
   for (int i = 0; i < board.TileTotal(); ++i)
-    lp.tiles.push_back({places[i].x, places[i].y, places[i].layer, board.able(i)});
+    lp.tiles.push_back({places[i].x, places[i].y, places[i].layer, board.able(i), {}});
   return lp;
 }
 
+// The nine tile skins as the game holds them.
+std::vector<std::vector<std::string>> TileSkins() {
+  tw::ThemeManager tm;
+  return {tm.chessSprite1, tm.chessSprite2, tm.chessSprite3, tm.chessSprite4, tm.chessSprite5,
+          tm.chessSprite6, tm.chessSprite7, tm.chessSprite8, tm.chessSprite9};
+}
+
 int CmdRender(const Args& a) {
-  auto set = LoadLevelSet(DataDir(a, a.sheet ? 0 : 99));
   if (a.out.empty()) {
     std::fprintf(stderr, "render needs -o FILE.png\n");
     return 2;
   }
+  const auto skins = TileSkins();
+  if (a.skins) {
+    auto err = RenderSkinSheet(skins, a.out);
+    if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
+    return err.empty() ? 0 : 2;
+  }
+  if (a.skin && (*a.skin < 0 || *a.skin >= static_cast<int64_t>(skins.size()))) {
+    std::fprintf(stderr, "no tile skin %lld: there are %zu (0-%zu)\n", static_cast<long long>(*a.skin),
+                 skins.size(), skins.size() - 1);
+    return 2;
+  }
+  auto set = LoadLevelSet(DataDir(a, a.sheet ? 0 : 99));
   if (a.sheet) {
     std::vector<LayoutPicture> pics;
     for (auto& [n, raw] : set.layouts) {
@@ -245,13 +274,29 @@ int CmdRender(const Args& a) {
     return 2;
   }
   const auto& row = set.table[*level - 1];
-  auto err = RenderLayout(
-      PictureOf(*layout, "Level " + std::to_string(*level) + " (" + std::to_string(row.MapID) + "-" +
+  LayoutPicture picture = PictureOf(*layout, "");
+  if (a.skin) {
+    // The game's deal: kind k shows skin picture pictures[k - 1], as the board draws it.
+    const auto& skin = skins[static_cast<size_t>(*a.skin)];
+    tw::levels::DealOptions opt;
+    opt.pictureCount = static_cast<int>(skin.size());
+    auto deal = DealLevel(set, *level, a.seed.value_or(1), opt);
+    if (!deal) {
+      std::fprintf(stderr, "level %d cannot be dealt\n", *level);
+      return 2;
+    }
+    for (size_t i = 0; i < picture.tiles.size() && static_cast<int>(i) < deal->board.TileTotal(); ++i) {
+      const int32_t kind = deal->board.tile(static_cast<int>(i)).id;
+      if (kind >= 1 && kind <= static_cast<int32_t>(deal->pictures.size()))
+        picture.tiles[i].picture = skin[static_cast<size_t>(deal->pictures[static_cast<size_t>(kind - 1)]) % skin.size()];
+    }
+  }
+  picture.title = (a.skin ? "Skin " + std::to_string(*a.skin) + ", " : std::string()) + "Level " + std::to_string(*level) + " (" + std::to_string(row.MapID) + "-" +
                              std::to_string(row.LevelID) + "), Levels/" + std::to_string(row.Map) + ": " +
                              std::to_string(tw::rules::TileCount(*layout)) + " tiles, " +
                              std::to_string(layout->l.size()) + " layers, " +
-                             std::to_string(KindsDealt(set, *level, a.pictures)) + " kinds"),
-      a.out);
+                             std::to_string(KindsDealt(set, *level, a.pictures)) + " kinds";
+  auto err = RenderLayout(picture, a.out);
   if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
   return err.empty() ? 0 : 2;
 }

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+
+#include "platform/sdl/fonts.h"
 
 namespace tw::levels {
 
@@ -37,6 +40,9 @@ class Canvas {
     if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   }
   ~Canvas() {
+    for (auto& e : emoji_)
+      if (e.second) SDL_DestroyTexture(e.second);
+    if (emojiFont_) TTF_CloseFont(emojiFont_);
     for (auto& f : fonts_)
       if (f.second) TTF_CloseFont(f.second);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -87,6 +93,14 @@ class Canvas {
     SDL_DestroyTexture(tex);
     return w;
   }
+  // An "emoji/<hex>" picture scaled into the square (x, y, side); false when it cannot be drawn.
+  bool Picture(const std::string& name, int x, int y, int side) {
+    SDL_Texture* tex = Emoji(name);
+    if (!tex) return false;
+    SDL_Rect dst{x, y, side, side};
+    SDL_RenderCopy(renderer_, tex, nullptr, &dst);
+    return true;
+  }
   std::string Save(const std::string& path) {
     SDL_RenderPresent(renderer_);
     if (IMG_SavePNG(surface_, path.c_str()) != 0) return "cannot write " + path + ": " + SDL_GetError();
@@ -107,8 +121,33 @@ class Canvas {
     return font;
   }
 
+  SDL_Texture* Emoji(const std::string& name) {
+    auto it = emoji_.find(name);
+    if (it != emoji_.end()) return it->second;
+    SDL_Texture* tex = nullptr;
+    if (!emojiTried_) {
+      emojiTried_ = true;
+      std::string file = tw::sdl::FindFontFile("emoji");
+      if (!file.empty()) emojiFont_ = TTF_OpenFont(file.c_str(), 109);  // the colour font's one size
+    }
+    if (emojiFont_ && name.starts_with("emoji/")) {
+      const Uint32 cp = static_cast<Uint32>(std::stoul(name.substr(6), nullptr, 16));
+      if (TTF_GlyphIsProvided32(emojiFont_, cp))
+        if (SDL_Surface* g = TTF_RenderGlyph32_Blended(emojiFont_, cp, SDL_Color{255, 255, 255, 255})) {
+          SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+          tex = SDL_CreateTextureFromSurface(renderer_, g);
+          SDL_FreeSurface(g);
+        }
+    }
+    emoji_[name] = tex;
+    return tex;
+  }
+
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  TTF_Font* emojiFont_ = nullptr;
+  bool emojiTried_ = false;
+  std::map<std::string, SDL_Texture*> emoji_;
   std::vector<std::pair<int, TTF_Font*>> fonts_;
 };
 
@@ -145,7 +184,17 @@ void DrawLayout(Canvas& cv, const LayoutPicture& lp, int x0, int y0, int w, int 
     cv.Fill(px, py, side, side);
     cv.Color(LayerColor(t.layer, lp.layers, t.open));
     cv.Fill(px + inset, py + inset, side - 2 * inset, side - 2 * inset);
-    if (t.open && side >= 12) {
+    if (!t.picture.empty() && side >= 12) {
+      // As in the game: a light face with the picture, covered tiles dimmed.
+      cv.Color(t.open ? 0xfff8ec : 0x8a8f9e);
+      cv.Fill(px + inset, py + inset, side - 2 * inset, side - 2 * inset);
+      const int pad = side / 8;
+      cv.Picture(t.picture, px + pad, py + pad, side - 2 * pad);
+      if (!t.open) {
+        cv.Color(0x10141c, 110);
+        cv.Fill(px + inset, py + inset, side - 2 * inset, side - 2 * inset);
+      }
+    } else if (t.open && side >= 12) {
       cv.Color(0xffffff, 150);
       cv.Frame(px + inset, py + inset, side - 2 * inset, side - 2 * inset);
     }
@@ -188,6 +237,35 @@ std::string RenderSheet(const std::vector<LayoutPicture>& layouts, const std::st
     DrawLayout(cv, layouts[i], cx + 4, cy + 2, cellW - 8, cellH - 26);
     cv.Text(layouts[i].title, cx + cellW / 2, cy + cellH - 12, 11, 0xd0d0d0, true);
   }
+  return cv.Save(pngPath);
+}
+
+std::string RenderSkinSheet(const std::vector<std::vector<std::string>>& skins, const std::string& pngPath) {
+  SdlSession sdl;
+  if (!sdl.ok) return std::string("SDL: ") + SDL_GetError();
+  // 64 pixels: a tile of a full board on a phone.
+  const int tile = 64, gap = 6, left = 70, top = 44;
+  size_t cols = 0;
+  for (auto& s : skins) cols = std::max(cols, s.size());
+  const int w = left + static_cast<int>(cols) * (tile + gap) + gap;
+  const int h = top + static_cast<int>(skins.size()) * (tile + gap) + gap;
+  Canvas cv(w, h);
+  if (!cv.Ok()) return std::string("SDL: ") + SDL_GetError();
+  cv.Color(0x2b3a67);
+  cv.Fill(0, 0, w, h);
+  cv.Text("Tile skins 0-8, one row each, at tile size", 10, 10, 18, 0xe8e8e8);
+  std::string missing;
+  for (size_t r = 0; r < skins.size(); ++r) {
+    const int y = top + static_cast<int>(r) * (tile + gap);
+    cv.Text("skin " + std::to_string(r), 8, y + tile / 2 - 9, 15, 0xe8e8e8);
+    for (size_t c = 0; c < skins[r].size(); ++c) {
+      const int x = left + static_cast<int>(c) * (tile + gap);
+      cv.Color(0xfff8ec);
+      cv.Fill(x, y, tile, tile);
+      if (!cv.Picture(skins[r][c], x + 6, y + 6, tile - 12)) missing += " " + skins[r][c];
+    }
+  }
+  if (!missing.empty()) return "pictures the emoji font lacks:" + missing;
   return cv.Save(pngPath);
 }
 

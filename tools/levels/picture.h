@@ -9,6 +9,7 @@ namespace tw::levels {
 struct PlacedTile {
   int x = 0, y = 0, layer = 0;
   bool open = false;  // no tile of a higher layer covers it
+  std::string picture;  // the tile skin's picture ("emoji/<hex>"); empty draws the layer colour only
 };
 
 struct LayoutPicture {
@@ -20,6 +21,8 @@ struct LayoutPicture {
 // Each returns an error text, empty on success.
 std::string RenderLayout(const LayoutPicture& layout, const std::string& pngPath);
 std::string RenderSheet(const std::vector<LayoutPicture>& layouts, const std::string& pngPath);
+// One row per tile skin, every picture of it on a tile face at the game's tile size.
+std::string RenderSkinSheet(const std::vector<std::vector<std::string>>& skins, const std::string& pngPath);
 
 struct ChartSeries {
   std::string label;
