@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <filesystem>
 
 #include "player/avatar_manager.h"
@@ -11,6 +13,7 @@
 #include "shell/pop_up_manager.h"
 #include "shell/profile.h"
 #include "shell/toast_manager.h"
+#include "support/fake_map_progress.h"
 #include "support/game_fixture.h"
 
 namespace tw {
@@ -22,14 +25,15 @@ using Model = AvatarManager::AvatarInfoModel;
 class AvatarRecordTest : public testing::GameTest {
  protected:
   void TearDown() override {
-    AvatarManager::AllStarCount = {};
+    maps.reset();
     GameTest::TearDown();
   }
+  std::optional<testing::FakeMapProgress> maps;
 };
 
 TEST_F(AvatarRecordTest, UnlockRulesPerKind) {
-  int32_t stars = 30;
-  AvatarManager::AllStarCount = [&] { return stars; };
+  int32_t& stars = maps.emplace().stars;
+  stars = 30;
   GameUserData::instance().Init();
   struct Case {
     const char* what;

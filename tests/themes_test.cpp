@@ -1,6 +1,8 @@
 // Backgrounds and tile skins: the stored choices and their checks, and the skin screens through taps.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <set>
 
 #include "core/chess_item.h"
@@ -14,6 +16,7 @@
 #include "shell/pop_up_manager.h"
 #include "shell/skin_list.h"
 #include "support/game_fixture.h"
+#include "support/fake_map_progress.h"
 #include "support/log_capture.h"
 
 namespace tw {
@@ -22,9 +25,10 @@ namespace {
 class ThemeRecordTest : public testing::GameTest {
  protected:
   void TearDown() override {
-    ThemeManager::IsMapUnlock = {};
+    maps.reset();
     GameTest::TearDown();
   }
+  std::optional<testing::FakeMapProgress> maps;
   // A fresh manager reading what the settings hold now.
   ThemeManager& Fresh() {
     Singletons::ResetAll();
@@ -69,7 +73,7 @@ TEST_F(ThemeRecordTest, ChoicesAreStoredAndUnlockRulesFollowTheMaps) {
   EXPECT_EQ(tm->currentSkinIndex, 0);
 
   // A player on map 4: backgrounds 0-3 open with the maps, 4-20 locked until a video unlocks them.
-  ThemeManager::IsMapUnlock = [](int32_t i) { return i < 3 + 1; };
+  maps.emplace().openMaps = 3 + 1;
   tm->UnlockSkin(5);
   tm->UnlockSkin(9);
   EXPECT_EQ(SettingsStore::GetString("Unlock-Skin-Key"), "5-9");

@@ -88,8 +88,6 @@ void GameApp::RegisterControllers() {
 Node* GameApp::Boot(Engine& engine) {
   RegisterControllers();
   // A map's background opens with the map; the themes cannot see the maps themselves.
-  ThemeManager::IsMapUnlock = [](int32_t index) { return MapManager::instance().IsMapUnlock(index); };
-  AvatarManager::AllStarCount = [] { return MapManager::instance().AllStarCount(); };
   // Reads the player's sound switches and starts the music.
   AudioManager::instance();
   return Templates::Instantiate("StartScreen", engine.scene().root());

@@ -28,6 +28,8 @@ class AttributionSdk {
   // Starting again in the same run changes nothing.
   virtual void Start() = 0;
   virtual void SendEvent(const std::string& name, const std::map<std::string, std::string>& values) = 0;
+  // The SDK's id of this install, sent with orders; empty until the SDK is up.
+  virtual std::string InstallId() const = 0;
 };
 
 class AppEventsSdk {

@@ -126,4 +126,7 @@ void AppEventsSandbox::LogAppEvent(const std::string& name, const Json& params) 
   if (initialized_) VendorSandbox::AppendEvent("social", name, params);
 }
 
+// A fixed id, as a real SDK keeps one per install; empty until started, like the SDK before it is up.
+std::string AttributionSandbox::InstallId() const { return started_ ? "sandbox-install-0001" : ""; }
+
 }  // namespace tw

@@ -26,6 +26,7 @@ class AttributionSandbox : public AttributionSdk {
   void Init(const std::string& devKey, const std::string& appId, AttributionListener listener) override;
   void Start() override;
   void SendEvent(const std::string& name, const std::map<std::string, std::string>& values) override;
+  std::string InstallId() const override;
 
   AttributionSandboxSettings& settings() { return settings_; }
   static AttributionSandbox* Current();

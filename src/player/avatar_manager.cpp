@@ -1,6 +1,7 @@
 // Avatars and frames.
 #include "player/avatar_manager.h"
 
+#include "player/map_progress.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/resources.h"
@@ -25,7 +26,7 @@ bool AvatarManager::AvatarInfoModel::isUnlock() const {
       return GameUserData::instance().data.isLogged;
     case UnlockType::star:
       // Strictly more: exactly the price is not enough.
-      return (AllStarCount ? AllStarCount() : 0) > unlockCount;
+      return (MapProgress::Current() ? MapProgress::Current()->AllStarCount() : 0) > unlockCount;
     default:
       return collectCount >= unlockCount;
   }

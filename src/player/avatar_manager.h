@@ -44,9 +44,6 @@ class AvatarManager : public Singleton<AvatarManager> {
   static inline Event<> OnAvatarChange;
   AvatarModels data;
 
-  // The player's total stars; set by the maps' owner at start-up (the player layer cannot see them).
-  static inline std::function<int32_t()> AllStarCount;
-
   void Init() { ReadFromLocal(); }
   void ReadFromLocal();
   bool SaveToLocal();

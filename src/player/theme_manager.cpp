@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "player/map_progress.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
 
@@ -174,7 +175,7 @@ void ThemeManager::UnlockSkin(int32_t index) {
 bool ThemeManager::IsSkinUnlock(int32_t index) const {
   EnsureInit();
   if (index >= kMapSkinCount) return true;
-  if (IsMapUnlock && IsMapUnlock(index)) return true;
+  if (const MapProgress* maps = MapProgress::Current(); maps && maps->IsMapUnlock(index)) return true;
   for (int32_t u : unlockedSkinIndex)
     if (u == index) return true;
   return false;

@@ -33,10 +33,6 @@ class ThemeManager : public Singleton<ThemeManager> {
   int32_t currentChessSkinIndex = 0;
   static inline Event<> OnChessSkinUpdated;
 
-  // Whether the map of background `index` is open; set by the maps when they start (the player
-  // layer cannot reach them). Empty: no map background is open by progress.
-  static inline std::function<bool(int32_t index)> IsMapUnlock;
-
   ThemeManager();
 
   void Init();

@@ -10,6 +10,7 @@
 #include "platform/json.h"
 #include "platform/record_file.h"
 #include "platform/singleton.h"
+#include "player/map_progress.h"
 
 namespace tw {
 
@@ -58,9 +59,12 @@ inline const RecordDesc& RecordDescOf(RecordTag<AllMapsData>) {
   return d;
 }
 
-class MapManager : public Singleton<MapManager> {
+class MapManager : public Singleton<MapManager>, public MapProgress {
  public:
   static constexpr const char* kMaxMapKey = "Max-Map";
+
+  MapManager() { MapProgress::Register(this); }
+  ~MapManager() override { MapProgress::Unregister(this); }
 
   std::map<int32_t, std::vector<GameLevelDifficultyData>> levelsData;
   std::vector<GameLevelDifficultyData> levelData;
@@ -89,7 +93,7 @@ class MapManager : public Singleton<MapManager> {
   // Best stars of a level; 0 for a level outside the record.
   int32_t GetStar(int32_t levelID) const;
   // Stars from level 1 on, up to the first level without stars (later levels are not counted).
-  int32_t AllStarCount() const;
+  int32_t AllStarCount() const override;
   // Stars earned on the map's levels, "/", three per level: "17/60".
   std::string StarStringWithMapID(int32_t mapID) const;
 
@@ -111,7 +115,7 @@ class MapManager : public Singleton<MapManager> {
   std::string MapName(int mapIndex) const;
   std::string NowMapName() const;
   bool IsLevelUnlock(int32_t levelID) const;
-  bool IsMapUnlock(int mapIndex) const;
+  bool IsMapUnlock(int mapIndex) const override;
 
  private:
   // Makes the record hold at least one entry per table row.

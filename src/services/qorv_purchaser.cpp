@@ -1,6 +1,7 @@
 // Purchases: the store listener, granting, restore, validation and analytics.
 #include "services/qorv_purchaser.h"
 
+#include "platform/attribution.h"
 #include "platform/device.h"
 #include "platform/http.h"
 #include "platform/json.h"
@@ -236,7 +237,7 @@ void QORVPurchaser::ValidateReceipt(const StoreProduct& product) {
   if (!payload) return;
   const bool iPhone = Device::IsIPhone();
   const AppInfo& app = AppInfo::instance();
-  const std::string attribution = AttributionId ? AttributionId() : std::string();
+  const std::string attribution = Attribution::Sdk().InstallId();
   HttpFormFields fields;
   std::string url = GameConfigKey::kAPIURL();
   if (iPhone) {

@@ -87,9 +87,6 @@ class QORVPurchaser : public QORVBasePurchaser, public Singleton<QORVPurchaser> 
   static inline Event<> OnPiggyBankPurchased;
   static inline Event<const std::string&> OnSubscriptionSucceed;
 
-  // The attribution service's id for this install (set by the attribution manager; empty before).
-  static inline std::function<std::string()> AttributionId;
-
   // Catalogue index; at or past the end (or negative) does nothing.
   void BuyProduct(int index);
   void BuyGift() { BuyProduct(0); }

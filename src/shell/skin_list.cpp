@@ -6,6 +6,7 @@
 #include "platform/scheduler.h"
 #include "platform/screen_helpers.h"
 #include "platform/templates.h"
+#include "progression/map_manager.h"
 #include "player/theme_manager.h"
 #include "services/max_ad_manager.h"
 #include "shell/pop_up_manager.h"
@@ -213,7 +214,7 @@ void NewTheme::SetupWithMapID(int32_t mapID) {
   SetActive(applyButton, true);
   SetActive(note_, false);
   // A locked map's preview: it can only be looked at and closed.
-  if (!ThemeManager::IsMapUnlock || !ThemeManager::IsMapUnlock(mapID - 1)) HiddenButtons();
+  if (!MapManager::instance().IsMapUnlock(mapID - 1)) HiddenButtons();
 }
 
 void NewTheme::HiddenButtons() {
