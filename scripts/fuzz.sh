@@ -55,7 +55,14 @@ run_one() {
   # The first folder takes what the search finds; the seeds and reproducers are read only.
   local seeds=("fuzz/corpus/$t")
   [ -d "fuzz/repro/$t" ] && seeds+=("fuzz/repro/$t")
-  "$OUT/fuzz/fuzz_$t" -fork="$JOBS" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+  # The shipped layouts and templates as they are now, besides the copies among the seeds.
+  case $t in
+    layout) seeds+=(data/Levels) ;;
+    template) seeds+=(data/ui) ;;
+  esac
+  # -len_control=0: fork mode's short jobs would otherwise never let the length limit grow, and
+  # nearly every record or JSON file cut that short is refused before the interesting part.
+  "$OUT/fuzz/fuzz_$t" -fork="$JOBS" -len_control=0 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -rss_limit_mb=2048 -malloc_limit_mb=128 -timeout=10 -max_total_time="$SECONDS_PER_TARGET" \
     -max_len="$(max_len_of "$t")" -dict="$(dict_of "$t")" -artifact_prefix="$OUT/findings/$t/" \
     "$OUT/corpus/$t" "${seeds[@]}" >"$OUT/logs/$t.log" 2>&1 || true
