@@ -3,6 +3,7 @@
 // Properties: nothing the sanitizers catch; the stored file always holds the configuration in force
 // (a reply that is not taken changes neither), and the next launch reads that configuration back.
 #include "fuzz_support.h"
+#include "json_mutator.h"
 #include "platform/http.h"
 #include "platform/record_file.h"
 #include "platform/resources.h"

@@ -7,6 +7,7 @@
 #include "core/rules/bot.h"
 #include "core/rules/deal.h"
 #include "fuzz_support.h"
+#include "json_mutator.h"
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "player/theme_manager.h"

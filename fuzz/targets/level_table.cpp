@@ -3,6 +3,7 @@
 // name. Property: nothing the sanitizers catch.
 #include "core/game_progress_manager.h"
 #include "fuzz_support.h"
+#include "json_mutator.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
 #include "progression/map_manager.h"

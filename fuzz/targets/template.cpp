@@ -8,6 +8,7 @@
 
 #include "app/game_app.h"
 #include "fuzz_support.h"
+#include "json_mutator.h"
 #include "platform/app_settings.h"
 #include "platform/clock.h"
 #include "platform/harness.h"
