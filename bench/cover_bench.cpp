@@ -1,4 +1,5 @@
-// One frame's cover test on boards of 100, 300 and 600 tiles: the grid against all pairs.
+// One frame's cover test on boards of 100, 300 and 600 tiles: the grid against all pairs, and the
+// slow-phone position keys against the grid (the same answer, the cost of one refresh).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -57,6 +58,44 @@ void BM_CoverGrid(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_CoverGrid)->Arg(100)->Arg(300)->Arg(600)->Complexity(benchmark::oN);
+
+// The slow-phone refresh against the normal phones' test of the same board; both are timed here so
+// that the ratio comes out of one run, and their answers must agree.
+void BM_CoverPositionKeys(benchmark::State& state) {
+  auto probes = Board(static_cast<int>(state.range(0)));
+  std::vector<tw::rules::KeyedTile> tiles;
+  for (const auto& p : probes)
+    tiles.push_back({static_cast<int32_t>(p.x), static_cast<int32_t>(p.y), p.layer});
+  std::vector<uint8_t> covered(tiles.size()), check(tiles.size());
+  tw::rules::PositionKeyTester keys;
+  tw::rules::CoverTester grid;
+  for (auto _ : state) {
+    keys.Compute(tiles, covered);
+    benchmark::DoNotOptimize(covered.data());
+  }
+  const int reps = 2000;
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < reps; ++i) {
+    grid.Compute(probes, check);
+    benchmark::DoNotOptimize(check.data());
+  }
+  double gridNs =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / reps;
+  t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < reps; ++i) {
+    keys.Compute(tiles, covered);
+    benchmark::DoNotOptimize(covered.data());
+  }
+  double keysNs =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / reps;
+  if (check != covered) state.SkipWithError("position keys and grid disagree");
+  state.counters["grid_ns"] = gridNs;
+  state.counters["keys_ns"] = keysNs;
+  state.counters["speedup"] = gridNs / keysNs;
+  state.counters["ns_per_tile"] = keysNs / static_cast<double>(tiles.size());
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_CoverPositionKeys)->Arg(100)->Arg(300)->Arg(600)->Complexity(benchmark::oN);
 
 void BM_CoverAllPairs(benchmark::State& state) {
   auto probes = Board(static_cast<int>(state.range(0)));

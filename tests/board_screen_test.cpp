@@ -1,5 +1,8 @@
 // The board and tray screens played through taps on tile nodes, headless: wins, losses, tiles in
 // flight, the eighth slot, recall and revive, and the skin of the tiles.
+#include <algorithm>
+#include <map>
+#include <set>
 
 #include "core/auto_player.h"
 #include "core/base_game_play.h"
@@ -7,6 +10,7 @@
 #include "core/game_board_builder.h"
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
+#include "player/theme_manager.h"
 #include "progression/map_manager.h"
 #include "services/event_manager.h"
 #include "support/game_fixture.h"
@@ -21,10 +25,10 @@ class BoardScreenTest : public testing::GameTest {
     GameTest::SetUp();
     // Level 2: 21 tiles side by side on one layer, 7 kinds; level 3: two layers, 4 kinds.
     UseSmallLevels(R"([
-      {"ID":1,"MapID":1,"LevelID":1,"Map":2,"Difficulty":7},
-      {"ID":2,"MapID":1,"LevelID":2,"Map":2,"Difficulty":7},
-      {"ID":3,"MapID":1,"LevelID":3,"Map":3,"Difficulty":4},
-      {"ID":4,"MapID":1,"LevelID":4,"Map":3,"Difficulty":4}])");
+      {"ID":1,"MapID":1,"LevelID":1,"Map":2,"Difficulty":7,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":2,"MapID":1,"LevelID":2,"Map":2,"Difficulty":7,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":3,"MapID":1,"LevelID":3,"Map":3,"Difficulty":4,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":4,"MapID":1,"LevelID":4,"Map":3,"Difficulty":4,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0}])");
     BootToHome();
     EventManager::ClearSent();
   }
@@ -171,6 +175,38 @@ TEST_F(BoardScreenTest, CoverFollowsTheRuleOnBothKindsOfPhone) {
     GameManager::instance()->PauseBackHome();
     harness->Step(0.1f);
   }
+}
+
+// A new tile skin repaints the board and the tray: one picture per kind, still as many kinds, and the
+// pictures the board hands out later (a recall, a return) are the same ones.
+TEST_F(BoardScreenTest, SkinChangeRepaintsBoardAndTrayWithOnePicturePerKind) {
+  StartLevel(3);
+  for (int t : {OneOfEachKind()[0], OneOfEachKind()[1]}) ASSERT_TRUE(Tap(t));
+  harness->Step(0.5f);
+  ASSERT_EQ(Tray()->tray.Count(), 2);
+  auto pictures = [&] {
+    std::map<int32_t, std::string> byKind;
+    for (int i = 0; i < Board()->TileTotal(); ++i) {
+      ChessItem* c = Board()->Item(i);
+      const std::string& p = c->picture->picture->sprite;
+      auto [it, fresh] = byKind.emplace(c->id, p);
+      EXPECT_EQ(it->second, p) << "kind " << c->id << " shows two pictures";
+      EXPECT_EQ(Board()->PictureOf(c->id), p) << "kind " << c->id;
+    }
+    return byKind;
+  };
+  const auto before = pictures();
+  ASSERT_EQ(before.size(), 4u);
+  ThemeManager::OnChessSkinUpdated.Raise();
+  const auto after = pictures();
+  ASSERT_EQ(after.size(), 4u);
+  std::set<std::string> distinct;
+  for (auto& [kind, p] : after) {
+    distinct.insert(p);
+    EXPECT_NE(std::find(Board()->chessSprite.begin(), Board()->chessSprite.end(), p),
+              Board()->chessSprite.end());
+  }
+  EXPECT_EQ(distinct.size(), 4u) << "two kinds look alike";
 }
 
 }  // namespace

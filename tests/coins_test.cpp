@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/resources.h"
 #include "platform/settings_store.h"
 #include "player/player_hooks.h"
 #include "player/qorv_coins_manager.h"
+#include "support/log_capture.h"
 
 namespace tw {
 namespace {
@@ -25,7 +27,6 @@ class CoinsTest : public ::testing::Test {
   void TearDown() override {
     Singletons::ResetAll();
     SettingsStore::Close();
-    PlayerHooks::FinishTask = nullptr;
     std::filesystem::remove_all(dir_);
   }
   QORVCoinsManager& Restart() {
@@ -69,6 +70,35 @@ TEST_F(CoinsTest, AddAndRemoveStoreNotifyAndCountTowardTheCoinsTask) {
   auto& again = Restart();
   EXPECT_EQ(again.currentCoins, -80);
   EXPECT_EQ(again.totalCoins, 120);
+}
+
+// What a kill leaves when it lands between two writes: the disk takes `room` more writes, then no
+// more, and the store closes without the rest, as a killed game's would. Each change is all there
+// or not at all.
+TEST_F(CoinsTest, BalanceTotalAndPotReachTheDiskTogether) {
+  testing::LogCapture log;
+  for (bool piggy : {false, true}) {
+    for (int room = 0; room <= 2; ++room) {
+      auto& w = Restart();
+      if (w.piggyBankCount == 0) w.AddPiggyBank(1200);
+      const int32_t coins = w.currentCoins, total = w.totalCoins, pot = w.piggyBankCount;
+      SettingsStore::SetDiskFullForTests(true, room);
+      if (piggy)
+        w.AddAndClearPiggyBank();
+      else
+        w.AddCoins(50);
+      SettingsStore::Close();
+      SettingsStore::SetDiskFullForTests(false);
+      auto& after = Restart();
+      const int32_t paid = after.currentCoins - coins;
+      EXPECT_EQ(after.totalCoins - total, paid) << piggy << " " << room;
+      if (piggy)
+        EXPECT_TRUE((paid == 0 && after.piggyBankCount == pot) || (paid == pot && after.piggyBankCount == 0))
+            << room << ": paid " << paid << ", pot " << after.piggyBankCount;
+      else
+        EXPECT_TRUE(paid == 0 || paid == 50) << room << ": paid " << paid;
+    }
+  }
 }
 
 TEST_F(CoinsTest, PiggyBankFillsToTheCapAndBreaksIntoTheWallet) {

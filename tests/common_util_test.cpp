@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <numeric>
 
+#include "platform/harness.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
 
@@ -83,6 +84,18 @@ TEST_F(CommonUtilTest, DayStampsCompareTheCalendarDay) {
   CommonUtil::NoteNewDay("DayGridKey");
   EXPECT_FALSE(CommonUtil::CheckIsNewDay("DayGridKey"));
   WallClock::Set(DateTime::FromCivil(2026, 3, 6, 0, 0, 0));
+  EXPECT_TRUE(CommonUtil::CheckIsNewDay("DayGridKey"));
+}
+
+TEST_F(CommonUtilTest, DayStampRollsOverAtMidnightOfTheInjectedClockAsTheHarnessSteps) {
+  WallClock::Set(DateTime::FromCivil(2027, 3, 28, 23, 59, 50));
+  Harness harness(false);
+  CommonUtil::NoteNewDay("DayGridKey");
+  harness.Step(9.5f);
+  EXPECT_EQ(WallClock::Now().ToString(), "2027-03-28 23:59:59");
+  EXPECT_FALSE(CommonUtil::CheckIsNewDay("DayGridKey"));
+  harness.Step(1.f);
+  EXPECT_EQ(WallClock::Now().ToString(), "2027-03-29 00:00:00");
   EXPECT_TRUE(CommonUtil::CheckIsNewDay("DayGridKey"));
 }
 

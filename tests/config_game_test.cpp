@@ -47,8 +47,10 @@ TEST_F(ConfigGameTest, ServerChangeChoosesTheWinScreenOnTheNextLaunch) {
   WriteConfigs(2);
   EXPECT_EQ(LaunchAndShowWin(), "LevelSuccess3");
 
-  // Without the server, the stored configuration still holds on the launch after.
+  // Without the server, the stored configuration still holds on the launch after. The stopped
+  // server's port is free for any other test's server to take, so the game asks the discard port.
   srv.Stop();
+  ASSERT_TRUE(AppSettings::OverrideApiUrl("http://127.0.0.1:9"));
   EXPECT_EQ(LaunchAndShowWin(), "LevelSuccess3");
 }
 

@@ -247,7 +247,7 @@ struct Panel : Behaviour {
 
 TEST_F(EngineTest, TemplatesBindFieldsAndRefuseMissingPaths) {
   Templates::RegisterController<Panel>("Panel");
-  Json good = Json::parse(R"({"name":"Panel","controller":"Panel","bind":{"title":"Top/Title"},
+  Json good = Json::parse(R"({"name":"Panel","controller":"Panel","bind":{"title":"Top/Title","ok":"ok"},
       "children":[{"name":"Top","children":[{"name":"Title","text":{"value":"Hi"}}]},
                   {"name":"ok","button":{}}]})");
   Node* n = Templates::InstantiateJson(good, "Panel", canvas, nullptr);
@@ -265,6 +265,15 @@ TEST_F(EngineTest, TemplatesBindFieldsAndRefuseMissingPaths) {
   EXPECT_NE(errors[0].find("Panel"), std::string::npos);
   EXPECT_NE(errors[0].find("Top/Missing"), std::string::npos);
   EXPECT_EQ(canvas->childCount(), 1u);  // the broken copy left nothing behind
+
+  // A field the template does not list is not searched for by name, even when a node has it.
+  Json unlisted = good;
+  unlisted["bind"].erase("ok");
+  errors.clear();
+  EXPECT_EQ(Templates::InstantiateJson(unlisted, "Panel", canvas, &errors), nullptr);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("template Panel: binding ok: not listed"), std::string::npos) << errors[0];
+  EXPECT_EQ(canvas->childCount(), 1u);
 
   Node* copy = n->Clone(canvas);
   EXPECT_EQ(copy->Find("Top/Title")->text->value, "Hi");

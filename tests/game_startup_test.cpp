@@ -23,8 +23,10 @@ TEST_F(GameTest, FirstStartWaitsForBarAndConfigurationThenShowsHome) {
   EXPECT_EQ(gm->currentLevelID, 1);
   Node* loading = harness->Find("LoadingCanvas/Loading");
   ASSERT_NE(loading, nullptr);
-  // The refused configuration request answers quickly; the bar still takes its full second.
-  harness->Step(0.9f);
+  // The refused configuration request answers at once; the bar still takes its full second.
+  harness->Frame();  // the fetch starts here
+  ASSERT_TRUE(AwaitConfigReply());
+  harness->Step(0.88f);
   EXPECT_TRUE(loading->activeSelf());
   ASSERT_TRUE(harness->StepUntil([&] { return !loading->activeSelf(); }, 5.f));
   EXPECT_TRUE(harness->Find("Canvas/Home")->activeInHierarchy());
@@ -117,11 +119,13 @@ class LayoutFilesTest : public GameTest {
     GameTest::SetUp();
     data = dir.path() + "/data";
     std::filesystem::create_directories(data + "/Levels");
-    Write("Level.json", R"([{"ID":1,"MapID":1,"LevelID":1,"Map":1,"Difficulty":3},
-                           {"ID":2,"MapID":1,"LevelID":2,"Map":1,"Difficulty":3},
-                           {"ID":3,"MapID":1,"LevelID":3,"Map":7,"Difficulty":3},
-                           {"ID":4,"MapID":1,"LevelID":4,"Map":8,"Difficulty":3},
-                           {"ID":5,"MapID":1,"LevelID":5,"Map":9,"Difficulty":3}])");
+    Write(
+        "Level.json",
+        R"([{"ID":1,"MapID":1,"LevelID":1,"Map":1,"Difficulty":3,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+                           {"ID":2,"MapID":1,"LevelID":2,"Map":1,"Difficulty":3,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+                           {"ID":3,"MapID":1,"LevelID":3,"Map":7,"Difficulty":3,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+                           {"ID":4,"MapID":1,"LevelID":4,"Map":8,"Difficulty":3,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+                           {"ID":5,"MapID":1,"LevelID":5,"Map":9,"Difficulty":3,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0}])");
     // 4 tiles: the first entry goes; the rest keeps file order on level 1 only.
     Write("Levels/1.json", R"({"p":[0,0],"l":[{"p":[0,0],"t":[[0,0,0],[0,100,0],[-100,49,0],[26,-26,0]]}]})");
     Write("Levels/7.json", "this is not a layout");
@@ -164,15 +168,19 @@ TEST(GameOptionsTest, FlagsParseAndBadOnesAreRefused) {
   GameOptions o;
   std::string err;
   ASSERT_TRUE(ParseGameOptions({"--headless", "--fast", "--seconds", "2.5", "--seed", "42", "--start-level", "5",
-                                "--screenshot", "a.png", "--data-dir", "/tmp/x", "--autoplay"},
+                                "--screenshot", "a.png", "--data-dir", "/tmp/x", "--autoplay", "--now",
+                                "2027-03-28 23:59:50"},
                                o, err))
       << err;
   EXPECT_TRUE(o.headless && o.fast && o.autoplay);
   EXPECT_DOUBLE_EQ(o.seconds, 2.5);
   EXPECT_EQ(*o.seed, 42u);
   EXPECT_EQ(o.startLevel, 5);
-  for (std::vector<std::string> bad : {std::vector<std::string>{"--seconds"}, {"--seconds", "soon"}, {"--seed", "-1"},
-                                       {"--start-level", "0"}, {"--fast"}, {"--what"}}) {
+  ASSERT_TRUE(o.now);
+  EXPECT_EQ(o.now->ToString(), "2027-03-28 23:59:50");
+  for (std::vector<std::string> bad :
+       {std::vector<std::string>{"--seconds"}, {"--seconds", "soon"}, {"--seed", "-1"}, {"--start-level", "0"},
+        {"--fast"}, {"--what"}, {"--now"}, {"--now", "2027-03-28"}, {"--now", "2027-02-29 10:00:00"}}) {
     GameOptions b;
     EXPECT_FALSE(ParseGameOptions(bad, b, err)) << bad[0];
     EXPECT_FALSE(err.empty());

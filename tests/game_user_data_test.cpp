@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -16,12 +18,13 @@
 #include "platform/app_version.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "support/log_capture.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
+#include "player/common_util.h"
 #include "player/player_hooks.h"
 #include "player/qorv_coins_manager.h"
-#include "player/common_util.h"
+#include "support/log_capture.h"
+#include "support/no_free_descriptors.h"
 
 extern char** environ;
 
@@ -57,8 +60,6 @@ class GameUserDataTest : public ::testing::Test {
     Singletons::ResetAll();
     SettingsStore::Close();
     WallClock::UseSystem();
-    PlayerHooks::FinishTask = nullptr;
-    PlayerHooks::GetChip = nullptr;
     std::filesystem::remove_all(dir_);
   }
   // A new run of the game: fresh managers over the same files.
@@ -137,6 +138,31 @@ TEST_F(GameUserDataTest, ADamagedRecordStartsANewPlayerAndKeepsTheOtherRecords) 
   EXPECT_EQ(OnDisk(), g.data);
   EXPECT_TRUE(std::filesystem::exists(GameUserData::FilePath() + ".damaged-1"));
   EXPECT_EQ(QORVCoinsManager::instance().currentCoins, 321);
+}
+
+TEST_F(GameUserDataTest, ARecordThatCannotBeReadNowIsLeftForTheNextStart) {
+  Restart().AddTicket(5);
+  const std::string path = GameUserData::FilePath();
+  auto contents = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = contents();
+  Singletons::ResetAll();
+  SettingsStore::GetInt("Level-Index");  // the store is open before the descriptors run out
+  LogCapture log;
+  {
+    testing::NoFreeDescriptors none;
+    GameUserData::instance().Init();
+  }
+  auto& g = GameUserData::instance();
+  EXPECT_EQ(g.data.battleInfo.battleTicket, 2);  // a new player's record, for this run only
+  EXPECT_EQ(log.errors.size(), 1u);
+  g.AddTicket(1);
+  g.UseRecall();
+  EXPECT_EQ(contents(), before);
+  EXPECT_EQ(log.errors.size(), 1u);
+  EXPECT_EQ(Restart().data.battleInfo.battleTicket, 7);
 }
 
 TEST_F(GameUserDataTest, ContrastVersionAsDefined) {
@@ -310,14 +336,19 @@ TEST_F(GameUserDataTest, RewardModelsDoubleEverythingButTheChips) {
 }
 
 // A child changes coins, props and tickets in a loop and is killed at random moments. After every
-// kill the next start must read every record and key, each holding a value that was written.
+// kill the next start must read every record and key, each holding a value that was written, with
+// nothing moved aside as damaged and the coins ever earned equal to the balance (the child spends
+// none). TW_KILL_COUNT raises the number of kills for a measured run (see README.md).
 TEST_F(GameUserDataTest, SurvivesBeingKilledAtAnyMoment) {
   const std::string child = std::string(TW_TEST_HELPER_DIR) + "/record_crash_child";
   ASSERT_TRUE(std::filesystem::exists(child)) << child;
   std::mt19937 rng(4);
   int lastProps = 0, lastTickets = 0, lastCoins = 0, lastTotal = 0;
   bool recordSeen = false;
-  constexpr int kKills = 220;
+  const char* measured = std::getenv("TW_KILL_COUNT");
+  const int kKills = measured ? std::max(1, std::atoi(measured)) : 220;
+  int midSave = 0;  // kills that left a half-written record's temporary behind
+  const auto started = std::chrono::steady_clock::now();
   for (int attempt = 0; attempt < kKills; ++attempt) {
     int out[2];
     ASSERT_EQ(pipe(out), 0);
@@ -350,6 +381,13 @@ TEST_F(GameUserDataTest, SurvivesBeingKilledAtAnyMoment) {
     waitpid(pid, &status, 0);
     close(out[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own, status " << status;
+    bool leftTemporary = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+      const std::string name = e.path().filename();
+      ASSERT_EQ(name.find(".damaged"), std::string::npos) << "kill " << attempt << ": " << name;
+      leftTemporary = leftTemporary || name.find(".tmp-") != std::string::npos;
+    }
+    midSave += leftTemporary ? 1 : 0;
 
     LogCapture log;
     SettingsStore::Close();
@@ -369,7 +407,7 @@ TEST_F(GameUserDataTest, SurvivesBeingKilledAtAnyMoment) {
     ASSERT_EQ(u.exchangeCount - 6, props) << "kill " << attempt;
     ASSERT_TRUE(coins <= tickets && tickets <= props && props <= coins + 1)
         << "kill " << attempt << ": " << props << " " << tickets << " " << coins;
-    ASSERT_LE(total, coins);
+    ASSERT_EQ(total, coins) << "kill " << attempt;
     // Nothing written and returned from is ever lost: every round the child reported is on disk.
     ASSERT_GE(props, lastProps + completed) << "kill " << attempt;
     ASSERT_GE(tickets, lastTickets + completed) << "kill " << attempt;
@@ -382,6 +420,13 @@ TEST_F(GameUserDataTest, SurvivesBeingKilledAtAnyMoment) {
     SettingsStore::Close();
   }
   EXPECT_GT(lastCoins, kKills / 2);
+  if (measured) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf(
+        "kill run: %d kills in %.1f s, %d of them mid-save; %d rounds kept (props %d, tickets %d, "
+        "coins %d, total %d)\n",
+        kKills, seconds, midSave, lastCoins, lastProps, lastTickets, lastCoins, lastTotal);
+  }
 }
 
 }  // namespace

@@ -180,27 +180,65 @@ TEST_F(GlobalConfigTest, AReplySlowerThanTheTimeOutStillFinishes) {
   EXPECT_FALSE(std::filesystem::exists(StoredFile()));
 }
 
-TEST_F(GlobalConfigTest, MembersOfTheWrongTypeKeepTheirDefaults) {
+// A reply with a member of the wrong type is no configuration: the stored one stays in force and on
+// disk, as after a network failure, and the fetch still ends.
+TEST_F(GlobalConfigTest, AReplyWithAWronglyTypedMemberIsLikeNoReply) {
   GlobalConfig::instance().Init();
-  Serve(200, R"({"data": {
-      "ms": 7,
-      "version": "three",
-      "iap_diamonds": [{"productID": "coins.pack1", "productType": 0, "price": 0.99, "value": 500},
-                       17,
-                       {"productID": 5, "productType": 9, "value": "many"}],
-      "vip_config": {"fv": "no", "xs_price": false, "vip_product": [1]},
-      "game": {
-        "interstitial_ad_interval": "60",
-        "interstitial_ad_show_level": 4000000000,
-        "banner_ad_show_level": 2.5,
-        "mrec_ad_show_level": 3.0,
-        "show_banner_ad": 1,
-        "level_success_type": null,
-        "level_fail_type": 1,
-        "game_buffer_type": [2],
-        "game_preget_grid": "true",
-        "piggy_ad_type": true
-      }}})");
+  Serve(200, R"({"data": {"ms": "stored", "iap_diamonds": [{"productID": "coins.pack1", "price": 0.99}],
+                          "game": {"level_success_type": 2, "level_fail_type": 0, "show_banner_ad": true}}})");
+  Fetch();
+  // The next launch: the configuration comes from the stored file.
+  Singletons::ResetAll();
+  GlobalConfig::instance().Init();
+  const GlobalConfigModel stored = GlobalConfig::instance().data;
+  ASSERT_EQ(stored.gameConfig.level_success_type, 2);
+  const std::string storedBytes = Slurp(StoredFile());
+
+  const std::string repro = Slurp(std::filesystem::path(TW_SOURCE_DATA_DIR) /
+                                  "../fuzz/repro/config_reply/level_success_type_string.json");
+  ASSERT_NE(repro.find(R"("level_success_type":"2")"), std::string::npos);
+  auto reply = [](const std::string& member) { return R"({"data": {"ms": "new", )" + member + "}}"; };
+  auto game = [&](const std::string& member) {
+    return reply(R"("game": {"level_fail_type": 1, )" + member + "}");
+  };
+  const std::string cases[] = {
+      repro,
+      game(R"("level_success_type": null)"),
+      game(R"("interstitial_ad_interval": 4000000000)"),
+      game(R"("banner_ad_show_level": 2.5)"),
+      game(R"("show_banner_ad": 1)"),
+      game(R"("game_buffer_type": [2])"),
+      game(R"("game_preget_grid": "true")"),
+      reply(R"("game": 7)"),
+      reply(R"("game": null)"),
+      reply(R"("ms": 7)"),
+      reply(R"("version": "three")"),
+      reply(R"("iap_diamonds": [{"productID": "coins.pack2", "value": 500}, 17])"),
+      reply(R"("iap_diamonds": [{"productID": "coins.pack2", "productType": 9}])"),
+      reply(R"("iap_diamonds": [{"productID": "coins.pack2", "price": "free"}])"),
+      reply(R"("iap_diamonds": {"productID": "coins.pack2"})"),
+      reply(R"("vip_config": {"fv": "no"})"),
+      reply(R"("vip_config": {"vip_product": [1]})"),
+      reply(R"("vip_config": {"vip_product": {"id": "vip", "price": 1e300}})"),
+  };
+  for (const std::string& body : cases) {
+    SCOPED_TRACE(body);
+    Serve(200, body);
+    Fetch();
+    EXPECT_EQ(GlobalConfig::instance().data, stored);
+    EXPECT_EQ(Slurp(StoredFile()), storedBytes);
+  }
+}
+
+// What a generous server may write still counts: whole numbers as 3.0, null for a text, a list or
+// the VIP product, and members this game does not know.
+TEST_F(GlobalConfigTest, WholeNumbersNullsAndUnknownMembersStillCount) {
+  GlobalConfig::instance().Init();
+  Serve(200, R"({"code": 0, "extra": [1], "data": {
+      "ms": null,
+      "iap_diamonds": null,
+      "vip_config": {"vip_product": null, "xs_price": false, "later": {"a": 1}},
+      "game": {"mrec_ad_show_level": 3.0, "level_fail_type": 1, "piggy_ad_type": true, "new_switch": "on"}}})");
   Fetch();
   const GlobalConfigModel d = GlobalConfig::instance().data;
   EXPECT_EQ(d.ms, "sh");
@@ -209,11 +247,7 @@ TEST_F(GlobalConfigTest, MembersOfTheWrongTypeKeepTheirDefaults) {
   expected.level_fail_type = 1;
   expected.piggy_ad_type = true;
   EXPECT_EQ(d.gameConfig, expected);
-  ASSERT_EQ(d.iapDiamonds.size(), 2u);
-  EXPECT_EQ(d.iapDiamonds[0].productID, "coins.pack1");
-  EXPECT_EQ(d.iapDiamonds[0].value, 500);
-  EXPECT_FLOAT_EQ(d.iapDiamonds[0].price, 0.99f);
-  EXPECT_EQ(d.iapDiamonds[1], IAPItem{});
+  EXPECT_TRUE(d.iapDiamonds.empty());
   EXPECT_TRUE(d.iapVipConfig.fv);
   EXPECT_FALSE(d.iapVipConfig.xs_price);
   EXPECT_FALSE(d.iapVipConfig.vip_product.has_value());

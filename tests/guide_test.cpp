@@ -47,7 +47,6 @@ class GuideTest : public testing::GameTest {
     EventManager::ClearSent();
   }
   void TearDown() override {
-    PopUpHooks::Clear();
     GameTest::TearDown();
   }
 
@@ -211,6 +210,42 @@ TEST_F(GuideTest, PropLessonsGateTapsUntilTheirPropIsPressed) {
 
     int before = Tray()->tray.Count();
     harness->Step(1.f);
+    ASSERT_TRUE(TapTile(OpenTiles().front()));
+    EXPECT_EQ(Tray()->tray.Count(), before + 1);
+    Leave();
+  }
+}
+
+// With none of its prop left a lesson would hold the level (recall and tip block every tile tap and the
+// prop's "+" leads to the shop): the lesson gives the player one, which ends it as usual.
+TEST_F(GuideTest, APropLessonWithoutItsPropGivesOne) {
+  struct Case {
+    int level;
+    const char* button;
+    int32_t UserData::*count;
+  };
+  for (Case c : {Case{2, "Recall", &UserData::recallCount}, Case{3, "Tip", &UserData::autoTipCount},
+                 Case{4, "Exchange", &UserData::exchangeCount}}) {
+    SCOPED_TRACE(c.level);
+    UserData& d = GameUserData::instance().data;
+    d.*c.count = 0;
+    SettingsStore::SetInt("Help-", c.level - 1);
+    StartLevel(c.level);
+    if (c.level == 2) {
+      ASSERT_TRUE(TapTile(OpenTiles().front()));
+      harness->Step(0.5f);
+    }
+    ASSERT_TRUE(Helping());
+    EXPECT_EQ(d.*c.count, 1);
+    harness->Step(0.1f);
+    EXPECT_EQ(harness->Find(kShadow)->Find(std::string(c.button) + "/Badge/Count")->text->value, "1");
+
+    ASSERT_TRUE(harness->Tap(kScreen + "/UI/Props/" + c.button));
+    harness->Step(1.1f);
+    EXPECT_FALSE(Helping());
+    EXPECT_EQ(d.*c.count, 0);
+    EXPECT_EQ(pm->FindOpen("Shop"), nullptr);
+    int before = Tray()->tray.Count();
     ASSERT_TRUE(TapTile(OpenTiles().front()));
     EXPECT_EQ(Tray()->tray.Count(), before + 1);
     Leave();

@@ -37,12 +37,11 @@ class HomeTest : public testing::GameTest {
 
   void SetUp() override {
     GameTest::SetUp();
-    AudioManager::playedForTests = [this](const std::string& clip, float) { played.push_back(clip); };
+    playing = AudioManager::OnPlay.Add([this](const std::string& clip, float) { played.push_back(clip); });
     Device::SetOpenURLHook([this](const std::string& url) { opened.push_back(url); });
   }
   void TearDown() override {
-    AudioManager::playedForTests = {};
-    HomeHooks::Clear();
+    playing.Reset();
     Device::ResetForTests();
     AppSettings::ResetForTests();
     GameTest::TearDown();
@@ -105,6 +104,7 @@ class HomeTest : public testing::GameTest {
   bool TapIn(Node* root, const std::string& path) { return root && harness->TapNode(root->Find(path)); }
 
   std::vector<std::string> played;
+  Subscription playing;
   std::vector<std::string> opened;
 };
 

@@ -23,6 +23,7 @@
 #include "shell/home_ui.h"
 #include "shell/pop_up_manager.h"
 #include "support/game_fixture.h"
+#include "support/log_capture.h"
 
 namespace tw {
 namespace {
@@ -40,16 +41,17 @@ class LevelFlowTest : public testing::GameTest {
     GameTest::SetUp();
     // Level 2: 21 open tiles on one layer, 7 kinds; levels 3 to 5: two layers, 4 kinds; level 5 opens map 2.
     UseSmallLevels(R"([
-      {"ID":1,"MapID":1,"LevelID":1,"Map":2,"Difficulty":7},
-      {"ID":2,"MapID":1,"LevelID":2,"Map":2,"Difficulty":7},
-      {"ID":3,"MapID":1,"LevelID":3,"Map":3,"Difficulty":4},
-      {"ID":4,"MapID":1,"LevelID":4,"Map":3,"Difficulty":4},
-      {"ID":5,"MapID":2,"LevelID":1,"Map":3,"Difficulty":4},
-      {"ID":6,"MapID":2,"LevelID":2,"Map":3,"Difficulty":4},
-      {"ID":7,"MapID":21,"LevelID":30,"Map":3,"Difficulty":4}])");
+      {"ID":1,"MapID":1,"LevelID":1,"Map":2,"Difficulty":7,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":2,"MapID":1,"LevelID":2,"Map":2,"Difficulty":7,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":3,"MapID":1,"LevelID":3,"Map":3,"Difficulty":4,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":4,"MapID":1,"LevelID":4,"Map":3,"Difficulty":4,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":5,"MapID":2,"LevelID":1,"Map":3,"Difficulty":4,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":6,"MapID":2,"LevelID":2,"Map":3,"Difficulty":4,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":7,"MapID":21,"LevelID":30,"Map":3,"Difficulty":4,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0}])");
     // Every prop usable and reported unless a test says otherwise.
     SettingsStore::SetInt("Help-", 5);
     BootToHome();
+    log = std::make_unique<testing::LogCapture>();
     pm = PopUpManager::instance();
     ASSERT_NE(pm, nullptr);
     pm->instantiate = [this](const std::string& view, Node* parent) -> Node* {
@@ -60,7 +62,6 @@ class LevelFlowTest : public testing::GameTest {
                                           view, parent, nullptr);
       return Templates::Instantiate(view, parent);
     };
-    PopUpHooks::ShopSetWishType = [this](Node*, int32_t type) { wishType = type; };
     // The props' task ids; cleared triples report theirs (4) too.
     PlayerHooks::FinishTask = [this](int id, int count) {
       if (id <= 2) tasks.emplace_back(id, count);
@@ -68,8 +69,7 @@ class LevelFlowTest : public testing::GameTest {
     EventManager::ClearSent();
   }
   void TearDown() override {
-    PopUpHooks::Clear();
-    PlayerHooks::FinishTask = {};
+    log.reset();
     GlobalConfig::instance().data.gameConfig = GameConfigModel{};
     GameTest::TearDown();
   }
@@ -131,7 +131,12 @@ class LevelFlowTest : public testing::GameTest {
   PopUpManager* pm = nullptr;
   bool standIns = true;
   std::vector<std::string> made;
-  int32_t wishType = -1;
+  std::unique_ptr<testing::LogCapture> log;  // from the boot on
+  // The prop the coin shop was last asked to offer, or -1.
+  int32_t WishType() const {
+    auto asked = log->Starting("Shop asked for the coins tab, prop ");
+    return asked.empty() ? -1 : std::stoi(asked.back().substr(35));
+  }
   std::vector<std::pair<int, int>> tasks;
 };
 
@@ -321,6 +326,34 @@ TEST_F(LevelFlowTest, TipCompletesATripleAndExchangeDealsTheBoardAgain) {
   EXPECT_EQ(tasks, (std::vector<std::pair<int, int>>{{1, 1}, {1, 1}, {2, 1}}));
 }
 
+// The last tile is on its way to the tray: the board is empty, the level not yet won. A tip would
+// press nothing and an exchange would shuffle nothing, so both are refused and cost nothing.
+TEST_F(LevelFlowTest, PropsOnAnEmptyBoardBeforeTheWinAreRefused) {
+  StartLevel(3);
+  int taps = 0;
+  while (Board()->board.order().size() > 1 && taps < 100) {
+    if (int tile = AutoPlayer::ChooseTile(); tile >= 0) {
+      ASSERT_TRUE(TapTile(tile));
+      ++taps;
+    }
+    harness->Step(0.5f);
+  }
+  ASSERT_EQ(Board()->board.order().size(), 1u);
+  ASSERT_TRUE(TapTile(Board()->board.order().front()));
+  ASSERT_TRUE(Board()->board.Empty());
+  ASSERT_TRUE(Play()->isPlaying);
+  const int tips = User().autoTipCount, exchanges = User().exchangeCount;
+  ASSERT_TRUE(TapRef(UI()->tipBtn));
+  ASSERT_TRUE(TapRef(UI()->exchangeBtn));
+  EXPECT_EQ(User().autoTipCount, tips);
+  EXPECT_EQ(User().exchangeCount, exchanges);
+  EXPECT_EQ(Count("use_tip") + Count("use_exchange"), 0);
+  EXPECT_FALSE(UI()->functionTime);
+  harness->Step(0.6f);
+  EXPECT_FALSE(Play()->isPlaying);
+  EXPECT_NE(pm->FindOpen("LevelSuccess"), nullptr);
+}
+
 TEST_F(LevelFlowTest, EmptyStockOpensTheShopWithTheWishedProp) {
   GameUserData::instance().data.recallCount = 0;
   GameUserData::instance().data.exchangeCount = 0;
@@ -330,13 +363,13 @@ TEST_F(LevelFlowTest, EmptyStockOpensTheShopWithTheWishedProp) {
   EXPECT_TRUE(UI()->tipFreeText->activeSelf());
   ASSERT_TRUE(TapRef(UI()->recallBtn));
   EXPECT_NE(pm->FindOpen("Shop"), nullptr);
-  EXPECT_EQ(wishType, static_cast<int32_t>(PropType::Recall));
+  EXPECT_EQ(WishType(), static_cast<int32_t>(PropType::Recall));
   ASSERT_NE(Last("prop_none"), nullptr);
   EXPECT_EQ(Last("prop_none")->params["level"], "2");
   pm->CloseShop();
   harness->Step(0.5f);
   ASSERT_TRUE(TapRef(UI()->exchangeBtn));
-  EXPECT_EQ(wishType, static_cast<int32_t>(PropType::Exchange));
+  EXPECT_EQ(WishType(), static_cast<int32_t>(PropType::Exchange));
   EXPECT_EQ(Count("prop_none"), 2);
   EXPECT_EQ(User().recallCount, 0);
 
@@ -392,30 +425,36 @@ TEST_F(LevelFlowTest, LessonProgressDecidesWhichPropsAreUsableAndReported) {
 TEST_F(LevelFlowTest, ChestCountsDownTenMinutesAfterTheFreeCoins) {
   StartLevel(3);
   GamePlayUI* ui = UI();
-  // No key yet: ready at once, but without a video there is no badge and the press does nothing.
+  // No key yet: ready at once; the badge waits for a loaded video, and then the press opens the offer.
+  ASSERT_TRUE(harness->StepUntil([] { return GamePlayUI::RewardedAdReady(); }, 10.f));
+  harness->Step(1.f);
   EXPECT_FALSE(ui->treasureTime->activeSelf());
-  EXPECT_FALSE(ui->treasureAdIcon->activeSelf());
-  EXPECT_FALSE(ui->treasureAble);
+  EXPECT_TRUE(ui->treasureAdIcon->activeSelf());
+  EXPECT_TRUE(ui->treasureAble);
   ASSERT_TRUE(TapRef(ui->treasureBtn));
-  EXPECT_EQ(pm->FindOpen("FreeCoins"), nullptr);
+  EXPECT_NE(pm->FindOpen("FreeCoins"), nullptr);
+  pm->CloseFreeCoins();
 
   ui->ResetTreasureTime();
   EXPECT_EQ(ui->leftTime, 600);
+  // The wall clock moves with game time: a second on, 599 whole seconds are left and the chest shows
+  // one less, as it counts the second under way.
   harness->Step(1.f);
   EXPECT_TRUE(ui->treasureTime->activeSelf());
-  EXPECT_EQ(Text(ui->treasureTimeText), "9:59");
-  WallClock::Advance(1);
-  harness->Step(1.f);
   EXPECT_EQ(Text(ui->treasureTimeText), "9:58");
+  // A jump of the clock (a phone that slept) shows at the next tick: it is read, not counted.
+  WallClock::Advance(60);
+  harness->Step(1.f);
+  EXPECT_EQ(Text(ui->treasureTimeText), "8:57");
   EXPECT_FALSE(ui->treasureAdIcon->activeSelf());
   // The countdown survives a new level screen: it is stored.
   GameManager::instance()->ResetGame();
   harness->Step(1.1f);
-  EXPECT_EQ(Text(UI()->treasureTimeText), "9:58");
+  EXPECT_EQ(Text(UI()->treasureTimeText), "8:55");
   WallClock::Advance(600);
   harness->Step(1.f);
   EXPECT_FALSE(UI()->treasureTime->activeSelf());
-  EXPECT_FALSE(UI()->treasureAdIcon->activeSelf());
+  EXPECT_TRUE(UI()->treasureAdIcon->activeSelf());
   EXPECT_LE(UI()->leftTime, 0);
 }
 

@@ -209,6 +209,33 @@ TEST_F(ValidateTest, BrokenDataGivesOneClearLinePerProblem) {
                           " names a broken layout (see Levels/" + std::to_string(n) + ".json)");
          return want;
        }},
+      {"layout left with no tiles",
+       [&] {
+         // Two tiles: the game drops both to reach a multiple of three and the board would be empty.
+         const int n = table[80]["Map"];
+         WriteFile(data / "Levels" / (std::to_string(n) + ".json"),
+                   R"({"p":[0,0],"l":[{"p":[0,0],"t":[[0,0,0],[100,0,0]]}]})");
+         std::vector<std::string> want{"Levels/" + std::to_string(n) +
+                                       ".json: 2 tiles: none left once the count is made a multiple of 3"};
+         for (int row : RowsPlaying(n))
+           want.push_back("Level.json: " + RowName(row) + ": Map " + std::to_string(n) +
+                          " names a broken layout (see Levels/" + std::to_string(n) + ".json)");
+         return want;
+       }},
+      {"number beyond 32 bits",
+       [&] {
+         const int n = table[100]["Map"];
+         const fs::path p = data / "Levels" / (std::to_string(n) + ".json");
+         Json layout = Json::parse(ReadFile(p));
+         layout["l"][0]["t"][0][0] = 4294967296;
+         WriteFile(p, layout.dump());
+         std::vector<std::string> want{"Levels/" + std::to_string(n) +
+                                       ".json: l[0].t[0][0]: outside the 32-bit integer range"};
+         for (int row : RowsPlaying(n))
+           want.push_back("Level.json: " + RowName(row) + ": Map " + std::to_string(n) +
+                          " names a broken layout (see Levels/" + std::to_string(n) + ".json)");
+         return want;
+       }},
   };
   std::vector<std::string> want;
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include "shell/alert.h"
 #include "shell/pop_up_manager.h"
 #include "support/game_fixture.h"
+#include "support/log_capture.h"
 
 namespace tw {
 namespace {
@@ -31,7 +32,7 @@ class MapsTest : public testing::GameTest {
   explicit MapsTest(bool draw = false) : GameTest(draw) {}
 
   void TearDown() override {
-    PopUpHooks::Clear();
+    log.reset();
     GameTest::TearDown();
   }
 
@@ -44,6 +45,7 @@ class MapsTest : public testing::GameTest {
     SettingsStore::SetInt("Level-Index", maxLevel);
     SettingsStore::SetInt(MapManager::kMaxMapKey, announcedMap);
     BootToHome();
+    log = std::make_unique<testing::LogCapture>();
     pm = PopUpManager::instance();
     ASSERT_NE(pm, nullptr);
     pm->instantiate = [this](const std::string& view, Node* parent) -> Node* {
@@ -54,7 +56,6 @@ class MapsTest : public testing::GameTest {
                                           view, parent, nullptr);
       return Templates::Instantiate(view, parent);
     };
-    PopUpHooks::NewThemeSetupWithMapID = [this](Node*, int32_t mapID) { themes.push_back(mapID); };
   }
 
   MapUI* OpenMap() {
@@ -72,7 +73,13 @@ class MapsTest : public testing::GameTest {
 
   PopUpManager* pm = nullptr;
   std::vector<std::string> made;
-  std::vector<int32_t> themes;
+  std::unique_ptr<testing::LogCapture> log;  // from the boot on
+  // The maps the theme preview was asked for, in order.
+  std::vector<int32_t> Themes() const {
+    std::vector<int32_t> out;
+    for (auto& l : log->Starting("NewTheme asked for map ")) out.push_back(std::stoi(l.substr(23)));
+    return out;
+  }
 };
 
 class MapScreenTest : public MapsTest {
@@ -160,6 +167,22 @@ TEST_F(MapsTest, ShortStoredRecordIsExtendedWithZeroStars) {
   EXPECT_EQ(mm.GetStar(2), 2);
 }
 
+TEST_F(MapsTest, StarsOutsideZeroToThreeAreRepairedOnLoad) {
+  AllMapsData odd;
+  odd.levelDatas = {{INT32_MAX}, {INT32_MAX}, {4}, {INT32_MIN}, {3}};
+  ASSERT_TRUE(RecordFile::Save(MapManager::FilePath(), odd));
+  MapManager& mm = Maps();
+  mm.ReadFromLocal();
+  EXPECT_EQ(mm.GetStar(1), 3);
+  EXPECT_EQ(mm.GetStar(3), 3);
+  EXPECT_EQ(mm.GetStar(4), 0);
+  EXPECT_EQ(mm.AllStarCount(), 9);  // sums that overflowed before
+  EXPECT_EQ(mm.StarStringWithMapID(1), "12/" + std::to_string(3 * mm.GetLevelData(1).size()));
+  // A win still improves a repaired entry.
+  mm.FinishLevel(4, 2);
+  EXPECT_EQ(mm.GetStar(4), 2);
+}
+
 TEST_F(MapsTest, WinningTheLastLevelStaysInsideTheTable) {
   const int32_t kLevels = LevelCount();
   Boot(kLevels, 21);
@@ -223,12 +246,12 @@ TEST_F(MapScreenTest, OpenMapsLockedMapsAndTheLockedMapsPreview) {
   EXPECT_NEAR(ui->markObj->WorldPosition().x, mark.x, 0.5f);
   EXPECT_NEAR(ui->markObj->WorldPosition().y, mark.y, 0.5f);
   harness->Step(2.f);
-  EXPECT_TRUE(themes.empty());
+  EXPECT_TRUE(Themes().empty());
   Shot("map_screen.png");
 
   // Map 4 is below map 3 on the list, on screen; its lock opens the theme preview of map 4.
   ASSERT_TRUE(harness->TapNode(ui->Map(3)->node()));
-  EXPECT_EQ(themes, std::vector<int32_t>{4});
+  EXPECT_EQ(Themes(), std::vector<int32_t>{4});
   EXPECT_EQ(OpenList(), nullptr);
   pm->CloseNewTheme();
   harness->Step(0.6f);
@@ -261,26 +284,26 @@ TEST_F(MapScreenTest, ReachingANewMapMovesTheMarkerThenOffersItsTheme) {
   EXPECT_TRUE(ui->markerMoving());
   EXPECT_LT(at.y, from.y - 1.f);
   EXPECT_GT(at.y, to.y + 1.f);
-  EXPECT_TRUE(themes.empty());
+  EXPECT_TRUE(Themes().empty());
   Shot("map_marker_moving.png");
   harness->Step(0.7f);
   EXPECT_FALSE(ui->markerMoving());
   EXPECT_NEAR(ui->markObj->WorldPosition().y, to.y, 0.5f);
-  EXPECT_EQ(themes, std::vector<int32_t>{3});
+  EXPECT_EQ(Themes(), std::vector<int32_t>{3});
 
   // Later openings place the marker on map 3 at once and offer nothing.
   pm->CloseNewTheme();
   pm->CloseMap();
   harness->Step(1.f);
   ASSERT_EQ(pm->FindOpen(pm->map), nullptr);
-  themes.clear();
+  log->lines.clear();
   pm->ShowMap();
   harness->Frame();
   ui = pm->FindOpen(pm->map)->GetBehaviour<MapUI>();
   EXPECT_FALSE(ui->markerMoving());
   EXPECT_NEAR(ui->markObj->WorldPosition().y, ui->Map(2)->currentMark->WorldPosition().y, 0.5f);
   harness->Step(2.f);
-  EXPECT_TRUE(themes.empty());
+  EXPECT_TRUE(Themes().empty());
   EXPECT_EQ(SettingsStore::GetInt(MapManager::kMaxMapKey, 1), 3);
 }
 
@@ -291,7 +314,7 @@ TEST_F(MapScreenTest, FirstMapPlacesTheMarkerWithoutCeremony) {
   EXPECT_FALSE(ui->markerMoving());
   EXPECT_NEAR(ui->markObj->WorldPosition().y, ui->Map(0)->currentMark->WorldPosition().y, 0.5f);
   harness->Step(2.f);
-  EXPECT_TRUE(themes.empty());
+  EXPECT_TRUE(Themes().empty());
   EXPECT_EQ(SettingsStore::GetInt(MapManager::kMaxMapKey, 0), 1);
   // Map 1's shorter list.
   ASSERT_TRUE(harness->TapNode(ui->Map(0)->node()));

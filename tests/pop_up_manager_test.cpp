@@ -9,11 +9,15 @@
 
 #include "core/game_manager.h"
 #include "player/game_user_data.h"
+#include "platform/ads_sandbox.h"
+#include "services/game_config_key.h"
+#include "services/max_ad_manager.h"
 #include "services/global_config.h"
 #include "shell/alert.h"
 #include "shell/loading.h"
 #include "shell/toast_manager.h"
 #include "support/game_fixture.h"
+#include "support/log_capture.h"
 
 namespace tw {
 namespace {
@@ -44,7 +48,6 @@ class PopUpTest : public testing::GameTest {
     };
   }
   void TearDown() override {
-    PopUpHooks::Clear();
     GlobalConfig::instance().data.gameConfig = GameConfigModel{};
     GameTest::TearDown();
   }
@@ -58,7 +61,7 @@ class PopUpTest : public testing::GameTest {
   }
   std::vector<std::string> OpenNames() const {
     std::vector<std::string> out;
-    for (auto& r : pm->currentPopList)
+    for (auto& r : pm->currentPopList())
       if (r) out.push_back(r->name);
     return out;
   }
@@ -109,8 +112,8 @@ TEST_F(PopUpTest, CardsSlideInOverOneCoverThatFollowsTheNewestCard) {
   EXPECT_LT(CoverAlpha(), pm->coverOriginAlpha);
   harness->Step(0.15f);
   EXPECT_FALSE(CoverUp());
-  EXPECT_TRUE(pm->currentPopList.empty());
-  EXPECT_TRUE(pm->currentCardPopList.empty());
+  EXPECT_TRUE(pm->currentPopList().empty());
+  EXPECT_TRUE(pm->currentCardPopList().empty());
 
   // A card that opens while the cover is fading out keeps it.
   pm->ShowAlert("again");
@@ -141,15 +144,12 @@ TEST_F(PopUpTest, CardsStartAndLeaveOffScreenAtEveryScale) {
 }
 
 TEST_F(PopUpTest, ShopHandsOverToFreePropsWithoutTheCoverBlinking) {
-  std::vector<std::pair<int, int>> setUp;
-  PopUpHooks::FreePropsSetUpProps = [&](Node*, int32_t type, int32_t count) {
-    setUp.emplace_back(type, count);
-  };
+  testing::LogCapture log;
   pm->ShowIAPShop();
   harness->Step(0.4f);
   pm->CloseShopNoCover();
   pm->ShowFreeProps(2);
-  EXPECT_EQ(setUp, (std::vector<std::pair<int, int>>{{2, 1}}));
+  EXPECT_EQ(log.Starting("FreeProps asked"), std::vector<std::string>{"FreeProps asked for prop 2"});
   float lowest = 1.f;
   for (int i = 0; i < 30; ++i) {
     harness->Frame();
@@ -206,15 +206,15 @@ TEST_F(PopUpTest, HeldBackPopUpsAppearOneAtATime) {
   EXPECT_TRUE(daily->activeSelf());
   EXPECT_FALSE(notice->activeSelf()) << "waits behind the one on screen";
   EXPECT_TRUE(settingsLike->activeSelf());
-  ASSERT_EQ(pm->structs.size(), 2u);
+  ASSERT_EQ(pm->structs().size(), 2u);
 
   pm->CloseFade("DailyRewardUI");
   harness->Step(0.1f);
   EXPECT_FALSE(notice->activeSelf());
   harness->Step(0.15f);
   EXPECT_TRUE(notice->activeSelf());
-  ASSERT_EQ(pm->structs.size(), 1u);
-  EXPECT_EQ(pm->structs.front().popView.get(), notice);
+  ASSERT_EQ(pm->structs().size(), 1u);
+  EXPECT_EQ(pm->structs().front().popView.get(), notice);
 
   // Any later close replays the show of the one on screen.
   pm->CloseAlert();
@@ -225,29 +225,33 @@ TEST_F(PopUpTest, HeldBackPopUpsAppearOneAtATime) {
 
   // A queued duplicate of the one that closes is dropped for good: nothing hidden keeps the cover up.
   pm->ShowCard("ActivityNotice");
-  ASSERT_EQ(pm->structs.size(), 2u);
+  ASSERT_EQ(pm->structs().size(), 2u);
   pm->CloseCard("ActivityNotice");
   harness->Step(0.4f);
-  EXPECT_TRUE(pm->structs.empty());
-  EXPECT_TRUE(pm->currentPopList.empty());
+  EXPECT_TRUE(pm->structs().empty());
+  EXPECT_TRUE(pm->currentPopList().empty());
   EXPECT_FALSE(CoverUp());
 }
 
 TEST_F(PopUpTest, ResultScreensFollowTheConfigurationAtEachCall) {
   auto& cfg = GlobalConfig::instance().data.gameConfig;
-  int mrecHidden = 0;
-  PopUpHooks::MaxMrecAdHiddenAd = [&] { ++mrecHidden; };
+  // A filled medium rectangle on screen before each close shows whether the close hid it.
+  AdsSandbox* ads = dynamic_cast<AdsSandbox*>(&Ads::Sdk());
+  ASSERT_NE(ads, nullptr);
+  ads->settings().loadSeconds = 0;
+  MaxMrecAd::instance().Start();
+  const std::string unit = GameConfigKey::MaxMrecAdUnitId();
   struct Step {
     bool success;
     int type;
     const char* opens;
-    int mrecAfterClose;
+    bool hidesMrec;  // the configuration in force at the close decides
   } steps[] = {
-      {true, 0, "LevelSuccess", 0},  {true, 1, "LevelSuccess2", 1},
-      {true, 0, "LevelSuccess2", 1},  // the chosen variant stays until the app restarts
-      {true, 2, "LevelSuccess3", 1}, {true, 0, "LevelSuccess3", 1},
-      {false, 0, "LevelFailed", 1},  {false, 1, "LevelFailed2", 2},
-      {false, 0, "LevelFailed2", 2},
+      {true, 0, "LevelSuccess", false},  {true, 1, "LevelSuccess2", true},
+      {true, 0, "LevelSuccess2", false},  // the chosen variant stays until the app restarts
+      {true, 2, "LevelSuccess3", false}, {true, 0, "LevelSuccess3", false},
+      {false, 0, "LevelFailed", false},  {false, 1, "LevelFailed2", true},
+      {false, 0, "LevelFailed2", false},
   };
   for (auto& s : steps) {
     SCOPED_TRACE(s.opens);
@@ -256,10 +260,13 @@ TEST_F(PopUpTest, ResultScreensFollowTheConfigurationAtEachCall) {
     s.success ? pm->ShowLevelSuccess() : pm->ShowLevelFailed();
     EXPECT_EQ(made, std::vector<std::string>{s.opens});
     harness->Step(0.4f);
+    MaxMrecAd::instance().ShowAd();
+    ASSERT_NE(ads->ShownView(unit), nullptr);
     s.success ? pm->CloseLevelSuccess() : pm->CloseLevelFailed();
     harness->Step(0.2f);
-    EXPECT_TRUE(pm->currentPopList.empty()) << "the close finds the variant that was shown";
-    EXPECT_EQ(mrecHidden, s.mrecAfterClose);
+    EXPECT_TRUE(pm->currentPopList().empty()) << "the close finds the variant that was shown";
+    EXPECT_EQ(ads->ShownView(unit) == nullptr, s.hidesMrec);
+    MaxMrecAd::instance().HiddenAd();
   }
 }
 
@@ -302,8 +309,8 @@ TEST_F(PopUpTest, MissingTemplatesFailSoftWithOneErrorLine) {
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find("NoSuchSettingsScreen"), std::string::npos) << errors[0];
   EXPECT_NE(errors[1].find("NoSuchMapScreen"), std::string::npos) << errors[1];
-  EXPECT_TRUE(pm->currentPopList.empty());
-  EXPECT_TRUE(pm->currentCardPopList.empty());
+  EXPECT_TRUE(pm->currentPopList().empty());
+  EXPECT_TRUE(pm->currentCardPopList().empty());
   EXPECT_FALSE(CoverUp());
   pm->CloseSettings();
   pm->CloseMap();
@@ -311,8 +318,12 @@ TEST_F(PopUpTest, MissingTemplatesFailSoftWithOneErrorLine) {
 }
 
 TEST_F(PopUpTest, UnlockNoticeOnlyForInstallsOlderThan146) {
-  std::vector<int> types;
-  PopUpHooks::CommonUnlockUISetup = [&](Node*, int32_t type) { types.push_back(type); };
+  testing::LogCapture log;
+  auto types = [&log] {
+    std::vector<int> out;
+    for (auto& l : log.Starting("CommonUnlock asked for unlock ")) out.push_back(l.back() - '0');
+    return out;
+  };
   GameManager* gm = GameManager::instance();
   struct Case {
     const char* install;
@@ -324,7 +335,7 @@ TEST_F(PopUpTest, UnlockNoticeOnlyForInstallsOlderThan146) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.install);
-    types.clear();
+    log.lines.clear();
     GameUserData::instance().data.installVersion = c.install;
     SettingsStore::SetInt(GameManager::key, 0);
     gm->maxLevelID = c.maxLevel;
@@ -334,7 +345,7 @@ TEST_F(PopUpTest, UnlockNoticeOnlyForInstallsOlderThan146) {
       pm->CloseCommonUnlcok();
       harness->Step(0.3f);
     }
-    EXPECT_EQ(types, c.want);
+    EXPECT_EQ(types(), c.want);
     EXPECT_EQ(SettingsStore::GetInt(GameManager::key, 0), 3);
   }
 }
@@ -353,7 +364,7 @@ TEST_F(PopUpTest, AlertButtonsCloseAndRunTheCallersAction) {
   EXPECT_FALSE(harness->TapNode(q->confirmBtn.get())) << "no second action while it leaves";
   EXPECT_EQ(confirmed, 1);
   harness->Step(0.2f);
-  EXPECT_TRUE(pm->currentPopList.empty());
+  EXPECT_TRUE(pm->currentPopList().empty());
 
   int ok = 0;
   Alert* a = pm->ShowAlert("Unlock New Map");
@@ -365,7 +376,7 @@ TEST_F(PopUpTest, AlertButtonsCloseAndRunTheCallersAction) {
   ASSERT_TRUE(harness->TapNode(a->okBtn.get()));
   harness->Step(0.2f);
   EXPECT_EQ(ok, 1);
-  EXPECT_TRUE(pm->currentPopList.empty());
+  EXPECT_TRUE(pm->currentPopList().empty());
   EXPECT_FALSE(CoverUp());
 }
 

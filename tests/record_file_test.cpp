@@ -1,16 +1,25 @@
 // Record files: the stream format, round trips, the strict reader on bad input, damaged files kept aside.
 #include "platform/record_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <typeinfo>
 
 #include "platform/log.h"
-#include "support/log_capture.h"
 #include "player/user_data.h"
+#include "progression/map_manager.h"
+#include "services/game_config_model.h"
+#include "support/log_capture.h"
+#include "support/no_free_descriptors.h"
 
 namespace tw {
 
@@ -87,6 +96,61 @@ inline const RecordDesc& RecordDescOf(RecordTag<ProbeInt>) {
 inline const RecordDesc& RecordDescOf(RecordTag<ProbeText>) {
   static const RecordDesc d =
       RecordLayout<ProbeText>("Probe").Field("n", &ProbeText::n).Field("who", &ProbeText::who);
+  return d;
+}
+
+// A later build of the player record: some of today's members and more of its own.
+enum class Mood : int32_t { calm = 0, glad = 3 };
+struct Pet {
+  std::string name;
+  int32_t level = 0;
+  bool operator==(const Pet&) const = default;
+};
+struct LaterManInfo {
+  int32_t ID = 0;
+  std::string Name;
+  std::string title;
+  bool operator==(const LaterManInfo&) const = default;
+};
+struct LaterUser {
+  std::string id;
+  int32_t recallCount = 0;
+  int64_t gems = 0;
+  std::string nickname;
+  Pet pet;
+  Mood mood = Mood::calm;
+  std::vector<int32_t> scores;
+  std::vector<Pet> pets;
+  std::optional<Pet> none;
+  double ratio = 0;
+  LaterManInfo myInfo;
+  bool operator==(const LaterUser&) const = default;
+};
+inline const RecordDesc& RecordDescOf(RecordTag<Pet>) {
+  static const RecordDesc d =
+      RecordLayout<Pet>("Pets.Pet").Field("name", &Pet::name).Field("level", &Pet::level);
+  return d;
+}
+inline const RecordDesc& RecordDescOf(RecordTag<LaterManInfo>) {
+  static const RecordDesc d = RecordLayout<LaterManInfo>("ManInfo")
+                                  .Field("ID", &LaterManInfo::ID)
+                                  .Field("Name", &LaterManInfo::Name)
+                                  .Field("title", &LaterManInfo::title);
+  return d;
+}
+inline const RecordDesc& RecordDescOf(RecordTag<LaterUser>) {
+  static const RecordDesc d = RecordLayout<LaterUser>("Later.UserData")
+                                  .Field("id", &LaterUser::id)
+                                  .Field("gems", &LaterUser::gems)
+                                  .Field("recallCount", &LaterUser::recallCount)
+                                  .Field("nickname", &LaterUser::nickname)
+                                  .Field("pet", &LaterUser::pet)
+                                  .Field("mood", &LaterUser::mood, "Later.Mood")
+                                  .Field("scores", &LaterUser::scores)
+                                  .Field("pets", &LaterUser::pets)
+                                  .Field("none", &LaterUser::none)
+                                  .Field("ratio", &LaterUser::ratio)
+                                  .Field("myInfo", &LaterUser::myInfo);
   return d;
 }
 
@@ -311,7 +375,7 @@ TEST(RecordFileTest, EveryRecordRoundTrips) {
     T back{};
     std::string error;
     ASSERT_TRUE(RecordFile::Decode(bytes, back, &error)) << error;
-    EXPECT_TRUE(back == record) << RecordDescOf(RecordTag<T>{}).ClassName();
+    EXPECT_TRUE(back == record) << typeid(T).name();
     EXPECT_EQ(RecordFile::Encode(back), bytes);  // the writer is deterministic
   };
   check(SampleUser());
@@ -323,6 +387,224 @@ TEST(RecordFileTest, EveryRecordRoundTrips) {
   check(CommonRewardModel{});
   check(SampleShelf());
   check(Shelf{});
+  check(std::vector<ManInfo>{{1, "a", 2, 3}, {}, {4, "a", 0, 0}});
+  check(std::vector<ManInfo>{});
+  check(std::vector<std::string>{"x", "", "x"});
+  check(std::vector<int32_t>{5, -1});
+}
+
+TEST(RecordFileTest, ClassesMatchByNameInAnyNamespaceOrAssembly) {
+  const std::string lib = "Game, Version=2.0.0.0, Culture=neutral, PublicKeyToken=null";
+  const std::string booksList = ListOf("Tilewright.Items+Book", lib);
+  auto shelf = [&](std::string_view rootName) {
+    Bytes b;
+    b.header().library(2, lib);
+    b.u8(5).i32(1).lps(rootName).i32(3).lps("kind").lps("books").lps("id");
+    b.u8(4).u8(3).u8(0).lps("Tilewright.Kind").i32(2).lps(booksList).u8(8).i32(2);
+    b.u8(5).i32(3).lps("Tilewright.Kind").i32(1).lps("value__").u8(0).u8(8).i32(2).i32(7);
+    b.u8(9).i32(4).i32(5);
+    b.u8(4).i32(4).lps(booksList).i32(3).lps("_items").lps("_size").lps("_version");
+    b.u8(4).u8(0).u8(0).lps("Tilewright.Items+Book[]").i32(2).u8(8).u8(8);
+    b.u8(9).i32(5).i32(1).i32(1);
+    b.u8(7).i32(5).u8(0).i32(1).i32(1).u8(4).lps("Tilewright.Items+Book").i32(2).u8(9).i32(6);
+    b.u8(5).i32(6).lps("Tilewright.Items+Book").i32(2).lps("title").lps("pages").u8(1).u8(0).u8(8).i32(2);
+    b.u8(6).i32(7).lps("Dune").i32(412);
+    b.u8(11);
+    return b.s;
+  };
+  Shelf s;
+  std::string error;
+  ASSERT_TRUE(RecordFile::Decode(shelf("Tilewright.Shelves.Shelf"), s, &error)) << error;
+  EXPECT_EQ(s.kind, Kind::odd);
+  EXPECT_EQ(s.books, (std::vector<Book>{{"Dune", 412}}));
+  EXPECT_EQ(s.id, 5);
+  // The name itself still has to match.
+  EXPECT_FALSE(RecordFile::Decode(shelf("Tilewright.Shelves.BookShelf"), s, &error));
+  EXPECT_NE(error.find("expected class Shelf"), std::string::npos) << error;
+}
+
+TEST(RecordFileTest, MembersOfALaterBuildAreKeptAndWrittenBack) {
+  LaterUser later;
+  later.id = "p-1";
+  later.recallCount = 4;
+  later.gems = 1LL << 40;
+  later.nickname = "p-1";  // shared with id in the stream
+  later.pet = {"Rex", 3};
+  later.mood = Mood::glad;
+  later.scores = {10, 20};
+  later.pets = {{"A", 1}, {"B", 2}};
+  later.ratio = 0.25;
+  later.myInfo = {9, "Kim", "Captain"};
+  const std::string written = RecordFile::Encode(later);
+
+  UserData u;
+  std::string error;
+  ASSERT_TRUE(RecordFile::Decode(written, u, &error)) << error;
+  EXPECT_EQ(u.id, "p-1");
+  EXPECT_EQ(u.recallCount, 4);
+  EXPECT_EQ(u.myInfo.ID, 9);
+  EXPECT_EQ(u.myInfo.Name, "Kim");
+  EXPECT_EQ(u.otherMembers.size(), 8u);  // gems, nickname, pet, mood, scores, pets, none, ratio
+  EXPECT_EQ(u.myInfo.otherMembers.size(), 1u);
+  EXPECT_TRUE(u.battleInfo.otherMembers.empty());
+
+  // This build changes what it knows; the later build reads all of its own back.
+  u.recallCount = 5;
+  u.myInfo.Name = "Lee";
+  const std::string again = RecordFile::Encode(u);
+  LaterUser back;
+  ASSERT_TRUE(RecordFile::Decode(again, back, &error)) << error;
+  LaterUser expected = later;
+  expected.recallCount = 5;
+  expected.myInfo.Name = "Lee";
+  EXPECT_EQ(back, expected);
+  // And a second round through this build changes nothing more.
+  UserData u2;
+  ASSERT_TRUE(RecordFile::Decode(again, u2, &error)) << error;
+  EXPECT_EQ(u2, u);
+  EXPECT_EQ(RecordFile::Encode(u2), again);
+}
+
+TEST(RecordFileTest, UnknownMembersInTheFormatsOtherFormsSurviveAWrite) {
+  Bytes b;
+  b.header().library(2).library(3, "Other, Version=1.0.0.0");
+  // ManInfo without member types: every value is a record of its own.
+  b.u8(3).i32(1).lps("ManInfo").i32(7);
+  for (auto n : {"ID", "Name", "legacyChar", "legacyDecimal", "bag", "grid", "chars"}) b.lps(n);
+  b.i32(2);
+  b.u8(8).u8(8).i32(7);                      // ID
+  b.u8(6).i32(4).lps("Ann");                 // Name
+  b.u8(8).u8(3).raw("\xc3\xa9");             // a Char
+  b.u8(8).u8(5).lps("1.5");                  // a Decimal
+  b.u8(9).i32(5).u8(9).i32(6).u8(9).i32(7);  // bag, grid, chars
+  // bag: an object array with a string, a run of 300 nulls, a boxed number, two objects of one class
+  // from another library (the second by its layout's id) and trailing nulls.
+  b.u8(16).i32(5).i32(306);
+  b.u8(9).i32(4).u8(14).i32(300).u8(8).u8(9).i64(-3).u8(9).i32(8);
+  b.u8(5).i32(9).lps("Other.Tag").i32(1).lps("v").u8(0).u8(8).i32(3).i32(1);  // inline
+  b.u8(13).u8(2);
+  // grid: a 2 x 2 rectangular array of Int32.
+  b.u8(7).i32(6).u8(2).i32(2).i32(2).i32(2).u8(0).u8(8).i32(1).i32(2).i32(3).i32(4);
+  // chars: a primitive array of Char.
+  b.u8(15).i32(7).i32(2).u8(3).raw("a\xe2\x82\xac");
+  b.u8(1).i32(8).i32(9).i32(2);
+  b.u8(11);
+
+  ManInfo m;
+  std::string error;
+  ASSERT_TRUE(RecordFile::Decode(b.s, m, &error)) << error;
+  EXPECT_EQ(m.ID, 7);
+  EXPECT_EQ(m.Name, "Ann");
+  EXPECT_EQ(m.otherMembers.size(), 5u);
+  const std::string written = RecordFile::Encode(m);
+  ManInfo back;
+  ASSERT_TRUE(RecordFile::Decode(written, back, &error)) << error;
+  EXPECT_EQ(back, m);  // the kept members compare by what they hold
+  EXPECT_EQ(RecordFile::Encode(back), written);
+  ManInfo other = m;
+  other.otherMembers = {};
+  EXPECT_NE(other, m);
+}
+
+// ManInfo {7, "Ann", 2, 1} and {8, "Bo", 0, 0} as a whole file: the list, its items, the records.
+std::string HandManInfoList() {
+  Bytes b;
+  b.header().library(2);
+  b.u8(4).i32(1).lps(ListOf("ManInfo", kLib)).i32(3).lps("_items").lps("_size").lps("_version");
+  b.u8(4).u8(0).u8(0).lps("ManInfo[]").i32(2).u8(8).u8(8);
+  b.u8(9).i32(3).i32(2).i32(2);
+  b.u8(7).i32(3).u8(0).i32(1).i32(2).u8(4).lps("ManInfo").i32(2).u8(9).i32(4).u8(9).i32(5);
+  b.u8(5).i32(4).lps("ManInfo").i32(4).lps("ID").lps("Name").lps("Avatar").lps("Frame");
+  b.u8(0).u8(1).u8(0).u8(0).u8(8).u8(8).u8(8).i32(2);
+  b.i32(7).u8(6).i32(6).lps("Ann").i32(2).i32(1);
+  b.u8(1).i32(5).i32(4).i32(8).u8(6).i32(7).lps("Bo").i32(0).i32(0);
+  b.u8(11);
+  return b.s;
+}
+
+TEST(RecordFileTest, AListIsAWholeFile) {
+  const std::vector<ManInfo> rows = {{7, "Ann", 2, 1}, {8, "Bo", 0, 0}};
+  EXPECT_EQ(RecordFile::Encode(rows), HandManInfoList());
+  std::vector<ManInfo> back;
+  std::string error;
+  ASSERT_TRUE(RecordFile::Decode(HandManInfoList(), back, &error)) << error;
+  EXPECT_EQ(back, rows);
+
+  // Another build's list: its own namespace and assembly, room for four, two used.
+  const std::string lib = "Game, Version=2.0.0.0";
+  Bytes b;
+  b.header().library(2, lib);
+  b.u8(4).i32(1).lps(ListOf("Game.Social.ManInfo", lib)).i32(3).lps("_items").lps("_size").lps("_version");
+  b.u8(4).u8(0).u8(0).lps("Game.Social.ManInfo[]").i32(2).u8(8).u8(8);
+  b.u8(9).i32(3).i32(1).i32(9);
+  b.u8(7).i32(3).u8(0).i32(1).i32(4).u8(4).lps("Game.Social.ManInfo").i32(2).u8(9).i32(4).u8(13).u8(3);
+  b.u8(5).i32(4).lps("Game.Social.ManInfo").i32(2).lps("Name").lps("Level");
+  b.u8(1).u8(0).u8(8).i32(2).u8(6).i32(5).lps("Cy").i32(12);
+  b.u8(11);
+  ASSERT_TRUE(RecordFile::Decode(b.s, back, &error)) << error;
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].Name, "Cy");
+  EXPECT_EQ(back[0].otherMembers.size(), 1u);  // Level
+
+  // A record is not a list, and a list of another class is not ours.
+  EXPECT_FALSE(RecordFile::Decode(HandManInfo(), back, &error));
+  std::vector<BattleInfo> battles;
+  EXPECT_FALSE(RecordFile::Decode(HandManInfoList(), battles, &error));
+  EXPECT_NE(error.find("expected a list of BattleInfo"), std::string::npos) << error;
+
+  TempDir dir;
+  const std::string path = dir.File("LeaderboardCache.dat");
+  ASSERT_TRUE(RecordFile::Save(path, rows));
+  back.clear();
+  EXPECT_EQ(RecordFile::Load(path, back), LoadResult::Loaded);
+  EXPECT_EQ(back, rows);
+}
+
+// A class of `count` members named by distinct short byte strings, each member null: well formed,
+// about 4 MB for the count the fuzzer found (which the old pairwise name check took 865 s over).
+std::string ManyMembers(size_t count, bool repeatLast = false) {
+  Bytes b;
+  b.header().library(2);
+  b.u8(3).i32(1).lps("ManInfo").i32(static_cast<int32_t>(count));
+  std::string name;
+  for (size_t i = 0; i < count; ++i) {
+    size_t n = i;
+    name.clear();
+    do {  // 1, 2, then 3 bytes: every byte value is allowed in a name
+      name.push_back(static_cast<char>(n & 0xff));
+      n >>= 8;
+    } while (n);
+    if (repeatLast && i + 1 == count) name = std::string(1, '\0');
+    b.lps(name);
+  }
+  b.i32(2);
+  for (size_t i = 0; i < count; ++i) b.u8(10);
+  b.u8(11);
+  return b.s;
+}
+
+TEST(RecordFileTest, MemberCountsAreBoundedAndNamesCheckedOnce) {
+  const std::string found = ManyMembers(838000);
+  EXPECT_LT(found.size(), RecordFile::kMaxFileBytes);
+  ManInfo m;
+  std::string error;
+  EXPECT_FALSE(RecordFile::Decode(found, m, &error));
+  EXPECT_NE(error.find("838000 members"), std::string::npos) << error;
+
+  // Up to the bound, every name is checked and every unknown member kept (and written back beside
+  // ManInfo's four, still within the bound).
+  const size_t most = RecordFile::kMaxMembers - 4;
+  ASSERT_TRUE(RecordFile::Decode(ManyMembers(most), m, &error)) << error;
+  EXPECT_EQ(m.otherMembers.size(), most);
+  ManInfo back;
+  ASSERT_TRUE(RecordFile::Decode(RecordFile::Encode(m), back, &error)) << error;
+  EXPECT_EQ(back.otherMembers, m.otherMembers);
+  // More than fit beside ManInfo's own: as many as fit are kept, so the record still saves readably.
+  ASSERT_TRUE(RecordFile::Decode(ManyMembers(RecordFile::kMaxMembers), m, &error)) << error;
+  EXPECT_EQ(m.otherMembers.size(), most);
+  EXPECT_TRUE(RecordFile::Decode(RecordFile::Encode(m), back, &error)) << error;
+  EXPECT_FALSE(RecordFile::Decode(ManyMembers(most, true), m, &error));
+  EXPECT_NE(error.find("repeated"), std::string::npos) << error;
 }
 
 TEST(RecordFileTest, StrictAboutClassesAndMemberTypes) {
@@ -489,6 +771,80 @@ TEST(RecordFileTest, DamagedFilesAreKeptAsideWithOneErrorLine) {
     ASSERT_EQ(log.errors.size(), 1u) << c.name;
     EXPECT_NE(log.errors[0].find("userInfo.dat.damaged-1"), std::string::npos) << log.errors[0];
   }
+}
+
+// The fuzzers' finds kept in the repository (replayed by the fuzz targets too): refused at once.
+TEST(RecordFileTest, StoredReproducersAreRefused) {
+  const std::filesystem::path repro = std::filesystem::path(TW_SOURCE_DATA_DIR) / ".." / "fuzz" / "repro";
+  auto refused = [&](const char* target, auto record) {
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(repro / target)) {
+      if (e.path().filename().string().find("many-unknown-members") == std::string::npos) continue;
+      ++files;
+      std::string error;
+      EXPECT_FALSE(RecordFile::Decode(ReadAll(e.path().string()), record, &error)) << e.path();
+      EXPECT_NE(error.find("members"), std::string::npos) << error;
+    }
+    EXPECT_GT(files, 0) << target;
+  };
+  refused("player_record", UserData{});
+  refused("config_record", GlobalConfigModel{});
+  AllMapsData stars;  // well formed: the owner repairs the values (maps tests)
+  EXPECT_TRUE(RecordFile::Decode(ReadAll((repro / "map_stars" / "stars-out-of-range.dat").string()), stars));
+  EXPECT_EQ(stars.levelDatas.front().star, INT32_MAX);
+}
+
+TEST(RecordFileTest, AFileThatCannotBeOpenedNowIsLeftAlone) {
+  TempDir dir;
+  const std::string path = dir.File("userInfo.dat");
+  ASSERT_TRUE(RecordFile::Save(path, SampleUser()));
+  const std::string original = ReadAll(path);
+  LogCapture log;
+  UserData u;
+  u.recallCount = 77;
+  {
+    testing::NoFreeDescriptors none;
+    EXPECT_EQ(RecordFile::Load(path, u), LoadResult::Unreadable);
+  }
+  EXPECT_EQ(u.recallCount, 77);
+  ASSERT_EQ(log.errors.size(), 1u);
+  EXPECT_NE(log.errors[0].find("cannot be read now"), std::string::npos) << log.errors[0];
+  // The owner plays on its defaults; they are not written over the player's record.
+  EXPECT_FALSE(RecordFile::Save(path, UserData{}));
+  EXPECT_EQ(ReadAll(path), original);
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged-1"));
+  EXPECT_EQ(log.errors.size(), 1u);
+  // Once it reads again it is the owner's as before.
+  EXPECT_EQ(RecordFile::Load(path, u), LoadResult::Loaded);
+  EXPECT_EQ(u, SampleUser());
+  EXPECT_TRUE(RecordFile::Save(path, u));
+}
+
+TEST(RecordFileTest, WritersOfOneFileNeverShareATemporary) {
+  TempDir dir;
+  const std::string path = dir.File("MapCache.dat");
+  // Leftovers of killed writers: an earlier build's name, and one of a process that is gone; and a
+  // live writer's (this process), which is not touched.
+  WriteAll(path + ".tmp", "old");
+  WriteAll(path + ".tmp-999999999-0", "gone");
+  const std::string live = path + ".tmp-" + std::to_string(getpid()) + "-999999999";
+  WriteAll(live, "live");
+  std::atomic<int> failed{0};
+  auto writer = [&](int32_t who) {
+    for (int32_t i = 0; i < 100; ++i)
+      if (!RecordFile::Save(path, ManInfo{who, "w", i, 0})) ++failed;
+  };
+  std::thread a(writer, 1), b(writer, 2);
+  a.join();
+  b.join();
+  EXPECT_EQ(failed.load(), 0);
+  ManInfo back;
+  EXPECT_EQ(RecordFile::Load(path, back), LoadResult::Loaded);
+  EXPECT_EQ(back.Avatar, 99);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"MapCache.dat", std::filesystem::path(live).filename()}));
 }
 
 TEST(RecordFileTest, AnEarlierDamagedFileIsNeverOverwritten) {

@@ -3,6 +3,7 @@
 // pause buttons, and a chest that stays usable when a video ends without a reward.
 #include <algorithm>
 
+#include "core/auto_player.h"
 #include "core/base_game_play.h"
 #include "core/chess_item.h"
 #include "core/game_board_builder.h"
@@ -10,6 +11,7 @@
 #include "core/game_manager.h"
 #include "core/game_play_ui.h"
 #include "core/score_progress.h"
+#include "platform/sound.h"
 #include "player/game_user_data.h"
 #include "player/player_hooks.h"
 #include "player/qorv_coins_manager.h"
@@ -18,11 +20,13 @@
 #include "progression/level_reward.h"
 #include "progression/level_success.h"
 #include "progression/map_manager.h"
-#include "progression/result_ads.h"
+#include "platform/ads_sandbox.h"
 #include "progression/treasure.h"
 #include "services/event_manager.h"
 #include "services/game_config_key.h"
 #include "services/global_config.h"
+#include "services/max_ad_manager.h"
+#include "shell/audio_manager.h"
 #include "shell/pop_up_manager.h"
 #include "shell/toast_manager.h"
 #include "support/game_fixture.h"
@@ -47,6 +51,15 @@ class ResultsTest : public testing::GameTest {
       {"ID":6,"MapID":1,"LevelID":6,"Map":2,"Difficulty":7,"BaseGold":20,"StarGold1":5,"StarGold2":10,"StarGold3":15},
       {"ID":7,"MapID":1,"LevelID":7,"Map":2,"Difficulty":7,"BaseGold":50,"StarGold1":5,"StarGold2":10,"StarGold3":15}])");
     SettingsStore::SetInt("Help-", 5);
+    // No video fills until a test asks for one; the test ads count down two seconds.
+    AdsSandboxSettings ads;
+    ads.fill = 0;
+    ads.loadSeconds = 0.1;
+    ads.initSeconds = 0.1;
+    ads.rewardedSeconds = 2;
+    auto sandboxAds = std::make_unique<AdsSandbox>(ads);
+    sandbox = sandboxAds.get();
+    Ads::Install(std::move(sandboxAds));
     BootToHome();
     pm = PopUpManager::instance();
     ASSERT_NE(pm, nullptr);
@@ -56,9 +69,6 @@ class ResultsTest : public testing::GameTest {
     EventManager::ClearSent();
   }
   void TearDown() override {
-    ResultAds::Clear();
-    PopUpHooks::Clear();
-    PlayerHooks::FinishTask = {};
     GlobalConfig::instance().data.gameConfig = GameConfigModel{};
     GameTest::TearDown();
   }
@@ -78,13 +88,7 @@ class ResultsTest : public testing::GameTest {
     harness->Frame();
   }
   void Lose() {
-    GameBoardBuilder* board = GameBoardBuilder::Find();
-    for (int kind = 1; kind <= 7; ++kind)
-      for (int i : board->board.order())
-        if (board->board.tile(i).id == kind && board->board.able(i)) {
-          ASSERT_TRUE(harness->TapNode(board->Item(i)->node()));
-          break;
-        }
+    TapSevenKinds();
     harness->Step(0.8f);
     ASSERT_FALSE(Play()->isPlaying);
   }
@@ -124,21 +128,28 @@ class ResultsTest : public testing::GameTest {
     if (chest) harness->Step(LevelReward::kButtonsAfter + 0.5f);
     return chest;
   }
-  // A video slot that starts every video and leaves the outcome to the test.
-  void FakeVideos() {
-    ResultAds::ShowRewarded = [this](const std::string& kind, std::function<void()> onRewarded,
-                                     std::function<void()> onClosed) {
-      videoKinds.push_back(kind);
-      grant = std::move(onRewarded);
-      close = std::move(onClosed);
-      return true;
-    };
+  // From now on videos fill; waits for the next load (a retry after earlier failures).
+  void LoadVideo() {
+    sandbox->settings().fill = 1;
+    ASSERT_TRUE(harness->StepUntil([] { return MaxRewardedAd::instance().IsReady(); }, 70.f));
+  }
+  static RewardedAdReward Asked() { return MaxRewardedAd::instance().reward; }
+  // The test ad's close control, through the real taps.
+  void CloseAd() {
+    ASSERT_NE(sandbox->FullScreenAd(), nullptr);
+    ASSERT_TRUE(harness->TapNode(sandbox->CloseButton()));
+    harness->Frame();
+    EXPECT_EQ(sandbox->FullScreenAd(), nullptr);
+  }
+  void WatchAd() {
+    harness->Step(2.1f);
+    EXPECT_EQ(sandbox->SecondsLeft(), 0.f);
+    CloseAd();
   }
 
   PopUpManager* pm = nullptr;
   std::vector<int> starTasks;
-  std::vector<std::string> videoKinds;
-  std::function<void()> grant, close;
+  AdsSandbox* sandbox = nullptr;
 };
 
 TEST_F(ResultsTest, WinStoresStarsPaysItsOwnRowAndFillsTheChestBar) {
@@ -241,9 +252,10 @@ TEST_F(ResultsTest, VariantsOfTheWinScreen) {
   // The variant with a medium rectangle: drawn smaller, the bar moves at once, the ad after 0.3 s.
   GlobalConfig::instance().data.gameConfig.level_success_type = 1;
   pm->levelSuccess = "LevelSuccess";
-  int mrecs = 0;
-  ResultAds::ShouldShowMrecAd = [] { return true; };
-  ResultAds::ShowMrecAdSlot = [&] { ++mrecs; };
+  sandbox->settings().fill = 1;
+  MaxMrecAd::instance().Start();
+  Gm()->maxLevelID = 8;  // the medium rectangle's first level
+  const std::string mrec = GameConfigKey::MaxMrecAdUnitId();
   StartLevel(4);
   Win(2);
   win = WinScreen();
@@ -252,9 +264,12 @@ TEST_F(ResultsTest, VariantsOfTheWinScreen) {
   EXPECT_FLOAT_EQ(win->node()->scale.x, 0.94f);
   EXPECT_TRUE(win->buttonsShown());
   EXPECT_EQ(User().rewardProgress, 5);
-  EXPECT_EQ(mrecs, 0);
+  EXPECT_EQ(sandbox->ShownView(mrec), nullptr);
   harness->Step(0.35f);
-  EXPECT_EQ(mrecs, 1);
+  EXPECT_NE(sandbox->ShownView(mrec), nullptr);
+  ASSERT_TRUE(Tap(win->homeBtn));
+  harness->Step(0.5f);
+  EXPECT_EQ(sandbox->ShownView(mrec), nullptr) << "closing the screen hides it";
 }
 
 TEST_F(ResultsTest, NextPlaysTheLevelAfterTheOneWonAndHomeLeaves) {
@@ -302,11 +317,13 @@ TEST_F(ResultsTest, VideoOfTheWinScreenPaysOnlyWhenGranted) {
   EXPECT_EQ(Coins(), before);
   EXPECT_TRUE(win->adBtn->activeSelf());
 
-  FakeVideos();
+  LoadVideo();
   ASSERT_TRUE(Tap(win->adBtn));
-  EXPECT_EQ(videoKinds, std::vector<std::string>{"LevelSuccess"});
+  EXPECT_EQ(Asked(), RewardedAdReward::LevelSuccess);
+  EXPECT_FALSE(Tap(win->nextBtn)) << "the test ad takes all input";
+  harness->Step(1.f);
   EXPECT_EQ(Coins(), before);
-  grant();
+  WatchAd();
   EXPECT_EQ(Coins(), before + 120);
   EXPECT_FALSE(win->adBtn->activeSelf());
 }
@@ -361,6 +378,53 @@ TEST_F(ResultsTest, TwentiethStarOpensTheChestAndTheSurplusCarriesOver) {
   EXPECT_EQ(User().rewardProgress, 1);
 }
 
+// Every clip goes through the audio manager: a tile tap sounds once (its own clip, no button click on
+// top), and with sound off a whole level through taps, its triples, piggy-bank coins, stars and chest
+// plays nothing at all.
+TEST_F(ResultsTest, SoundOffSilencesAWholeLevelAndATapSoundsOnce) {
+  std::vector<std::string> played;
+  Subscription playing = AudioManager::OnPlay.Add([&](const std::string& clip, float) { played.push_back(clip); });
+  AudioManager& audio = AudioManager::instance();
+  ASSERT_TRUE(audio.isSoundEnabled);
+  GameUserData::instance().SetRewardProgress(18);
+  StartLevel(3);
+  GameBoardBuilder* board = GameBoardBuilder::Find();
+  auto tapTile = [&](int tile) { return harness->TapNode(board->Item(tile)->node()); };
+
+  // Sound on: a triple by hand.
+  std::vector<int> triple;
+  for (int i : board->board.order())
+    if (board->board.able(i) && board->board.tile(i).id == 1 && triple.size() < 3) triple.push_back(i);
+  ASSERT_EQ(triple.size(), 3u);
+  uint64_t before = Sound::ClipsPlayed();
+  for (int t : triple) ASSERT_TRUE(tapTile(t));
+  harness->Step(0.6f);
+  EXPECT_EQ(played, (std::vector<std::string>{audio.clickChess, audio.clickChess, audio.clickChess,
+                                              audio.clearChess}));
+  EXPECT_EQ(Sound::ClipsPlayed() - before, played.size());
+
+  // Sound off: the rest of the level, the win with its stars and the chest.
+  audio.ToggleSoundStatus();
+  played.clear();
+  before = Sound::ClipsPlayed();
+  int taps = 0;
+  while (Play()->isPlaying && taps < 100) {
+    if (int tile = AutoPlayer::ChooseTile(); tile >= 0) {
+      ASSERT_TRUE(tapTile(tile));
+      ++taps;
+    }
+    harness->Step(0.5f);
+  }
+  ASSERT_FALSE(Play()->isPlaying);
+  EXPECT_GE(QORVCoinsManager::instance().piggyBankCount, 30) << "the piggy bank paid a bonus";
+  harness->Step(5.f);
+  ASSERT_NE(ChestScreen(), nullptr);
+  harness->Step(LevelReward::kButtonsAfter + 0.5f);
+  EXPECT_TRUE(ChestScreen()->treasure->revealed());
+  EXPECT_EQ(played, std::vector<std::string>{});
+  EXPECT_EQ(Sound::ClipsPlayed() - before, 0u);
+}
+
 TEST_F(ResultsTest, ChestStaysUsableWhenTheVideoEndsWithoutAReward) {
   LevelReward* chest = WinIntoTheChest();
   ASSERT_NE(chest, nullptr);
@@ -374,21 +438,23 @@ TEST_F(ResultsTest, ChestStaysUsableWhenTheVideoEndsWithoutAReward) {
   EXPECT_EQ(Count("chest_click_ad"), 1);
 
   // A video closed early: nothing paid, the buttons work again.
-  FakeVideos();
+  LoadVideo();
   ASSERT_TRUE(Tap(chest->adBtn));
   EXPECT_TRUE(chest->showing);
-  harness->TapNode(chest->collectBtn.get());
-  EXPECT_EQ(User().autoTipCount, tips);
-  close();
+  EXPECT_EQ(Asked(), RewardedAdReward::LevelReward);
+  EXPECT_FALSE(harness->TapNode(chest->collectBtn.get())) << "the test ad takes all input";
+  harness->Step(1.f);
+  CloseAd();
   EXPECT_FALSE(chest->showing);
   EXPECT_EQ(User().autoTipCount, tips);
+  EXPECT_EQ(Count("ad_rewarded"), 0);
 
   // Watched to the end: everything doubled, then on to the next level.
+  LoadVideo();
   ASSERT_TRUE(Tap(chest->adBtn));
-  EXPECT_EQ(videoKinds, (std::vector<std::string>{"LevelReward", "LevelReward"}));
-  grant();
-  close();
+  WatchAd();
   EXPECT_TRUE(chest->showing);
+  EXPECT_EQ(Count("ad_rewarded"), 1);
   EXPECT_EQ(User().autoTipCount, tips + 4);
   EXPECT_EQ(Coins(), coins + 88);
   harness->Step(2.5f);
@@ -444,10 +510,10 @@ TEST_F(ResultsTest, LossOffersReviveRestartAndHome) {
   EXPECT_FALSE(Play()->isPlaying);
 
   // A granted video puts three tiles back and the level runs again.
-  FakeVideos();
+  LoadVideo();
   ASSERT_TRUE(Tap(loss->adBtn));
-  EXPECT_EQ(videoKinds, std::vector<std::string>{"LevelFailContinue"});
-  grant();
+  EXPECT_EQ(Asked(), RewardedAdReward::LevelFailContinue);
+  WatchAd();
   harness->Step(0.6f);
   EXPECT_EQ(LossScreen(), nullptr);
   EXPECT_TRUE(Play()->isPlaying);

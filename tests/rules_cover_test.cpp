@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include "core/rules/board_state.h"
+#include "core/rules/bot.h"
 #include "core/rules/cover.h"
+#include "core/rules/deal.h"
+#include "core/rules/level_layout.h"
+#include "core/rules/play_state.h"
+#include "platform/random.h"
 
 namespace tw::rules {
 namespace {
@@ -17,20 +25,30 @@ bool LowerCovered(int dx, int dy, int upperLayer, CoverMethod method) {
 TEST(RulesCoverTest, BothPhoneMethodsOnTheEdgeCases) {
   struct Case {
     int dx, dy, layer;
-    bool boxes, keys;
+    bool covered;
   };
   const Case cases[] = {
-      {0, 0, 1, true, false},                              // stacked exactly
-      {50, 0, 1, true, false},                             // one-axis offsets
-      {0, -50, 1, true, false},  {50, 50, 1, true, true},  // the diagonal half-tile
-      {-50, 50, 1, true, true},  {-50, -50, 3, true, true},     {99, 99, 1, true, false},
-      {-99, 0, 1, true, false},  {100, 0, 1, false, false},  // exactly a tile apart
-      {0, 100, 1, false, false}, {-100, -100, 1, false, false}, {100, 50, 1, false, false},
-      {50, 50, 0, false, true},  // same layer: boxes compare layers, keys only board order
+      {0, 0, 1, true},         // stacked exactly
+      {50, 0, 1, true},        // half a tile along x
+      {0, -50, 1, true},       // half a tile along y
+      {50, 50, 1, true},       // the diagonal half-tile
+      {-50, 50, 1, true},      // the other diagonal
+      {-50, -50, 3, true},     // two layers higher
+      {99, 99, 1, true},       // off the 50-unit grid, just inside
+      {-99, 0, 1, true},       // off the grid on one axis
+      {26, -26, 1, true},      // off the grid, as an unsnapped first level may be
+      {100, 0, 1, false},      // exactly a tile apart
+      {0, 100, 1, false},      // exactly a tile apart in y
+      {-100, -100, 1, false},  // a tile apart diagonally
+      {100, 50, 1, false},     // a tile apart in x, half in y
+      {150, 0, 1, false},      // further
+      {50, 50, 0, false},      // same layer: never
+      {0, 0, 0, false},        // same layer, same spot
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(LowerCovered(c.dx, c.dy, c.layer, CoverMethod::kBoxes), c.boxes) << c.dx << "," << c.dy;
-    EXPECT_EQ(LowerCovered(c.dx, c.dy, c.layer, CoverMethod::kPositionKeys), c.keys) << c.dx << "," << c.dy;
+    for (auto method : {CoverMethod::kBoxes, CoverMethod::kPositionKeys})
+      EXPECT_EQ(LowerCovered(c.dx, c.dy, c.layer, method), c.covered)
+          << c.dx << "," << c.dy << " layer " << c.layer << " method " << static_cast<int>(method);
   }
   // The upper tile itself is never covered by the lower one.
   BoardState b({{0, 0, 0, 1}, {50, 50, 1, 2}});
@@ -74,6 +92,78 @@ TEST(RulesCoverTest, GridAgreesWithAllPairs) {
     ComputeCoverAllPairs(probes, slow);
     ASSERT_EQ(fast, slow) << "round " << round;
   }
+}
+
+// The slow-phone method sees what the normal one sees on this board (which uses the box method).
+// step: taps played so far; what: which state after them.
+void ExpectMethodsAgree(const BoardState& board, const std::string& layout, size_t step, const char* what) {
+  BoardState slow = board;
+  slow.SetCoverMethod(CoverMethod::kPositionKeys);
+  ASSERT_EQ(slow.UncoveredTiles(), board.UncoveredTiles())
+      << layout << " after " << step << " taps, " << what;
+}
+
+// Random boards: compact and far-flung ones on the grid (the dense and the hashed keys), and ones
+// with centres off the grid.
+TEST(RulesCoverTest, SlowPhoneMethodAgreesOnRandomBoards) {
+  std::mt19937 gen(5);
+  for (int round = 0; round < 300; ++round) {
+    const int n = 1 + round % 61;
+    const int spread = round % 5 == 0 ? 20000 : 8;
+    const bool onGrid = round % 3 != 0;
+    std::uniform_int_distribution<int> cell(-spread, spread), jitter(-49, 49), layer(0, 4);
+    std::vector<Tile> tiles;
+    for (int i = 0; i < n; ++i)
+      tiles.push_back({50 * cell(gen) + (onGrid ? 0 : jitter(gen)), 50 * cell(gen), layer(gen), 1});
+    std::vector<KeyedTile> keyed;
+    std::vector<CoverProbe> probes;
+    for (const Tile& t : tiles) {
+      keyed.push_back({t.x, t.y, t.layer});
+      probes.push_back({static_cast<float>(t.x), static_cast<float>(t.y), t.layer, true});
+    }
+    std::vector<uint8_t> keys(keyed.size()), boxes(keyed.size());
+    ComputeCoverByPositionKeys(keyed, keys);
+    ComputeCoverAllPairs(probes, boxes);
+    ASSERT_EQ(keys, boxes) << "round " << round;
+  }
+}
+
+// Every shipped layout, dealt as the game deals it and played by the bot to its end: at every step,
+// and after a recall and an exchange along the way, the slow-phone method sees the normal cover.
+TEST(RulesCoverTest, SlowPhoneMethodAgreesOnEveryShippedLayout) {
+  namespace fs = std::filesystem;
+  int layouts = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(TW_SOURCE_DATA_DIR) / "Levels")) {
+    if (entry.path().extension() != ".json") continue;
+    const std::string name = entry.path().filename().string();
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    auto data = JsonToRecord<GamePlayData>(text.str());
+    ASSERT_TRUE(data) << name;
+    const int level = std::stoi(entry.path().stem().string());
+    auto places = BoardPlaces(PrepareLayout(*data, level == 1));
+    Random::Seed(static_cast<uint64_t>(level));
+    DealResult d = CreatBoard(places, {10, 3 + level % 8, false, false, level % 4});
+    PlayState start(d.board, Tray());
+    BotGame game = PlayGame(start);
+    PlayState s = start;
+    ASSERT_NO_FATAL_FAILURE(ExpectMethodsAgree(s.board, name, 0, "dealt"));
+    for (size_t k = 0; k < game.taps.size(); ++k) {
+      ASSERT_TRUE(s.TapAndLand(game.taps[k])) << name << " tap " << k;
+      ASSERT_NO_FATAL_FAILURE(ExpectMethodsAgree(s.board, name, k + 1, "landed"));
+      if (k % 25 == 12 && s.status == PlayStatus::kPlaying) {
+        PlayState side = s;
+        if (side.Recall()) {
+          ASSERT_NO_FATAL_FAILURE(ExpectMethodsAgree(side.board, name, k + 1, "recall"));
+        }
+        side.Exchange();
+        ASSERT_NO_FATAL_FAILURE(ExpectMethodsAgree(side.board, name, k + 1, "exchange"));
+      }
+    }
+    ++layouts;
+  }
+  EXPECT_EQ(layouts, 165);
 }
 
 // Random layered boards on the 50-unit grid: the frozen graph follows the board's own recompute

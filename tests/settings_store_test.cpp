@@ -1,15 +1,19 @@
-// The settings store: typed values that persist, keys and values taken verbatim, damaged files.
+// The settings store: typed values that persist, keys and values taken verbatim, damaged files, locks
+// held by others, a full disk, batches.
 #include "platform/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "support/log_capture.h"
 
 namespace tw {
 namespace {
@@ -23,11 +27,40 @@ class SettingsStoreTest : public ::testing::Test {
     SettingsStore::Close();
   }
   void TearDown() override {
+    SettingsStore::SetBusyHookForTests(nullptr);
+    SettingsStore::SetDiskFullForTests(false);
     SettingsStore::Close();
+    if (other_) sqlite3_close(other_);
     Log::SetSink(nullptr);
     std::filesystem::remove_all(dir_);
   }
+  std::string Db() const { return (dir_ / "settings.db").string(); }
+  // A player at level 36 with 2064 coins, on disk.
+  void StorePlayer() {
+    ASSERT_TRUE(SettingsStore::Open(Db()));
+    SettingsStore::SetInt("Level-Index", 36);
+    SettingsStore::SetInt("LOCALKEY_COINS", 2064);
+    SettingsStore::Close();
+  }
+  // Another program's connection to the store, running `sql`.
+  void Other(const char* sql) {
+    if (!other_) {
+      ASSERT_EQ(sqlite3_open(Db().c_str(), &other_), SQLITE_OK);
+    }
+    ASSERT_EQ(sqlite3_exec(other_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other_);
+  }
+  void CloseOther() {
+    sqlite3_close(other_);
+    other_ = nullptr;
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   std::filesystem::path dir_;
+  sqlite3* other_ = nullptr;
 };
 
 TEST_F(SettingsStoreTest, ValuesKeepTheirTypeAndSurviveReopening) {
@@ -94,6 +127,119 @@ TEST_F(SettingsStoreTest, WithoutAUsableFileValuesLiveInMemoryAndSettersSaySo) {
   EXPECT_EQ(SettingsStore::GetInt("k"), 4);
   EXPECT_TRUE(SettingsStore::HasKey("k"));
   EXPECT_EQ(errors.size(), 1u);  // one line for the store, not one per change
+}
+
+// Another program holding the store's lock at the start: waited for, and if it is held past the
+// wait, the player plays on without the store being touched.
+TEST_F(SettingsStoreTest, ALockHeldAtTheStartIsWaitedForAndNeverResetsThePlayer) {
+  StorePlayer();
+  // An exclusive lock, as a tool or a second copy of the game could hold: no reading either.
+  Other("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET value = 0;");
+  int waits = 0;
+  SettingsStore::SetBusyHookForTests([&](int) {
+    if (++waits == 3) CloseOther();  // let go while the store waits
+    return true;
+  });
+  testing::LogCapture log;
+  EXPECT_TRUE(SettingsStore::Open(Db()));
+  EXPECT_EQ(waits, 3);
+  EXPECT_EQ(SettingsStore::GetInt("Level-Index"), 36);
+  EXPECT_EQ(SettingsStore::GetInt("LOCALKEY_COINS"), 2064);
+  EXPECT_TRUE(log.errors.empty());
+  SettingsStore::Close();
+
+  // Held past the wait: nothing read, nothing written, nothing moved aside.
+  Other("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET value = 0;");
+  SettingsStore::SetBusyHookForTests([](int) { return false; });
+  EXPECT_FALSE(SettingsStore::Open(Db()));
+  EXPECT_EQ(log.errors.size(), 1u);
+  EXPECT_EQ(SettingsStore::GetInt("Level-Index", 1), 1);  // this run starts from the defaults
+  EXPECT_FALSE(SettingsStore::SetInt("Level-Index", 1));
+  EXPECT_FALSE(SettingsStore::SetInt("LOCALKEY_COINS", 10));
+  SettingsStore::Close();
+  EXPECT_EQ(log.errors.size(), 1u);
+  CloseOther();
+  EXPECT_EQ(Files(), (std::vector<std::string>{"settings.db"}));
+  SettingsStore::SetBusyHookForTests(nullptr);
+  EXPECT_TRUE(SettingsStore::Open(Db()));
+  EXPECT_EQ(SettingsStore::GetInt("Level-Index"), 36);
+  EXPECT_EQ(SettingsStore::GetInt("LOCALKEY_COINS"), 2064);
+}
+
+// A write lock held by another program while the game plays: the change waits in memory, one error
+// line, and goes out with the first write after the lock is gone.
+TEST_F(SettingsStoreTest, ALockHeldDuringPlayDelaysWritesAndLosesNone) {
+  StorePlayer();
+  ASSERT_TRUE(SettingsStore::Open(Db()));
+  Other("BEGIN IMMEDIATE;");
+  SettingsStore::SetBusyHookForTests([](int) { return false; });
+  testing::LogCapture log;
+  EXPECT_FALSE(SettingsStore::SetInt("Level-Index", 37));
+  EXPECT_FALSE(SettingsStore::SetInt("LOCALKEY_COINS", 2100));
+  EXPECT_FALSE(SettingsStore::DeleteKey("Level-Index"));
+  EXPECT_FALSE(SettingsStore::SetInt("Level-Index", 38));
+  EXPECT_EQ(SettingsStore::GetInt("Level-Index"), 38);
+  EXPECT_EQ(log.errors.size(), 1u);  // reported once, not per change
+  Other("ROLLBACK;");
+  EXPECT_TRUE(SettingsStore::SetString("DailyRefreshTime", "2026-03-05 10:00:00"));
+  SettingsStore::Close();
+  CloseOther();
+  EXPECT_TRUE(SettingsStore::Open(Db()));
+  EXPECT_EQ(SettingsStore::GetInt("Level-Index"), 38);
+  EXPECT_EQ(SettingsStore::GetInt("LOCALKEY_COINS"), 2100);
+  EXPECT_EQ(SettingsStore::GetString("DailyRefreshTime"), "2026-03-05 10:00:00");
+  EXPECT_EQ(log.errors.size(), 1u);
+}
+
+TEST_F(SettingsStoreTest, AFullDiskKeepsEveryValueAndSavesOnceThereIsRoom) {
+  StorePlayer();
+  SettingsStore::SetDiskFullForTests(true);
+  testing::LogCapture log;
+  EXPECT_TRUE(SettingsStore::Open(Db()));  // reading needs no room
+  EXPECT_EQ(SettingsStore::GetInt("Level-Index"), 36);
+  EXPECT_EQ(SettingsStore::GetInt("LOCALKEY_COINS"), 2064);
+  EXPECT_FALSE(SettingsStore::SetInt("LOCALKEY_COINS", 2100));
+  EXPECT_FALSE(SettingsStore::SetInt("Level-Index", 37));
+  EXPECT_EQ(SettingsStore::GetInt("LOCALKEY_COINS"), 2100);
+  EXPECT_EQ(log.errors.size(), 1u);
+  // A restart on the still full disk: the stored values, nothing moved aside or reset.
+  SettingsStore::Close();
+  EXPECT_TRUE(SettingsStore::Open(Db()));
+  EXPECT_EQ(SettingsStore::GetInt("LOCALKEY_COINS"), 2064);
+  EXPECT_FALSE(SettingsStore::SetInt("LOCALKEY_COINS", 2200));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"settings.db", "settings.db-shm", "settings.db-wal"}));
+  // Room again: the next change takes the waiting ones along.
+  SettingsStore::SetDiskFullForTests(false);
+  EXPECT_TRUE(SettingsStore::SetInt("Level-Index", 37));
+  SettingsStore::Close();
+  EXPECT_TRUE(SettingsStore::Open(Db()));
+  EXPECT_EQ(SettingsStore::GetInt("LOCALKEY_COINS"), 2200);
+  EXPECT_EQ(SettingsStore::GetInt("Level-Index"), 37);
+  EXPECT_EQ(log.errors.size(), 2u);  // once per run that could not save
+}
+
+TEST_F(SettingsStoreTest, ABatchReachesTheDiskWholeOrNotAtAll) {
+  ASSERT_TRUE(SettingsStore::Open(Db()));
+  SettingsStore::SetInt("a", 1);
+  SettingsStore::SetInt("b", 1);
+  SettingsStore::SetInt("c", 1);
+  testing::LogCapture log;
+  auto change = [](int32_t v) {
+    return SettingsStore::Batch([&] {
+      SettingsStore::SetInt("a", v);
+      SettingsStore::Batch([&] { SettingsStore::SetInt("b", v); });  // nested: part of the outer one
+      SettingsStore::DeleteKey("c");
+    });
+  };
+  SettingsStore::SetDiskFullForTests(true, 1);  // room for one write: a batch is one
+  EXPECT_TRUE(change(2));
+  EXPECT_FALSE(change(3));
+  SettingsStore::Close();  // as a kill would: the second batch never lands
+  SettingsStore::SetDiskFullForTests(false);
+  EXPECT_TRUE(SettingsStore::Open(Db()));
+  EXPECT_EQ(SettingsStore::GetInt("a"), 2);
+  EXPECT_EQ(SettingsStore::GetInt("b"), 2);
+  EXPECT_FALSE(SettingsStore::HasKey("c"));
 }
 
 }  // namespace

@@ -15,12 +15,14 @@
 #include "platform/scroll_rect.h"
 #include "platform/templates.h"
 #include "player/collect_anima.h"
+#include "player/player_hooks.h"
 #include "progression/game_pause.h"
 #include "progression/level_failed.h"
 #include "progression/level_reward.h"
 #include "progression/level_success.h"
 #include "progression/map_ui.h"
 #include "progression/treasure.h"
+#include "services/local_notification_manager.h"
 #include "shell/alert.h"
 #include "shell/audio_manager.h"
 #include "shell/header_ui.h"
@@ -37,6 +39,7 @@ namespace tw {
 void GameApp::RegisterControllers() {
   Templates::RegisterController<GameManager>("GameManager");
   Templates::RegisterController<LoadingManager>("LoadingManager");
+  Templates::RegisterController<LocalNotificationManager>("LocalNotificationManager");
   Templates::RegisterController<HomeUI>("HomeUI");
   Templates::RegisterController<HomeLayout>("HomeLayout");
   Templates::RegisterController<TabItem>("TabItem");
@@ -77,6 +80,14 @@ Node* GameApp::Boot(Engine& engine) {
   return Templates::Instantiate("StartScreen", engine.scene().root());
 }
 
-void GameApp::Shutdown() { Singletons::ResetAll(); }
+void GameApp::ClearSlots() {
+  HomeHooks::Clear();
+  PlayerHooks::Clear();
+}
+
+void GameApp::Shutdown() {
+  Singletons::ResetAll();
+  ClearSlots();
+}
 
 }  // namespace tw

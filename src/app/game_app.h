@@ -11,8 +11,11 @@ class GameApp {
   static void RegisterControllers();
   // The start screen under the scene root; nullptr (with an error line) when it cannot be built.
   static Node* Boot(Engine& engine);
-  // Ends the run's managers (tests start each case afresh).
+  // Ends the run's managers and empties the slots of screens still to come (tests start each case
+  // afresh).
   static void Shutdown();
+  // Empties every slot that a screen still to come will fill.
+  static void ClearSlots();
 };
 
 }  // namespace tw

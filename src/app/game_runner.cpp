@@ -10,6 +10,8 @@
 #include "core/game_manager.h"
 #include "platform/app_settings.h"
 #include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/data_folder_lock.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -21,7 +23,8 @@ namespace tw {
 
 const char* GameUsage() {
   return "usage: tilewright [--headless [--fast]] [--seconds S] [--screenshot FILE.png] [--data-dir DIR]\n"
-         "                  [--seed N] [--start-level N] [--autoplay] [--api-url URL]";
+         "                  [--seed N] [--start-level N] [--autoplay] [--api-url URL]\n"
+         "                  [--now \"yyyy-MM-dd HH:mm:ss\"]";
 }
 
 namespace {
@@ -73,6 +76,13 @@ bool ParseGameOptions(const std::vector<std::string>& args, GameOptions& o, std:
       if (!value(o.dataDir)) return false;
     } else if (a == "--api-url") {
       if (!value(o.apiUrl)) return false;
+    } else if (a == "--now") {
+      if (!value(v)) return false;
+      o.now = DateTime::Parse(v);
+      if (!o.now) {
+        error = "--now takes a local time as \"yyyy-MM-dd HH:mm:ss\", not '" + v + "'";
+        return false;
+      }
     } else if (a == "--seed") {
       if (!value(v)) return false;
       uint64_t s;
@@ -103,7 +113,20 @@ bool ParseGameOptions(const std::vector<std::string>& args, GameOptions& o, std:
 
 int RunGame(const GameOptions& o) {
   if (!o.dataDir.empty()) Resources::SetPersistentDataPath(o.dataDir);
+  // One copy per data folder, before anything reads or writes there.
+  DataFolderLock folderLock;
+  if (std::string why; !folderLock.Acquire(Resources::PersistentDataPath(), why)) {
+    std::fprintf(stderr, "tilewright: %s\n", why.c_str());
+    return 3;
+  }
   if (o.seed) Random::Seed(*o.seed);
+  // A --fast run is on a stepped clock; its wall clock steps with it, so it replays exactly.
+  if (o.fast) {
+    if (o.now) WallClock::Set(*o.now);
+    WallClock::FollowGameTime(true);
+  } else if (o.now) {
+    WallClock::StartAt(*o.now);
+  }
   if (!o.apiUrl.empty() && !AppSettings::OverrideApiUrl(o.apiUrl)) {
     std::fprintf(stderr, "tilewright: --api-url takes an http or https address\n%s\n", GameUsage());
     return 2;
@@ -140,6 +163,8 @@ int RunGame(const GameOptions& o) {
           gm->GameStart();
         }
       }
+      // A phone app starts with focus; a window reports it itself, the headless game does not.
+      if (o.headless) engine.PushEvent({InputEvent::Type::FocusGained});
       const double frame = 1.0 / 60.0;
       double last = backend->Seconds();
       while (!engine.quitRequested()) {

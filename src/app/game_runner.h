@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace tw {
 
 struct GameOptions {
@@ -17,6 +19,7 @@ struct GameOptions {
   int startLevel = 0;           // > 0 opens that level straight away
   bool autoplay = false;        // the test bot plays
   std::string apiUrl;           // overrides the configuration server's address
+  std::optional<DateTime> now;  // the wall clock at launch ("yyyy-MM-dd HH:mm:ss", local time)
 };
 
 // Parses argv; false with a message in `error` for a bad flag or value.

@@ -9,7 +9,9 @@
 #include "core/game_board_builder.h"
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
+#include "core/guide_manager.h"
 #include "core/rules/bot.h"
+#include "platform/ads_sandbox.h"
 #include "shell/home_ui.h"
 #include "shell/pop_up_manager.h"
 #include "platform/engine.h"
@@ -52,12 +54,7 @@ Node* AutoPlayer::TopPopUp() {
   Node* layer = pm->popCanvas.get();
   if (!layer) return nullptr;
   // Cards and fades share the pop-up layer, where drawing order is what the finger meets first.
-  auto open = [pm](const Node* n) {
-    for (const auto* list : {&pm->currentPopList, &pm->currentCardPopList})
-      for (const NodeRef& r : *list)
-        if (r.get() == n) return true;
-    return false;
-  };
+  auto open = [pm](const Node* n) { return pm->IsOpen(n); };
   const auto& kids = layer->children();
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
     if (Node* n = it->get(); n->activeInHierarchy() && !n->destroyed() && open(n)) return n;
@@ -75,8 +72,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// A node that takes no input takes none for its whole subtree (a row of buttons still fading in).
 void CollectButtons(Node* n, std::vector<Node*>& out) {
-  if (!n->activeSelf()) return;
+  if (!n->activeSelf() || !n->inputEnabled) return;
   if (Pressable(n)) out.push_back(n);
   for (const auto& c : n->children()) CollectButtons(c.get(), out);
 }
@@ -96,6 +94,41 @@ Node* AutoPlayer::AdvanceButton(Node* popUp) {
   return nullptr;
 }
 
+Node* AutoPlayer::VideoButton(Node* popUp) {
+  if (!popUp) return nullptr;
+  std::vector<Node*> buttons;
+  CollectButtons(popUp, buttons);
+  for (const char* want : {"revive", "double"})
+    for (Node* b : buttons)
+      if (Lower(b->name).find(want) != std::string::npos) return b;
+  return nullptr;
+}
+
+Node* AutoPlayer::ChooseOnPopUp(Node* popUp) {
+  Node* video = VideoButton(popUp);
+  if (video) {
+    bool tried = false;
+    for (const NodeRef& r : offersTried_) tried = tried || r.get() == popUp;
+    Node* level = GameManager::HasInstance() ? GameManager::instance()->gameUI.get() : nullptr;
+    bool revive = Lower(video->name).find("revive") != std::string::npos;
+    if (!tried && !(revive && level && revivedOn_.get() == level)) {
+      std::erase_if(offersTried_, [](const NodeRef& r) { return !r; });
+      offersTried_.push_back(NodeRef(popUp));
+      if (revive) revivedOn_ = NodeRef(level);
+      return video;  // without a video it only says "Loading ads"; the next look takes the usual way
+    }
+  }
+  return AdvanceButton(popUp);
+}
+
+bool AutoPlayer::WatchTestAd(bool& tapped) {
+  AdsSandbox* ads = AdsSandbox::Current();
+  if (!ads || !ads->FullScreenAd()) return false;
+  // Like a player: the countdown runs out, then the close control.
+  if (ads->SecondsLeft() <= 0) tapped = TapNodeCentre(ads->CloseButton());
+  return true;
+}
+
 bool AutoPlayer::PlayBoard() {
   BaseGamePlay* play = BaseGamePlay::Find();
   GameBoardBuilder* b = GameBoardBuilder::Find();
@@ -111,11 +144,14 @@ void AutoPlayer::Update(float dt) {
   if (wait_ > 0) return;
   bool tapped = false;
   // A lesson (on the board or the home page) lets only its target take the tap.
-  Node* target = lessonTarget ? lessonTarget() : nullptr;
-  if (target && target->activeInHierarchy()) {
+  // What a running lesson wants tapped (a highlighted tile, control or home-page entry).
+  Node* target = GuideManager::AnyLessonTarget();
+  if (WatchTestAd(tapped)) {
+    // a test ad covers everything
+  } else if (target && target->activeInHierarchy()) {
     tapped = TapNodeCentre(target);
   } else if (Node* pop = TopPopUp()) {
-    tapped = TapNodeCentre(AdvanceButton(pop));
+    tapped = TapNodeCentre(ChooseOnPopUp(pop));
   } else if (GameManager::HasInstance() && GameManager::instance()->gameUI) {
     tapped = PlayBoard();
   } else if (HomeUI* home = HomeUI::Find()) {

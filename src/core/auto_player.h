@@ -1,10 +1,13 @@
 // The test bot on the real tap path: it picks a tile with the shared bot rules and taps the tile's
 // node through the input routing, like a finger would. Off the board it carries on like a player who
 // only wants the next level: Play on the home page, Next on the win screen, restart on the loss screen,
-// the obvious button of any other pop-up, and whatever a running lesson points at.
+// the obvious button of any other pop-up, and whatever a running lesson points at. It takes a video
+// where one is offered for a revive (once per level) or a chest (once per offer); a test ad it watches
+// to the end of its countdown and then closes.
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/scene_singleton.h"
 
@@ -32,12 +35,15 @@ class AutoPlayer : public SceneSingleton<AutoPlayer> {
   static Node* TopPopUp();
   // The button the bot presses on a pop-up to get on with playing, or nullptr (it waits).
   static Node* AdvanceButton(Node* popUp);
-  // What a running lesson wants tapped (a highlighted tile, control or home-page entry), or nullptr.
-  // Set by the tutorial.
-  static inline std::function<Node*()> lessonTarget;
+  // The video offer of a pop-up (revive, chest), or nullptr.
+  static Node* VideoButton(Node* popUp);
 
  private:
   bool PlayBoard();
+  bool WatchTestAd(bool& tapped);
+  Node* ChooseOnPopUp(Node* popUp);
+  std::vector<NodeRef> offersTried_;
+  NodeRef revivedOn_;  // the level screen whose loss was revived already
   float wait_ = 0;
   int finished_ = 0;
 };

@@ -4,9 +4,9 @@
 #include "core/base_game_play.h"
 #include "core/game_board_builder.h"
 #include "core/game_buffer_manager.h"
-#include "platform/sound.h"
 #include "platform/tween.h"
 #include "services/game_config_key.h"
+#include "shell/audio_manager.h"
 
 namespace tw {
 
@@ -17,12 +17,18 @@ void ChessItem::Bind(Binder& b) {
 }
 
 void ChessItem::Awake() {
-  if (Node* n = node(); n->button) n->button->AddListener([this] { PressItem(); });
+  if (Node* n = node(); n->button) {
+    n->button->AddListener([this] { PressItem(); });
+    // The tap plays the tile's own clip; the button click on top of it would double every tap.
+    auto* l = n->GetBehaviour<ButtonAudioListener>();
+    if (!l) l = n->AddBehaviour<ButtonAudioListener>();
+    l->isActive = l->_isActive = false;
+  }
   if (Node* b = boomImg.get()) b->SetActive(false);
 }
 
 void ChessItem::PressItem() {
-  Sound::PlayClip("tap");
+  if (AudioManager::HasInstance()) AudioManager::instance().PlaySound(AudioManager::instance().clickChess);
   if (BaseGamePlay* play = BaseGamePlay::Find()) play->ChessOnPress(this, false);
 }
 

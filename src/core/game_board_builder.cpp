@@ -233,18 +233,23 @@ void GameBoardBuilder::BattleResurgence(const std::vector<int32_t>& trayTiles) {
 
 void GameBoardBuilder::ChessSkinChange() {
   chessSprite = ThemeManager::instance().CurrentChessSkin();
+  // The new selection keeps the board's kind count K, also in a battle: drawing the row's difficulty
+  // again (less 3 to 5 in a battle) could give fewer pictures than kinds, and kinds above the new K
+  // would then share a picture with others.
   auto sel = rules::SelectPictures(static_cast<int>(chessSprite.size()), static_cast<int>(pictures_.size()), false);
   int k = static_cast<int>(sel.size());
   if (k == 0) return;
+  // Picture P[id mod K] (the rule helper): kinds may take other pictures than before.
+  std::vector<int32_t> byKind(static_cast<size_t>(k));
+  for (int kind = 1; kind <= k; ++kind)
+    byKind[static_cast<size_t>(kind - 1)] = rules::SkinChangePicture(kind, sel);
+  pictures_ = std::move(byKind);
   for (int i = 0; i < TileTotal(); ++i) {
     ChessItem* c = Item(i);
     if (!c || c->isBattle) continue;
-    // Picture P[id mod K]: kinds may take other pictures than before.
-    c->ChangeSprite(chessSprite[static_cast<size_t>(sel[static_cast<size_t>(c->id % k)]) % chessSprite.size()]);
+    int32_t picture = rules::SkinChangePicture(c->id, sel);
+    if (picture >= 0) c->ChangeSprite(chessSprite[static_cast<size_t>(picture) % chessSprite.size()]);
   }
-  std::vector<int32_t> byKind(static_cast<size_t>(k));
-  for (int kind = 1; kind <= k; ++kind) byKind[static_cast<size_t>(kind - 1)] = sel[static_cast<size_t>(kind % k)];
-  pictures_ = byKind;
 }
 
 void GameBoardBuilder::LayoutAnima() {

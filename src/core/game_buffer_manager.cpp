@@ -7,10 +7,10 @@
 #include "core/game_manager.h"
 #include "platform/log.h"
 #include "platform/scheduler.h"
-#include "platform/sound.h"
 #include "platform/tween.h"
 #include "player/player_hooks.h"
 #include "services/global_config.h"
+#include "shell/audio_manager.h"
 
 namespace tw {
 
@@ -119,7 +119,7 @@ void GameBufferManager::Land(const rules::Arrival& arrival) {
     for (auto& s : r.cleared) RemoveFromListVisual(s.tile);
     if (play) play->FinishHelp1();
     if (play) play->Break(n ? sum / static_cast<float>(n) : Vec2{});
-    Sound::PlayClip("match");
+    if (AudioManager::HasInstance()) AudioManager::instance().PlaySound(AudioManager::instance().clearChess);
     if (PlayerHooks::FinishTask) PlayerHooks::FinishTask(4, 1);
   }
   if (!r.exploded.empty()) {

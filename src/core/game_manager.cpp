@@ -6,6 +6,7 @@
 
 #include "core/guide_manager.h"
 #include "core/init_manager.h"
+#include "platform/localization.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
 #include "platform/templates.h"
@@ -13,6 +14,8 @@
 #include "player/player_hooks.h"
 #include "progression/map_manager.h"
 #include "services/event_manager.h"
+#include "services/local_notification_manager.h"
+#include "services/max_ad_manager.h"
 #include "services/game_config_key.h"
 #include "services/global_config.h"
 #include "shell/pop_up_manager.h"
@@ -32,6 +35,8 @@ void GameManager::Awake() {
   // The level counters first: the ticket refill inside Init reads the highest level.
   maxLevelID = currentLevelID = SettingsStore::GetInt("Level-Index", 1);
   EventManager::SetLevelSource([this] { return currentLevelID; });
+  MaxAdManager::SetMaxLevelSource([this] { return maxLevelID; });
+  Listen(MaxRewardedAd::OnNotReady, [this] { ShowToast(Localization::Get("Loading ads")); });
   InitManager::instance()->Init();
   if (Node* l = loadingUI.get()) l->SetActive(true);
   bool older = GameUserData::instance().IsInstallVersionOlder146();
@@ -46,6 +51,7 @@ void GameManager::Start() { ChessFixLayout(); }
 void GameManager::OnDestroy() {
   if (!IsRegisteredSingleton()) return;
   EventManager::SetLevelSource(nullptr);
+  MaxAdManager::SetMaxLevelSource(nullptr);
   UnregisterSingleton();
 }
 
@@ -126,6 +132,14 @@ void GameManager::ResetBattleGame() {
   CreatGameBattleUI();
 }
 
+void GameManager::LeaveLevel(LeaveTo to) {
+  CheckShowInterstitialAd();
+  if (to == LeaveTo::Restart)
+    ResetGame();
+  else
+    PauseBackHome();
+}
+
 void GameManager::PauseBackHome() {
   DestroyGameUI(false);
   if (Node* h = homeLayout.get()) h->SetActive(true);
@@ -167,6 +181,7 @@ void GameManager::FinishGame() {
     SettingsStore::SetInt("Level-Index", maxLevelID);
     OnMaxLevelChange.Raise();
     if (PlayerHooks::FinishTask) PlayerHooks::FinishTask(7, 1);
+    if (maxLevelID == 10) EventManager::FinishLevel10();
   }
 }
 
@@ -192,7 +207,9 @@ void GameManager::CheckShowUnlockTip() {
   if (PopUpManager* pm = popUpManager()) pm->ShowCommonUnlock(type);
 }
 
-void GameManager::CheckShowInterstitialAd() {}
+void GameManager::CheckShowInterstitialAd() {
+  if (MaxAdManager::ShouldShowInterstitialAd()) MaxInterstitialAd::instance().ShowAd();
+}
 
 void GameManager::ShowToast(const std::string& toastStr) {
   if (PopUpManager* pm = popUpManager()) pm->ShowToast(toastStr);
@@ -200,10 +217,11 @@ void GameManager::ShowToast(const std::string& toastStr) {
 
 PopUpManager* GameManager::popUpManager() const { return PopUpManager::instance(); }
 
-void GameManager::AskAndInvokeCheckNotificaiton() {}
+void GameManager::AskAndInvokeCheckNotificaiton() { LocalNotificationManager::RegisterNotifications(); }
 
 void GameManager::OnApplicationPause(bool pause) {
   if (!pause) return;
+  EventManager::ApplicationPause();
   Json params = Json::object();
   if (gameUI)
     params["playing_level"] = currentLevelID;
@@ -212,6 +230,8 @@ void GameManager::OnApplicationPause(bool pause) {
   EventManager::Track("app_pause", params);
 }
 
-void GameManager::OnApplicationFocus(bool focus) {}
+void GameManager::OnApplicationFocus(bool focus) {
+  if (focus) EventManager::MarkLaunchEvent();
+}
 
 }  // namespace tw

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "core/game_type.h"
-#include "platform/scene_singleton.h"
 #include "platform/event.h"
+#include "platform/scene_singleton.h"
 
 namespace tw {
 
 class PopUpManager;
+
+// Where a result or pause screen takes the player when they leave the level.
+enum class LeaveTo { Restart, Home };
 
 class GameManager : public SceneSingleton<GameManager> {
  public:
@@ -19,7 +22,7 @@ class GameManager : public SceneSingleton<GameManager> {
 
   int32_t maxLevelID = 1;
   int32_t currentLevelID = 1;
-  NodeRef homeLayout;   // the home screen with its tabs; hidden while a game screen is open
+  NodeRef homeLayout;  // the home screen with its tabs; hidden while a game screen is open
   NodeRef loadingUI;
   NodeRef view1, view2;
   std::string gamePlayPrefab = "GamePlay";    // with room for a banner
@@ -52,6 +55,9 @@ class GameManager : public SceneSingleton<GameManager> {
   void ResetGame();
   void ResetBattleGame();
   void PauseBackHome();
+  // The one way out of a level from its result and pause screens: the interstitial's chance, then a
+  // fresh board of the same level or the home page.
+  void LeaveLevel(LeaveTo to);
   void FinishGame();
   void CheckShowUnlockTip();
   void CheckShowInterstitialAd();

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/base_game_play.h"
+#include "platform/screen_helpers.h"
 #include "core/game_board_builder.h"
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
@@ -13,7 +14,6 @@
 #include "platform/log.h"
 #include "platform/scheduler.h"
 #include "platform/settings_store.h"
-#include "platform/sound.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
@@ -22,7 +22,9 @@
 #include "player/theme_manager.h"
 #include "progression/map_manager.h"
 #include "services/event_manager.h"
+#include "services/max_ad_manager.h"
 #include "player/common_util.h"
+#include "shell/audio_manager.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw {
@@ -63,20 +65,12 @@ const std::array<PropRule, 3> kProps = {{
 
 const PropRule& RuleOf(PropType t) { return kProps[static_cast<size_t>(static_cast<int32_t>(t) - 1)]; }
 
-// Counts a prop use towards the analytics milestone (EventManager::UseProp, with the analytics sinks).
-void CountPropUse() {}
+// Counts a prop use towards the analytics milestone.
+void CountPropUse() { EventManager::UseProp(); }
 
-void SetActive(const NodeRef& ref, bool active) {
-  if (Node* n = ref.get()) n->SetActive(active);
-}
-
-void SetText(const NodeRef& ref, const std::string& value) {
-  if (Node* n = ref.get(); n && n->text) n->text->value = value;
-}
-
-void OnClick(const NodeRef& ref, std::function<void()> fn) {
-  if (Node* n = ref.get(); n && n->button) n->button->AddListener(std::move(fn));
-}
+using ui::OnClick;
+using ui::SetActive;
+using ui::SetText;
 
 }  // namespace
 
@@ -128,15 +122,18 @@ void GamePlayUI::OnEnable() {
 
 void GamePlayUI::OnDisable() {
   shown_.clear();
-  // No banner is ever shown until advertising lands, so there is none to hide.
+  if (MaxBannerAd::HasInstance()) MaxBannerAd::instance().HiddenAd();
 }
 
 void GamePlayUI::Start() {
   RefreshHelp();
   RefreshUI();
   CheckTreasure();
-  Scheduler::Repeat(node(), 1.f, 1.f, [this] { CheckTreasure(); });
+  treasureCountdown_.Run(node(), 1.f, 1.f, [this](std::optional<int64_t> left) { ShowTreasure(left); });
+  if (MaxAdManager::ShouldShowBannerAd()) MaxBannerAd::instance().ShowAd();
 }
+
+bool GamePlayUI::RewardedAdReady() { return MaxRewardedAd::instance().IsReady(); }
 
 ScoreProgress* GamePlayUI::scoreProgress() const {
   Node* n = scoreProgressT.get();
@@ -261,9 +258,15 @@ void GamePlayUI::PressPause() {
 
 // ---- chest ----------------------------------------------------------------------------------------
 
-void GamePlayUI::CheckTreasure() {
-  if (SettingsStore::HasKey(treasureKey))
-    leftTime = static_cast<int32_t>(QORVCommonUtil::TimeSubNow(QORVCommonUtil::ReadLocalDate(treasureKey)));
+std::optional<DateTime> GamePlayUI::TreasureReadyAt() {
+  if (!SettingsStore::HasKey(treasureKey)) return std::nullopt;
+  return QORVCommonUtil::ReadLocalDate(treasureKey);
+}
+
+void GamePlayUI::CheckTreasure() { ShowTreasure(treasureCountdown_.WholeSecondsLeft()); }
+
+void GamePlayUI::ShowTreasure(std::optional<int64_t> secondsLeft) {
+  if (secondsLeft) leftTime = static_cast<int32_t>(*secondsLeft);
   if (leftTime <= 0) {
     SetActive(treasureTime, false);
     bool ready = RewardedAdReady();
@@ -301,7 +304,8 @@ void GamePlayUI::ResetTreasureTime() {
 }
 
 void GamePlayUI::CollectionCoins(Vec2 pos) {
-  Sound::PlayClip("piggy");
+  if (AudioManager::HasInstance())
+    AudioManager::instance().PlaySound(AudioManager::instance().collectPiggyBankCoins);
   if (PopUpManager* pm = PopUps()) pm->CollectCoins(pos, piggyTarget.get(), 5, CollectAnimaType::Batch);
 }
 

@@ -2,9 +2,11 @@
 // recall, tip and exchange props with their counts and the one-second lock.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/countdown.h"
 #include "platform/event.h"
 #include "platform/math.h"
 #include "platform/scene.h"
@@ -46,8 +48,8 @@ class GamePlayUI : public Behaviour {
   static constexpr int32_t kTreasureCooldown = 600;
   static constexpr float kPropLockSeconds = 1.f;
 
-  // Until advertising lands no rewarded video is ever ready (and no banner is shown).
-  static bool RewardedAdReady() { return false; }
+  // A rewarded video is loaded (the chest's ad badge).
+  static bool RewardedAdReady();
 
   void Bind(Binder& b) override;
   void Awake() override;
@@ -78,7 +80,11 @@ class GamePlayUI : public Behaviour {
  private:
   void PressProp(PropType prop);
   void SetTreasureAble(bool able);
+  void ShowTreasure(std::optional<int64_t> secondsLeft);
+  // The time stored under "TreasureKey"; none while nothing is stored.
+  static std::optional<DateTime> TreasureReadyAt();
   std::vector<Subscription> shown_;
+  Countdown treasureCountdown_{&GamePlayUI::TreasureReadyAt};
 };
 
 }  // namespace tw

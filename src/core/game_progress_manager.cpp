@@ -17,19 +17,14 @@ std::optional<GamePlayData> GameProgressManager::LoadLayout(int32_t layout, int3
     return std::nullopt;
   }
   Log::Info("File:" + *text);
-  auto j = ParseJson(*text);
-  if (!j || !j->is_object()) {
-    Log::Error("layout " + name + " is not a JSON object");
+  std::vector<std::string> errors;
+  auto data = rules::ReadLayout(*text, name, errors);
+  if (!data) {
+    // Refused like a missing file (the level goes home); the first fault names the file and the field.
+    Log::Error(errors.front());
     return std::nullopt;
   }
-  GamePlayData data;
-  from_json(*j, data);
-  auto problems = rules::LayoutProblems(data);
-  if (!problems.empty()) {
-    Log::Error("layout " + name + ": " + problems.front());
-    return std::nullopt;
-  }
-  return rules::PrepareLayout(std::move(data), levelID == 1);
+  return rules::PrepareLayout(std::move(*data), levelID == 1);
 }
 
 std::optional<GamePlayData> GameProgressManager::GetNowLevelData() {

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "core/auto_player.h"
 #include "core/base_game_play.h"
 #include "core/chess_item.h"
 #include "core/game_board_builder.h"
@@ -16,6 +15,7 @@
 #include "platform/settings_store.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
+#include "player/game_user_data.h"
 #include "shell/home_help.h"
 
 namespace tw {
@@ -154,7 +154,6 @@ GuideManager* GuideManager::Current() { return HasInstance() ? instance() : null
 void GuideManager::Awake() {
   if (!RegisterSingleton()) return;
   FindButtons();
-  AutoPlayer::lessonTarget = AnyLessonTarget;
 }
 
 void GuideManager::FindButtons() {
@@ -244,8 +243,30 @@ bool GuideManager::CheckHelp() {
     return false;
   }
   ui->SetText(Localization::Get(text));
+  GiveLessonProp(level);
   SetHelping(true);
   return true;
+}
+
+void GuideManager::GiveLessonProp(int level) {
+  // A prop lesson ends only with a use of its prop, and the recall and tip lessons hold every tile
+  // tap until then: without one in stock the level could not go on, so the lesson brings its own.
+  GameUserData& user = GameUserData::instance();
+  const UserData& d = user.data;
+  auto missing = [](int32_t count) { return count > 0 ? 0 : 1 - count; };
+  switch (level) {
+    case 2:
+      user.AddFreeCount(missing(d.recallCount), 0, 0, 0);
+      break;
+    case 3:
+      user.AddFreeCount(0, missing(d.autoTipCount), 0, 0);
+      break;
+    case 4:
+      user.AddFreeCount(0, 0, missing(d.exchangeCount), 0);
+      break;
+    default:
+      break;
+  }
 }
 
 bool GuideManager::ChessCanTap(ChessItem* item) const {

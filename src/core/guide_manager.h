@@ -114,6 +114,8 @@ class GuideManager : public SceneSingleton<GuideManager> {
 
  private:
   bool CheckHelp();
+  // Tops the lesson's prop up to one when the player has none.
+  void GiveLessonProp(int level);
   int Level() const;
   Node* CreateShadow();
   void DestroyShadow();

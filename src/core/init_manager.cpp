@@ -1,11 +1,14 @@
 // Start-up initialisation.
 #include "core/init_manager.h"
 
+#include "platform/attribution.h"
 #include "platform/log.h"
 #include "player/game_user_data.h"
 #include "progression/map_manager.h"
+#include "services/apps_flyer_manager.h"
 #include "services/game_config_key.h"
 #include "services/global_config.h"
+#include "services/max_ad_manager.h"
 
 namespace tw {
 
@@ -17,14 +20,26 @@ void InitManager::Init() {
   if (isInited) return;
   isInited = true;
   if (!GameConfigKey::isLog) Log::SetMinLevel(LogLevel::Error);
+  // The social SDK reports the app's activation as soon as it is up.
+  AppEventsSdk& social = AppEvents::Sdk();
+  if (social.IsInitialized())
+    social.ActivateApp();
+  else
+    social.Init([] { AppEvents::Sdk().ActivateApp(); });
+  // In this order. Not in the game yet, and so not started here: TaskManager (daily tasks),
+  // AvatarManager (avatars), PartyManager (party hub) before the maps; ThemeManager (skins, which
+  // reads its record on first use) and IAPConfig (the product catalogue) after them; BattlePassManager
+  // (battle pass) last.
   MapManager::instance().Init();
   GameUserData::instance().Init();
+  AppsFlyerManager::instance().Init();
   GlobalConfig::instance().Init();
+  MaxAdManager::instance().Init();
 }
 
 void InitManager::Start() {
-  // The app launch asks for the remote configuration at once.
-  GlobalConfig::instance().UpdateConfig();
+  // The app launch: the attribution wait starts and the remote configuration is asked for at once.
+  AppsFlyerManager::instance().OnAppLaunch(true);
 }
 
 }  // namespace tw

@@ -1,6 +1,7 @@
 // App settings: shipped file, player-side override file, command-line override.
 #include "platform/app_settings.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -51,6 +52,29 @@ void MergeFile(const std::string& path, std::string_view label) {
   }
 }
 
+std::vector<std::string> ShippedProblems(const std::string& path) {
+  constexpr const char* kTable = "app settings data/app_settings.json: ";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {std::string(kTable) + "missing"};
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  auto json = ParseJson(ss.str());
+  if (!json || !json->is_object()) return {std::string(kTable) + "not a JSON object"};
+  std::vector<std::string> out;
+  const auto& known = AppSettings::KnownKeys();
+  for (const auto& key : known) {
+    auto it = json->find(key);
+    if (it == json->end())
+      out.push_back(kTable + key + ": missing");
+    else if (!it->is_string())
+      out.push_back(kTable + key + ": not a string");
+  }
+  for (auto it = json->begin(); it != json->end(); ++it)
+    if (std::find(known.begin(), known.end(), it.key()) == known.end())
+      out.push_back(kTable + it.key() + ": unknown key");
+  return out;
+}
+
 void EnsureLoaded() {
   State& s = S();
   if (s.loaded) return;
@@ -59,8 +83,13 @@ void EnsureLoaded() {
   std::string shipped = Resources::PathOf(kFileName);
   if (shipped.empty())
     Log::Error("app settings: data/app_settings.json is missing");
-  else
+  else {
+    // A shipped file with a fault is a broken build; say so (MergeFile names the wrongly typed
+    // keys), and take what can be taken.
+    for (const auto& p : ShippedProblems(shipped))
+      if (p.ends_with(": missing") || p.ends_with(": unknown key")) Log::Error(p);
     MergeFile(shipped, "data/app_settings.json");
+  }
   std::error_code ec;
   std::filesystem::path local = std::filesystem::path(Resources::PersistentDataPath()) / kFileName;
   if (std::filesystem::is_regular_file(local, ec))
@@ -117,6 +146,12 @@ const std::vector<std::string>& AppSettings::KnownKeys() {
                                                 "MaxMrecAdUnitId",
                                                 "MaxSdkKey"};
   return keys;
+}
+
+std::vector<std::string> AppSettings::CheckShipped() {
+  std::string shipped = Resources::PathOf(kFileName);
+  if (shipped.empty()) return {"app settings data/app_settings.json: missing"};
+  return ShippedProblems(shipped);
 }
 
 bool AppSettings::OverrideApiUrl(std::string_view url) {

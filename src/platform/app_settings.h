@@ -31,6 +31,9 @@ class AppSettings {
 
   // The keys the game reads; the shipped file defines each of them.
   static const std::vector<std::string>& KnownKeys();
+  // The faults of the shipped file (not JSON, a known key missing or not a string, a key the game
+  // does not read), one line each naming the key; each is also logged when the file is read.
+  static std::vector<std::string> CheckShipped();
 
   // Replaces the server base address for this run. Only http:// and https:// addresses are taken;
   // answers false (and changes nothing) otherwise.

@@ -39,7 +39,22 @@ Civil CivilFromDays(int64_t z) {
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 bool g_fixed = false;
+bool g_follow = false;
 DateTime g_now;
+double g_offset = 0;  // StartAt: seconds added to the system's time
+
+DateTime SystemNow() {
+  using namespace std::chrono;
+  auto now = system_clock::now();
+  auto us = duration_cast<microseconds>(now.time_since_epoch()).count();
+  std::time_t secs = static_cast<std::time_t>(FloorDiv(us, 1000000));
+  std::tm local{};
+  localtime_r(&secs, &local);
+  DateTime t;
+  t.seconds = static_cast<int64_t>(secs) + local.tm_gmtoff;
+  t.fraction = static_cast<double>(us - static_cast<int64_t>(secs) * 1000000) / 1e6;
+  return t;
+}
 
 }  // namespace
 
@@ -107,16 +122,8 @@ std::optional<DateTime> DateTime::Parse(std::string_view text) {
 
 DateTime WallClock::Now() {
   if (g_fixed) return g_now;
-  using namespace std::chrono;
-  auto now = system_clock::now();
-  auto us = duration_cast<microseconds>(now.time_since_epoch()).count();
-  std::time_t secs = static_cast<std::time_t>(FloorDiv(us, 1000000));
-  std::tm local{};
-  localtime_r(&secs, &local);
-  DateTime t;
-  t.seconds = static_cast<int64_t>(secs) + local.tm_gmtoff;
-  t.fraction = static_cast<double>(us - static_cast<int64_t>(secs) * 1000000) / 1e6;
-  return t;
+  DateTime t = SystemNow();
+  return g_offset == 0 ? t : t.AddSeconds(g_offset);
 }
 
 void WallClock::Set(DateTime now) {
@@ -129,11 +136,34 @@ void WallClock::Advance(double seconds) {
   g_now = g_now.AddSeconds(seconds);
 }
 
-void WallClock::UseSystem() { g_fixed = false; }
+void WallClock::StartAt(DateTime now) {
+  g_fixed = false;
+  g_offset = now.TotalSeconds() - SystemNow().TotalSeconds();
+}
+
+void WallClock::UseSystem() {
+  g_fixed = false;
+  g_follow = false;
+  g_offset = 0;
+}
+
+void WallClock::FollowGameTime(bool follow) {
+  if (follow && !g_fixed) Set(Now());
+  g_follow = follow;
+}
+
+bool WallClock::followsGameTime() { return g_follow; }
+bool WallClock::isFixed() { return g_fixed; }
+
+void WallClock::Elapse(double seconds) {
+  if (g_follow) Advance(seconds);
+}
 
 int64_t WallClock::UnixNow() {
   using namespace std::chrono;
-  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+  int64_t real = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+  if (!g_fixed && g_offset == 0) return real;
+  return real + static_cast<int64_t>(std::floor(Now().TotalSeconds() - SystemNow().TotalSeconds()));
 }
 
 }  // namespace tw

@@ -40,13 +40,25 @@ struct DateTime {
 
 class WallClock {
  public:
-  // The phone's local time now, or the time a test set.
+  // The phone's local time now, or the time a test or a flag set.
   static DateTime Now();
   // Fixes "now" (tests); it stays until advanced or cleared.
   static void Set(DateTime now);
   static void Advance(double seconds);
+  // Runs from `now` in real time (the --now flag of a run in real time).
+  static void StartAt(DateTime now);
+  // Back to the system's own time: no fixed time, no offset, not following game time.
   static void UseSystem();
-  // Seconds since the Unix epoch in UTC (for servers and records that want absolute time).
+  // When on, "now" moves only with game time: each engine frame advances it by the frame's length
+  // (headless --fast runs and the test harness), starting from the time fixed or, if none, the time
+  // it was switched on. A run on a stepped clock then meets the same days and countdowns every time.
+  static void FollowGameTime(bool follow);
+  static bool followsGameTime();
+  static bool isFixed();
+  // Called by the engine once a frame; moves "now" only while it follows game time.
+  static void Elapse(double seconds);
+  // Seconds since the Unix epoch in UTC (for servers and records that want absolute time); an
+  // injected "now" moves it by as much as it moves the local time.
   static int64_t UnixNow();
 };
 

@@ -1,6 +1,8 @@
 // The frame loop.
 #include "platform/engine.h"
 
+#include <algorithm>
+
 #include "platform/main_queue.h"
 #include "platform/scheduler.h"
 #include "platform/tween.h"
@@ -12,12 +14,20 @@ Engine* g_current = nullptr;
 
 Engine::Engine(Backend* backend, Vec2 screenSize) : backend_(backend), input_(scene_) {
   scene_.SetScreenSize(backend ? backend->ScreenSize() : screenSize);
+  // Whatever was made with no engine running was never stepped and never will be.
+  TweenEngine::Detached().Clear();
+  Scheduler::Detached().Clear();
   g_current = this;
 }
 
 Engine::~Engine() {
-  TweenEngine::Clear();
-  Scheduler::Clear();
+  tweens_.Clear();
+  timers_.Clear();
+  // The scene goes while this is still the running engine, so destruction callbacks that cancel or
+  // start timers reach this engine's; what they start ends right after.
+  scene_.Teardown();
+  tweens_.Clear();
+  timers_.Clear();
   if (g_current == this) g_current = nullptr;
 }
 
@@ -27,6 +37,7 @@ void Engine::Frame(float dt, bool draw) {
   deltaTime_ = dt;
   time_ += dt;
   ++frameCount_;
+  WallClock::Elapse(dt);
 
   MainQueue::Drain();
   polled_.clear();
@@ -38,23 +49,29 @@ void Engine::Frame(float dt, bool draw) {
       case InputEvent::Type::Quit: quit_ = true; break;
       case InputEvent::Type::FocusGained: scene_.BroadcastFocus(true); break;
       case InputEvent::Type::FocusLost: scene_.BroadcastFocus(false); break;
-      case InputEvent::Type::Pause: scene_.BroadcastPause(true); break;
-      case InputEvent::Type::Resume: scene_.BroadcastPause(false); break;
+      case InputEvent::Type::Pause:
+        NotePause(true);
+        scene_.BroadcastPause(true);
+        break;
+      case InputEvent::Type::Resume:
+        NotePause(false);
+        scene_.BroadcastPause(false);
+        break;
       default: input_.Handle(e); break;
     }
   }
 
   scene_.UpdateBehaviours(dt);
-  Scheduler::UpdateFrameCallbacks(dt);
-  TweenEngine::Update(dt);
-  Scheduler::UpdateTimers(dt);
+  timers_.UpdateFrameCallbacks(dt);
+  tweens_.Update(dt);
+  timers_.UpdateTimers(dt);
 
   fixedAccumulator_ += dt;
   int steps = 0;
   while (fixedAccumulator_ >= kFixedStep - 1e-6f && steps < 10) {
     fixedAccumulator_ -= kFixedStep;
     scene_.FixedUpdateBehaviours(kFixedStep);
-    Scheduler::UpdateFixed(kFixedStep);
+    timers_.UpdateFixed(kFixedStep);
     ++steps;
   }
   if (steps == 10) fixedAccumulator_ = 0;  // a stall is not made up for
@@ -62,6 +79,19 @@ void Engine::Frame(float dt, bool draw) {
   scene_.FlushDestroys();
   scene_.ApplyLayouts();
   if (draw) Draw();
+}
+
+void Engine::NotePause(bool pause) {
+  if (pause == paused_) return;  // a second pause (or a resume without one) changes nothing
+  paused_ = pause;
+  if (pause) {
+    pausedAt_ = WallClock::Now();
+    return;
+  }
+  // A clock set back while paused does not make the pause negative.
+  lastPauseSeconds_ = std::max(0.0, WallClock::Now().TotalSeconds() - pausedAt_.TotalSeconds());
+  totalPauseSeconds_ += lastPauseSeconds_;
+  Resumed.Raise(lastPauseSeconds_);
 }
 
 void Engine::Draw() {

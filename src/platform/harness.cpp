@@ -5,7 +5,9 @@
 
 namespace tw {
 
-Harness::Harness(bool draw, Vec2 screen) {
+Harness::Harness(bool draw, Vec2 screen)
+    : clockWasFixed_(WallClock::isFixed()), clockFollowed_(WallClock::followsGameTime()) {
+  WallClock::FollowGameTime(true);
   if (draw) {
     BackendOptions o;
     o.headless = true;
@@ -20,6 +22,11 @@ Harness::Harness(bool draw, Vec2 screen) {
 Harness::~Harness() {
   engine_.reset();
   backend_.reset();
+  // A clock a test fixed stays where the run left it (a relaunch carries on from there).
+  if (clockWasFixed_)
+    WallClock::FollowGameTime(clockFollowed_);
+  else
+    WallClock::UseSystem();
 }
 
 void Harness::Step(float seconds, float dt) {

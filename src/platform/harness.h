@@ -1,4 +1,5 @@
 // Runs the engine headless on a stepped clock: advance time, tap nodes by path, read nodes, save PNGs.
+// While a harness lives the wall clock follows its game time (from the time a test set, if any).
 #pragma once
 #include <memory>
 #include <string>
@@ -39,6 +40,7 @@ class Harness {
   bool Screenshot(const std::string& path);
 
  private:
+  bool clockWasFixed_ = false, clockFollowed_ = false;
   std::unique_ptr<Backend> backend_;
   std::unique_ptr<Engine> engine_;
 };

@@ -1,10 +1,15 @@
-// JSON text to plain records and back. Field names equal the keys; an absent key, or one whose
-// value has the wrong type, keeps the field's default.
+// JSON text to plain records and back. Field names equal the keys. The lenient reader keeps a
+// field's default for an absent key or one whose value has the wrong type (stored files of other
+// builds); the strict reader (below) refuses both (the tables that ship with the game).
 #pragma once
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tw {
 
@@ -38,6 +43,108 @@ void ReadField(const Json& j, const char* key, T& field) {
   inline void to_json(::tw::Json& j, const Type& r) {                                  \
     j = ::tw::Json::object();                                                          \
     NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TW_JSON_WRITE_ONE, __VA_ARGS__))          \
+  }
+
+// ---- strict reading of shipped tables -------------------------------------------------------
+// The game's own data (level table, layouts, settings) is read strictly: a missing field, a field
+// of the wrong type, a number outside the 32-bit range or a field the record does not have is an
+// error naming the table, the row and the field; nothing is taken by default.
+namespace strict {
+
+class Reader {
+ public:
+  explicit Reader(std::string table) : table_(std::move(table)) {}
+  void Fail(const std::string& at, const std::string& what) {
+    errors_.push_back(table_ + ": " + (at.empty() ? what : at + ": " + what));
+  }
+  const std::vector<std::string>& errors() const { return errors_; }
+  bool ok() const { return errors_.empty(); }
+
+ private:
+  std::string table_;
+  std::vector<std::string> errors_;
+};
+
+inline std::string Join(const std::string& at, const std::string& key) {
+  return at.empty() ? key : at + "." + key;
+}
+
+inline void Read(const Json& j, int32_t& out, Reader& r, const std::string& at) {
+  if (j.is_number_unsigned()) {
+    if (j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+      out = static_cast<int32_t>(j.get<uint64_t>());
+      return;
+    }
+  } else if (j.is_number_integer()) {
+    auto v = j.get<int64_t>();
+    if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
+      out = static_cast<int32_t>(v);
+      return;
+    }
+  } else {
+    r.Fail(at, "not an integer");
+    return;
+  }
+  r.Fail(at, "outside the 32-bit integer range");
+}
+
+inline void Read(const Json& j, std::string& out, Reader& r, const std::string& at) {
+  if (j.is_string())
+    out = j.get<std::string>();
+  else
+    r.Fail(at, "not a string");
+}
+
+// A record declared with TW_JSON_STRICT_RECORD.
+template <typename T>
+auto Read(const Json& j, T& out, Reader& r, const std::string& at) -> decltype(ReadStrict(j, out, r, at)) {
+  return ReadStrict(j, out, r, at);
+}
+
+template <typename T>
+void Read(const Json& j, std::vector<T>& out, Reader& r, const std::string& at) {
+  if (!j.is_array()) {
+    r.Fail(at, "not an array");
+    return;
+  }
+  out.clear();
+  out.resize(j.size());
+  for (size_t i = 0; i < j.size(); ++i) Read(j[i], out[i], r, at + "[" + std::to_string(i) + "]");
+}
+
+template <typename T>
+void Field(const Json& j, const char* key, T& out, Reader& r, const std::string& at) {
+  auto it = j.find(key);
+  if (it == j.end())
+    r.Fail(Join(at, key), "missing");
+  else
+    Read(*it, out, r, Join(at, key));
+}
+
+inline void NoOtherFields(const Json& j, std::initializer_list<std::string_view> fields, Reader& r,
+                          const std::string& at) {
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (std::find(fields.begin(), fields.end(), it.key()) == fields.end())
+      r.Fail(Join(at, it.key()), "unknown field");
+}
+
+}  // namespace strict
+
+#define TW_JSON_STRICT_ONE(field) ::tw::strict::Field(j, #field, r.field, reader, at);
+#define TW_JSON_STRICT_NAME(field) #field,
+
+// Declares the strict reader of a record (beside TW_JSON_RECORD): every field must be present and
+// of its type, and no other key may be.
+#define TW_JSON_STRICT_RECORD(Type, ...)                                                               \
+  inline void ReadStrict(const ::tw::Json& j, Type& r, ::tw::strict::Reader& reader,                   \
+                         const std::string& at) {                                                      \
+    if (!j.is_object()) {                                                                              \
+      reader.Fail(at, "not an object");                                                                \
+      return;                                                                                          \
+    }                                                                                                  \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TW_JSON_STRICT_ONE, __VA_ARGS__))                         \
+    ::tw::strict::NoOtherFields(                                                                       \
+        j, {NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TW_JSON_STRICT_NAME, __VA_ARGS__))}, reader, at); \
   }
 
 // Parses text; nullopt when it is not JSON.

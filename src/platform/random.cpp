@@ -2,28 +2,48 @@
 
 namespace tw {
 namespace {
-std::mt19937_64& Gen() {
+std::mt19937_64& GameGen() {
   static std::mt19937_64 gen{std::random_device{}()};
   return gen;
 }
-}  // namespace
+std::mt19937_64& EffectGen() {
+  static std::mt19937_64 gen{std::random_device{}()};
+  return gen;
+}
 
-void Random::Seed(uint64_t seed) { Gen().seed(seed); }
+// The effect stream's seed from the game's: a different sequence, fixed by the same number.
+uint64_t EffectSeed(uint64_t seed) {
+  uint64_t z = seed + 0x9e3779b97f4a7c15ull;  // splitmix64
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
+}
 
-float Random::Value() {
+float Value(std::mt19937_64& gen) {
   // 2^24 + 1 steps so that 1.0 itself can come out.
   std::uniform_int_distribution<uint32_t> d(0, 1u << 24);
-  return static_cast<float>(d(Gen())) / static_cast<float>(1u << 24);
+  return static_cast<float>(d(gen)) / static_cast<float>(1u << 24);
 }
 
-float Random::Range(float min, float max) { return min + (max - min) * Value(); }
-
-int Random::Range(int min, int max) {
+int Range(std::mt19937_64& gen, int min, int max) {
   if (max <= min) return min;
   std::uniform_int_distribution<int> d(min, max - 1);
-  return d(Gen());
+  return d(gen);
 }
+}  // namespace
 
-std::mt19937_64& Random::Engine() { return Gen(); }
+void Random::Seed(uint64_t seed) {
+  GameGen().seed(seed);
+  EffectGen().seed(EffectSeed(seed));
+}
+float Random::Value() { return tw::Value(GameGen()); }
+float Random::Range(float min, float max) { return min + (max - min) * Value(); }
+int Random::Range(int min, int max) { return tw::Range(GameGen(), min, max); }
+std::mt19937_64& Random::Engine() { return GameGen(); }
+
+void EffectRandom::Seed(uint64_t seed) { EffectGen().seed(EffectSeed(seed)); }
+float EffectRandom::Value() { return tw::Value(EffectGen()); }
+float EffectRandom::Range(float min, float max) { return min + (max - min) * Value(); }
+int EffectRandom::Range(int min, int max) { return tw::Range(EffectGen(), min, max); }
 
 }  // namespace tw

@@ -1,12 +1,15 @@
-// The one seedable random engine of the game.
+// The game's two seedable random streams: one for what the game decides, one for how it looks.
 #pragma once
 #include <cstdint>
 #include <random>
 
 namespace tw {
 
+// Game decisions: deals, opponents' waits, chest contents, reels. A replay with the same seed meets
+// the same draws, whatever animations ran in between.
 class Random {
  public:
+  // Seeds this stream, and the effect stream from the same number.
   static void Seed(uint64_t seed);
   // Uniform in [0, 1], both ends included.
   static float Value();
@@ -16,6 +19,16 @@ class Random {
   static int Range(int min, int max);
   // For code that needs a standard engine (shuffles); same stream as above.
   static std::mt19937_64& Engine();
+};
+
+// Cosmetic effects only (shakes, particles, jitter): their own stream, so an animation never moves
+// a game draw. Same calls as Random.
+class EffectRandom {
+ public:
+  static void Seed(uint64_t seed);
+  static float Value();
+  static float Range(float min, float max);
+  static int Range(int min, int max);
 };
 
 }  // namespace tw

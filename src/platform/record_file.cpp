@@ -2,22 +2,94 @@
 #include "platform/record_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/log.h"
 
 namespace tw {
+
+// What a record keeps of the members it does not know: the values as read, with the layouts of the
+// classes and arrays they reference, enough to write the same members again.
+namespace record_raw {
+
+// A member's or an array item's declared type, with its names resolved (libraries by name).
+struct RawType {
+  uint8_t bt = 2;  // the format's binary type; Object when the class gave no types
+  uint8_t prim = 0;
+  std::string name;     // SystemClass, Class
+  std::string library;  // Class
+  bool operator==(const RawType&) const = default;
+};
+
+// A class layout or an array's shape, as read. Objects of one layout share it.
+struct RawLayout {
+  uint8_t record = 0;   // the record type that declared it
+  std::string name;     // class
+  std::string library;  // class outside the system library
+  std::vector<std::string> members;
+  std::vector<RawType> types;  // empty for classes without member types
+  uint8_t arrayType = 0;       // BinaryArray
+  std::vector<int32_t> lengths, lowerBounds;
+  RawType item;
+  bool operator==(const RawLayout&) const = default;
+};
+
+bool SameLayout(const std::shared_ptr<const RawLayout>& a, const std::shared_ptr<const RawLayout>& b) {
+  return a == b || (a && b && *a == *b);
+}
+
+struct RawValue {
+  enum class Kind : uint8_t { Null, Primitive, String, Class, Array } kind = Kind::Null;
+  uint8_t prim = 0;
+  bool inlined = false;  // written in place in the stream rather than referenced
+  std::string data;      // a primitive's bytes as stored, a string's text, a primitive array's items
+  std::shared_ptr<const RawLayout> layout;
+  int64_t length = 0;            // Array
+  std::vector<int64_t> index;    // Array: the positions of the items that are not null
+  std::vector<RawValue> values;  // Class: members; Array: the items that are not null
+  bool operator==(const RawValue& o) const {
+    return kind == o.kind && prim == o.prim && inlined == o.inlined && data == o.data &&
+           SameLayout(layout, o.layout) && length == o.length && index == o.index && values == o.values;
+  }
+};
+
+}  // namespace record_raw
+
+struct RecordExtras::Members {
+  std::shared_ptr<const record_raw::RawLayout> layout;  // names and types of the kept members
+  std::vector<record_raw::RawValue> values;
+};
+
+size_t RecordExtras::size() const { return members ? members->values.size() : 0; }
+
+bool RecordExtras::operator==(const RecordExtras& other) const {
+  if (members == other.members) return true;
+  if (!members || !other.members) return false;
+  return record_raw::SameLayout(members->layout, other.members->layout) &&
+         members->values == other.members->values;
+}
+
 namespace {
+
+using record_raw::RawLayout;
+using record_raw::RawType;
+using record_raw::RawValue;
 
 constexpr char kLibraryName[] = "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 constexpr char kCorlibName[] = "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
@@ -141,6 +213,14 @@ const char* PrimitiveName(FieldKind k) {
   }
 }
 
+// A class's name without its namespace, enclosing class or assembly: "Game.Records.UserData, Game"
+// and "UserData" name the same record.
+std::string_view ShortName(std::string_view name) {
+  name = name.substr(0, name.find_first_of(",["));
+  const size_t dot = name.find_last_of(".+");
+  return dot == std::string_view::npos ? name : name.substr(dot + 1);
+}
+
 // The generic argument of a list, as the platform names it: "System.Int32" or our class name.
 std::string ListArgument(const FieldDesc& f) {
   if (f.element == FieldKind::Record) return f.record().ClassName();
@@ -158,14 +238,17 @@ std::string ListClassName(const FieldDesc& f) {
 
 class Encoder {
  public:
-  std::string Run(const RecordDesc& desc, const void* record) {
+  std::string Run(record_detail::RootDesc root, const void* record) {
     U8(kSerializedStreamHeader);
     I32(1);   // root id
     I32(-1);  // header id
     I32(1);   // major version
     I32(0);   // minor version
-    const int32_t root = nextId_++;
-    queue_.push_back({Pending::Record, root, &desc, nullptr, record});
+    const int32_t id = nextId_++;
+    if (root.list)
+      queue_.push_back({Pending::List, id, nullptr, root.list, record, nullptr});
+    else
+      queue_.push_back({Pending::Record, id, root.record, nullptr, record, nullptr});
     // Referenced objects follow their parent in the order they were first referenced.
     while (!queue_.empty()) {
       Pending p = queue_.front();
@@ -180,6 +263,9 @@ class Encoder {
         case Pending::Array:
           WriteArray(p.id, *p.field, p.ptr);
           break;
+        case Pending::Raw:
+          WriteRawObject(p.id, *p.raw);
+          break;
       }
     }
     U8(kMessageEnd);
@@ -188,11 +274,12 @@ class Encoder {
 
  private:
   struct Pending {
-    enum Kind { Record, List, Array } kind;
+    enum Kind { Record, List, Array, Raw } kind;
     int32_t id;
     const RecordDesc* desc;
     const FieldDesc* field;
     const void* ptr;
+    const RawValue* raw;
   };
 
   void U8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
@@ -214,12 +301,44 @@ class Encoder {
     out_.append(s);
   }
 
-  void EnsureLibrary() {
-    if (libraryId_) return;
-    libraryId_ = nextId_++;
+  // The id of a library, written the first time it is needed. Only between two records: a library
+  // record must not land inside another record.
+  int32_t Library(const std::string& name) {
+    auto it = libraries_.find(name);
+    if (it != libraries_.end()) return it->second;
+    const int32_t id = nextId_++;
+    libraries_.emplace(name, id);
     U8(kBinaryLibrary);
-    I32(libraryId_);
-    Lps(kLibraryName);
+    I32(id);
+    Lps(name);
+    return id;
+  }
+  void EnsureLibrary() {
+    if (!libraryId_) libraryId_ = Library(kLibraryName);
+  }
+  // The libraries that a layout's member types name, written before the record that uses them.
+  std::vector<int32_t> TypeLibraries(const std::vector<RawType>& types) {
+    std::vector<int32_t> ids(types.size(), 0);
+    for (size_t i = 0; i < types.size(); ++i)
+      if (types[i].bt == kBtClass) ids[i] = Library(types[i].library);
+    return ids;
+  }
+  void RawTypeInfo(const RawType& t, int32_t library) {
+    switch (t.bt) {
+      case kBtPrimitive:
+      case kBtPrimitiveArray:
+        U8(t.prim);
+        break;
+      case kBtSystemClass:
+        Lps(t.name);
+        break;
+      case kBtClass:
+        Lps(t.name);
+        I32(library);
+        break;
+      default:
+        break;
+    }
   }
 
   void WritePrimitive(FieldKind k, const void* p) {
@@ -259,11 +378,12 @@ class Encoder {
     Lps(s);
   }
 
-  void Reference(Pending::Kind kind, const RecordDesc* desc, const FieldDesc* field, const void* ptr) {
+  void Reference(Pending::Kind kind, const RecordDesc* desc, const FieldDesc* field, const void* ptr,
+                 const RawValue* raw = nullptr) {
     const int32_t id = nextId_++;
     U8(kMemberReference);
     I32(id);
-    queue_.push_back({kind, id, desc, field, ptr});
+    queue_.push_back({kind, id, desc, field, ptr, raw});
   }
 
   // Enums are value types: written inline, as a class with the single member "value__".
@@ -288,22 +408,36 @@ class Encoder {
     I32(value);
   }
 
+  static const std::string& LayoutKey(std::string& key, const void* a, const void* b) {
+    key =
+        std::to_string(reinterpret_cast<uintptr_t>(a)) + ":" + std::to_string(reinterpret_cast<uintptr_t>(b));
+    return key;
+  }
+
   void WriteRecord(int32_t id, const RecordDesc& desc, const void* record) {
     EnsureLibrary();
-    const std::string key = "class:" + std::to_string(reinterpret_cast<uintptr_t>(&desc));
+    const RecordExtras* others = desc.Others(record);
+    const RecordExtras::Members* kept = others && others->members ? others->members.get() : nullptr;
+    const RawLayout* keptLayout = kept ? kept->layout.get() : nullptr;
+    std::string key;
+    LayoutKey(key, &desc, keptLayout);
     auto it = metaIds_.find(key);
     if (it != metaIds_.end()) {
       U8(kClassWithId);
       I32(id);
       I32(it->second);
     } else {
+      const std::vector<int32_t> keptLibraries =
+          keptLayout ? TypeLibraries(keptLayout->types) : std::vector<int32_t>{};
       metaIds_.emplace(key, id);
       const auto& fields = desc.Fields();
+      const size_t keptCount = keptLayout ? keptLayout->members.size() : 0;
       U8(kClassWithMembersAndTypes);
       I32(id);
       Lps(desc.ClassName());
-      I32(static_cast<int32_t>(fields.size()));
+      I32(static_cast<int32_t>(fields.size() + keptCount));
       for (const auto& f : fields) Lps(f.name);
+      for (size_t i = 0; i < keptCount; ++i) Lps(keptLayout->members[i]);
       for (const auto& f : fields) {
         switch (f.kind) {
           case FieldKind::String:
@@ -322,6 +456,7 @@ class Encoder {
             break;
         }
       }
+      for (size_t i = 0; i < keptCount; ++i) U8(KeptType(*keptLayout, i).bt);
       for (const auto& f : fields) {
         switch (f.kind) {
           case FieldKind::String:
@@ -343,6 +478,8 @@ class Encoder {
             break;
         }
       }
+      for (size_t i = 0; i < keptCount; ++i)
+        RawTypeInfo(KeptType(*keptLayout, i), keptLibraries.empty() ? 0 : keptLibraries[i]);
       I32(libraryId_);
     }
     for (const auto& f : desc.Fields()) {
@@ -372,6 +509,139 @@ class Encoder {
         default:
           WritePrimitive(f.kind, p);
           break;
+      }
+    }
+    if (kept)
+      for (size_t i = 0; i < kept->values.size(); ++i)
+        WriteMemberValue(KeptType(*keptLayout, i), kept->values[i]);
+  }
+
+  // Kept members of a class read without member types are written as objects: any value may stand there.
+  static const RawType& KeptType(const RawLayout& layout, size_t i) {
+    static const RawType object{};
+    return layout.types.empty() ? object : layout.types[i];
+  }
+
+  void WriteMemberValue(const RawType& type, const RawValue& v) {
+    if (type.bt == kBtPrimitive)
+      out_.append(v.data);  // as read: the reader made sure it is of this type
+    else
+      WriteValueRecord(v);
+  }
+
+  // One record standing as a member value or an array item.
+  void WriteValueRecord(const RawValue& v) {
+    switch (v.kind) {
+      case RawValue::Kind::Null:
+        U8(kObjectNull);
+        break;
+      case RawValue::Kind::Primitive:
+        U8(kMemberPrimitiveTyped);
+        U8(v.prim);
+        out_.append(v.data);
+        break;
+      case RawValue::Kind::String:
+        WriteString(v.data);
+        break;
+      case RawValue::Kind::Class:
+      case RawValue::Kind::Array:
+        if (v.inlined)
+          WriteRawObject(nextId_++, v);
+        else
+          Reference(Pending::Raw, nullptr, nullptr, nullptr, &v);
+        break;
+    }
+  }
+
+  void WriteNulls(int64_t n) {
+    while (n > 0) {
+      if (n == 1) {
+        U8(kObjectNull);
+        return;
+      }
+      const auto run = static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
+      if (run < 256) {
+        U8(kObjectNullMultiple256);
+        U8(static_cast<uint8_t>(run));
+      } else {
+        U8(kObjectNullMultiple);
+        I32(run);
+      }
+      n -= run;
+    }
+  }
+
+  void WriteRawItems(const RawValue& v) {
+    int64_t at = 0;
+    for (size_t k = 0; k < v.values.size(); ++k) {
+      WriteNulls(v.index[k] - at);
+      WriteValueRecord(v.values[k]);
+      at = v.index[k] + 1;
+    }
+    WriteNulls(v.length - at);
+  }
+
+  // A kept class or array object, as it was read (new ids, same contents).
+  void WriteRawObject(int32_t id, const RawValue& v) {
+    const RawLayout& l = *v.layout;
+    if (v.kind == RawValue::Kind::Class) {
+      const bool system = l.record == kSystemClassWithMembers || l.record == kSystemClassWithMembersAndTypes;
+      const bool typed = !l.types.empty();
+      std::string key;
+      LayoutKey(key, &l, nullptr);
+      auto it = metaIds_.find(key);
+      if (it != metaIds_.end()) {
+        U8(kClassWithId);
+        I32(id);
+        I32(it->second);
+      } else {
+        const std::vector<int32_t> typeLibraries = TypeLibraries(l.types);
+        const int32_t library = system ? 0 : Library(l.library);
+        metaIds_.emplace(key, id);
+        U8(l.record);
+        I32(id);
+        Lps(l.name);
+        I32(static_cast<int32_t>(l.members.size()));
+        for (const auto& m : l.members) Lps(m);
+        if (typed) {
+          for (const auto& t : l.types) U8(t.bt);
+          for (size_t i = 0; i < l.types.size(); ++i) RawTypeInfo(l.types[i], typeLibraries[i]);
+        }
+        if (!system) I32(library);
+      }
+      for (size_t i = 0; i < v.values.size(); ++i) WriteMemberValue(KeptType(l, i), v.values[i]);
+      return;
+    }
+    switch (l.record) {
+      case kArraySinglePrimitive:
+        U8(kArraySinglePrimitive);
+        I32(id);
+        I32(static_cast<int32_t>(v.length));
+        U8(l.item.prim);
+        out_.append(v.data);
+        break;
+      case kArraySingleObject:
+      case kArraySingleString:
+        U8(l.record);
+        I32(id);
+        I32(static_cast<int32_t>(v.length));
+        WriteRawItems(v);
+        break;
+      default: {  // BinaryArray
+        const int32_t library = l.item.bt == kBtClass ? Library(l.item.library) : 0;
+        U8(kBinaryArray);
+        I32(id);
+        U8(l.arrayType);
+        I32(static_cast<int32_t>(l.lengths.size()));
+        for (int32_t n : l.lengths) I32(n);
+        for (int32_t b : l.lowerBounds) I32(b);
+        U8(l.item.bt);
+        RawTypeInfo(l.item, library);
+        if (l.item.bt == kBtPrimitive)
+          out_.append(v.data);
+        else
+          WriteRawItems(v);
+        break;
       }
     }
   }
@@ -446,6 +716,7 @@ class Encoder {
   std::string out_;
   int32_t nextId_ = 1;
   int32_t libraryId_ = 0;
+  std::unordered_map<std::string, int32_t> libraries_;
   std::unordered_map<std::string, int32_t> strings_;
   std::unordered_map<std::string, int32_t> metaIds_;  // what a ClassWithId refers back to
   std::deque<Pending> queue_;
@@ -458,20 +729,29 @@ class Encoder {
 
 constexpr int kMaxDepth = 64;
 constexpr int64_t kMaxArrayItems = 1 << 20;  // null runs let a few bytes stand for many items
+// Repeated references to one long string must not multiply it in memory.
+constexpr size_t kMaxStringBytes = 4 * RecordFile::kMaxFileBytes;
+// Values kept of members this build does not know, over the whole file.
+constexpr size_t kMaxKeptValues = 1 << 20;
 
 struct Val {
   enum class Kind : uint8_t { Null, Primitive, Ref } kind = Kind::Null;
   uint8_t prim = 0;
   int32_t ref = 0;
-  uint64_t bits = 0;  // fixed-size primitives, little-endian value
+  uint64_t bits = 0;     // fixed-size primitives, little-endian value
+  std::string_view raw;  // a primitive's bytes as stored
 };
 
 struct Meta {
+  uint8_t record = 0;  // the record type that declared it
   std::string_view name;
+  int32_t library = 0;  // classes outside the system library
   std::vector<std::string_view> members;
   bool typed = false;
   std::vector<uint8_t> types;
   std::vector<uint8_t> prims;
+  std::vector<std::string_view> typeNames;  // SystemClass and Class members
+  std::vector<int32_t> typeLibraries;       // Class members
 };
 
 struct Obj {
@@ -480,12 +760,18 @@ struct Obj {
   int32_t meta = -1;      // Class
   std::vector<Val> values;
   // Array
+  uint8_t record = 0;  // the record type that declared it
+  uint8_t arrayType = 0;
+  std::vector<int32_t> lengths, lowerBounds;  // BinaryArray
   bool single = false;  // one dimension, lower bound 0
   int64_t length = 0;
   uint8_t itemType = kBtObject;
   uint8_t itemPrim = 0;
-  std::string_view raw;                        // fixed-size primitive items, packed
+  std::string_view itemName;
+  int32_t itemLibrary = 0;
+  std::string_view raw;                        // primitive items as stored
   std::vector<std::pair<int64_t, Val>> items;  // other items that are not null, by index
+  bool inlined = false;                        // stood in place as a value rather than at the top level
   bool bound = false;
 };
 
@@ -517,6 +803,12 @@ class Parser {
     return it == ids_.end() ? nullptr : &objects_[it->second];
   }
   const Meta& MetaOf(const Obj& o) const { return metas_[static_cast<size_t>(o.meta)]; }
+  const std::vector<Meta>& metas() const { return metas_; }
+  // The assembly a library id names; ours when the stream never named it.
+  std::string LibraryName(int32_t id) const {
+    auto it = libraries_.find(id);
+    return it == libraries_.end() ? std::string(kLibraryName) : std::string(it->second);
+  }
 
  private:
   enum class Ctx { TopLevel, Member, ArrayItem };
@@ -579,6 +871,13 @@ class Parser {
   }
 
   bool Primitive(uint8_t pt, Val& v) {
+    const uint8_t* start = p_;
+    if (!PrimitiveBytes(pt, v)) return false;
+    v.raw = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(p_ - start));
+    return true;
+  }
+
+  bool PrimitiveBytes(uint8_t pt, Val& v) {
     v.kind = Val::Kind::Primitive;
     v.prim = pt;
     const int size = PrimitiveSize(pt);
@@ -604,20 +903,22 @@ class Parser {
   bool ClassInfo(int32_t& id, Meta& m) {
     int32_t count;
     if (!I32(id) || !Lps(m.name) || !Count(count, "member count")) return false;
+    if (static_cast<size_t>(count) > RecordFile::kMaxMembers)
+      return Fail("class " + std::string(m.name.substr(0, 64)) + " has " + std::to_string(count) +
+                  " members");
     if (static_cast<size_t>(count) > Left()) return Fail("truncated");
     m.members.resize(static_cast<size_t>(count));
     for (auto& name : m.members)
       if (!Lps(name)) return false;
-    for (size_t i = 0; i < m.members.size(); ++i)
-      for (size_t j = 0; j < i; ++j)
-        if (m.members[i] == m.members[j]) return Fail("member " + std::string(m.members[i]) + " repeated");
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(m.members.size());
+    for (std::string_view name : m.members)
+      if (!seen.insert(name).second) return Fail("member " + std::string(name.substr(0, 64)) + " repeated");
     return true;
   }
 
   // Binary type and its additional information (member types, array item types).
-  bool TypeInfo(uint8_t bt, uint8_t& prim) {
-    std::string_view name;
-    int32_t library;
+  bool TypeInfo(uint8_t bt, uint8_t& prim, std::string_view& name, int32_t& library) {
     switch (bt) {
       case kBtPrimitive:
       case kBtPrimitiveArray:
@@ -642,17 +943,20 @@ class Parser {
     m.typed = true;
     m.types.resize(m.members.size());
     m.prims.assign(m.members.size(), 0);
+    m.typeNames.assign(m.members.size(), {});
+    m.typeLibraries.assign(m.members.size(), 0);
     for (auto& t : m.types)
       if (!U8(t)) return false;
     for (size_t i = 0; i < m.types.size(); ++i)
-      if (!TypeInfo(m.types[i], m.prims[i])) return false;
+      if (!TypeInfo(m.types[i], m.prims[i], m.typeNames[i], m.typeLibraries[i])) return false;
     return true;
   }
 
-  bool ClassValues(int32_t id, int32_t metaIndex, int depth) {
+  bool ClassValues(int32_t id, int32_t metaIndex, int depth, bool inlined) {
     Obj o;
     o.kind = Obj::Kind::Class;
     o.meta = metaIndex;
+    o.inlined = inlined;
     const size_t n = metas_[static_cast<size_t>(metaIndex)].members.size();
     o.values.resize(n);
     for (size_t i = 0; i < n; ++i) {
@@ -668,11 +972,11 @@ class Parser {
     return Register(id, std::move(o));
   }
 
-  bool NewClass(int32_t id, Meta&& m, int depth) {
+  bool NewClass(int32_t id, Meta&& m, int depth, bool inlined) {
     const auto index = static_cast<int32_t>(metas_.size());
     metas_.push_back(std::move(m));
     metaById_[id] = index;  // a later ClassWithId may name this object for its layout
-    return ClassValues(id, index, depth);
+    return ClassValues(id, index, depth, inlined);
   }
 
   bool Items(Obj& o, int depth) {
@@ -702,10 +1006,12 @@ class Parser {
       return true;
     }
     if (static_cast<uint64_t>(o.length) > Left()) return Fail("truncated");
-    for (int64_t i = 0; i < o.length; ++i) {  // Char and Decimal items: skipped, never bound
+    const uint8_t* start = p_;
+    for (int64_t i = 0; i < o.length; ++i) {  // Char and Decimal items: kept as stored, never bound
       Val v;
       if (!Primitive(o.itemPrim, v)) return false;
     }
+    o.raw = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(p_ - start));
     return true;
   }
 
@@ -718,6 +1024,7 @@ class Parser {
       int32_t id;
       std::string_view name;
       if (!I32(id) || !Lps(name)) return false;  // libraries name assemblies; any is accepted
+      libraries_[id] = name;
     }
     const bool value = ctx != Ctx::TopLevel;
     int32_t id = 0;
@@ -727,7 +1034,7 @@ class Parser {
         if (!I32(id) || !I32(metaId)) return false;
         auto it = metaById_.find(metaId);
         if (it == metaById_.end()) return Fail("class layout " + std::to_string(metaId) + " not defined");
-        if (!ClassValues(id, it->second, depth)) return false;
+        if (!ClassValues(id, it->second, depth, value)) return false;
         break;
       }
       case kSystemClassWithMembers:
@@ -735,12 +1042,12 @@ class Parser {
       case kSystemClassWithMembersAndTypes:
       case kClassWithMembersAndTypes: {
         Meta m;
-        int32_t library;
+        m.record = type;
         if (!ClassInfo(id, m)) return false;
         if ((type == kSystemClassWithMembersAndTypes || type == kClassWithMembersAndTypes) && !MemberTypes(m))
           return false;
-        if ((type == kClassWithMembers || type == kClassWithMembersAndTypes) && !I32(library)) return false;
-        if (!NewClass(id, std::move(m), depth)) return false;
+        if ((type == kClassWithMembers || type == kClassWithMembersAndTypes) && !I32(m.library)) return false;
+        if (!NewClass(id, std::move(m), depth, value)) return false;
         break;
       }
       case kBinaryObjectString: {
@@ -752,29 +1059,32 @@ class Parser {
       case kBinaryArray: {
         Obj o;
         o.kind = Obj::Kind::Array;
-        uint8_t arrayType;
+        o.record = type;
+        o.inlined = value;
         int32_t rank;
-        if (!I32(id) || !U8(arrayType) || !Count(rank, "array rank")) return false;
-        if (arrayType > 5) return Fail("bad array type");
+        if (!I32(id) || !U8(o.arrayType) || !Count(rank, "array rank")) return false;
+        if (o.arrayType > 5) return Fail("bad array type");
         if (rank < 1 || rank > 32) return Fail("bad array rank");
         int64_t total = 1;
         for (int32_t r = 0; r < rank; ++r) {
           int32_t len;
           if (!Count(len, "array length")) return false;
+          o.lengths.push_back(len);
           total *= len;
           if (total > kMaxArrayItems * 64) return Fail("array too long");
         }
         bool zeroBounds = true;
-        if (arrayType >= 3) {
+        if (o.arrayType >= 3) {
           for (int32_t r = 0; r < rank; ++r) {
             int32_t lb;
             if (!I32(lb)) return false;
+            o.lowerBounds.push_back(lb);
             zeroBounds = zeroBounds && lb == 0;
           }
         }
-        o.single = rank == 1 && (arrayType == 0 || (arrayType == 3 && zeroBounds));
+        o.single = rank == 1 && (o.arrayType == 0 || (o.arrayType == 3 && zeroBounds));
         o.length = total;
-        if (!U8(o.itemType) || !TypeInfo(o.itemType, o.itemPrim)) return false;
+        if (!U8(o.itemType) || !TypeInfo(o.itemType, o.itemPrim, o.itemName, o.itemLibrary)) return false;
         if (!(o.itemType == kBtPrimitive ? PrimitiveItems(o) : Items(o, depth))) return false;
         if (!Register(id, std::move(o))) return false;
         break;
@@ -784,6 +1094,8 @@ class Parser {
       case kArraySingleString: {
         Obj o;
         o.kind = Obj::Kind::Array;
+        o.record = type;
+        o.inlined = value;
         o.single = true;
         int32_t len;
         if (!I32(id) || !Count(len, "array length")) return false;
@@ -851,19 +1163,144 @@ class Parser {
   std::vector<Meta> metas_;
   std::unordered_map<int32_t, size_t> ids_;
   std::unordered_map<int32_t, int32_t> metaById_;
+  std::unordered_map<int32_t, std::string_view> libraries_;
 };
 
 class Binder {
  public:
   explicit Binder(Parser& parser) : p_(parser) {}
 
-  bool Root(const RecordDesc& desc, void* record) { return Object(desc, record, p_.RootId(), 0, "root"); }
+  bool Root(record_detail::RootDesc root, void* record) {
+    if (root.list) return List(*root.list, record, p_.RootId(), 0, "root");
+    return Object(*root.record, record, p_.RootId(), 0, "root");
+  }
   const std::string& Error() const { return error_; }
 
  private:
   bool Fail(std::string why) {
     if (error_.empty()) error_ = std::move(why);
     return false;
+  }
+
+  bool SpendText(size_t bytes) {
+    stringBytes_ += bytes;
+    return stringBytes_ <= kMaxStringBytes || Fail("strings repeated beyond any record");
+  }
+
+  static RawType TypeOf(const Parser& p, const Meta& m, size_t i) {
+    RawType t;
+    if (!m.typed) return t;  // Object: values carry their own kind
+    t.bt = m.types[i];
+    t.prim = m.prims[i];
+    t.name.assign(m.typeNames[i]);
+    if (t.bt == kBtClass) t.library = p.LibraryName(m.typeLibraries[i]);
+    return t;
+  }
+
+  std::shared_ptr<const RawLayout> ClassLayout(int32_t metaIndex) {
+    auto& slot = classLayouts_[metaIndex];
+    if (slot) return slot;
+    const Meta& m = p_.metas()[static_cast<size_t>(metaIndex)];
+    auto l = std::make_shared<RawLayout>();
+    l->record = m.record;
+    l->name.assign(m.name);
+    if (m.record == kClassWithMembers || m.record == kClassWithMembersAndTypes)
+      l->library = p_.LibraryName(m.library);
+    l->members.assign(m.members.begin(), m.members.end());
+    if (m.typed)
+      for (size_t i = 0; i < m.members.size(); ++i) l->types.push_back(TypeOf(p_, m, i));
+    slot = std::move(l);
+    return slot;
+  }
+
+  // A value this build does not bind, copied whole with everything it references.
+  bool Keep(const Val& v, RawValue& out, int depth, const std::string& where) {
+    if (depth > kMaxDepth) return Fail("records nested too deeply");
+    if (++keptValues_ > kMaxKeptValues) return Fail("too many values of unknown members");
+    switch (v.kind) {
+      case Val::Kind::Null:
+        out.kind = RawValue::Kind::Null;
+        return true;
+      case Val::Kind::Primitive:
+        out.kind = RawValue::Kind::Primitive;
+        out.prim = v.prim;
+        out.data.assign(v.raw);
+        return true;
+      case Val::Kind::Ref:
+        break;
+    }
+    Obj* o = p_.Find(v.ref);
+    if (!o) return Fail(where + ": object " + std::to_string(v.ref) + " missing");
+    if (o->kind == Obj::Kind::String) {
+      if (!SpendText(o->text.size())) return false;
+      out.kind = RawValue::Kind::String;
+      out.data.assign(o->text);
+      return true;
+    }
+    if (o->bound) return Fail(where + ": object " + std::to_string(v.ref) + " referenced twice");
+    o->bound = true;
+    out.inlined = o->inlined;
+    if (o->kind == Obj::Kind::Class) {
+      out.kind = RawValue::Kind::Class;
+      out.layout = ClassLayout(o->meta);
+      out.values.resize(o->values.size());
+      for (size_t i = 0; i < o->values.size(); ++i)
+        if (!Keep(o->values[i], out.values[i], depth + 1, where)) return false;
+      return true;
+    }
+    out.kind = RawValue::Kind::Array;
+    auto l = std::make_shared<RawLayout>();
+    l->record = o->record;
+    l->arrayType = o->arrayType;
+    l->lengths = o->lengths;
+    l->lowerBounds = o->lowerBounds;
+    l->item.bt = o->itemType;
+    l->item.prim = o->itemPrim;
+    l->item.name.assign(o->itemName);
+    if (o->itemType == kBtClass) l->item.library = p_.LibraryName(o->itemLibrary);
+    out.layout = std::move(l);
+    out.length = o->length;
+    if (o->itemType == kBtPrimitive) {
+      out.data.assign(o->raw);
+      return true;
+    }
+    out.index.reserve(o->items.size());
+    out.values.resize(o->items.size());
+    for (size_t k = 0; k < o->items.size(); ++k) {
+      out.index.push_back(o->items[k].first);
+      if (!Keep(o->items[k].second, out.values[k], depth + 1, where)) return false;
+    }
+    return true;
+  }
+
+  // The members of `o` that `desc` does not know, for a record that keeps them.
+  bool KeepOthers(const RecordDesc& desc, const Obj& o, const std::vector<size_t>& unknown,
+                  RecordExtras& others, int depth, const std::string& where) {
+    others.members.reset();
+    // Written back beside the known members, they must still make a class the reader accepts.
+    const size_t room = RecordFile::kMaxMembers - std::min(RecordFile::kMaxMembers, desc.Fields().size());
+    const size_t count = std::min(unknown.size(), room);
+    if (count == 0) return true;
+    auto& layout = otherLayouts_[{o.meta, &desc}];
+    if (!layout) {
+      const Meta& m = p_.MetaOf(o);
+      auto l = std::make_shared<RawLayout>();
+      for (size_t k = 0; k < count; ++k) {
+        const size_t i = unknown[k];
+        l->members.emplace_back(m.members[i]);
+        l->types.push_back(TypeOf(p_, m, i));  // Object when untyped: how they are written back
+      }
+      layout = std::move(l);
+    }
+    auto kept = std::make_shared<RecordExtras::Members>();
+    kept->layout = layout;
+    kept->values.resize(count);
+    for (size_t k = 0; k < count; ++k)
+      if (!Keep(o.values[unknown[k]], kept->values[k], depth + 1,
+                where + "." + std::string(p_.MetaOf(o).members[unknown[k]])))
+        return false;
+    others.members = std::move(kept);
+    return true;
   }
 
   Obj* ClassObject(int32_t id, const std::string& where) {
@@ -878,16 +1315,23 @@ class Binder {
     Obj* o = ClassObject(id, where);
     if (!o) return false;
     const Meta& m = p_.MetaOf(*o);
-    if (m.name != desc.ClassName())
-      return Fail(where + ": expected class " + desc.ClassName() + ", found " + std::string(m.name));
+    if (ShortName(m.name) != ShortName(desc.ClassName()))
+      return Fail(where + ": expected class " + desc.ClassName() + ", found " +
+                  std::string(m.name.substr(0, 200)));
     // Our records are trees; a second path to the same object would also let a loop run forever.
     if (o->bound) return Fail(where + ": object " + std::to_string(id) + " referenced twice");
     o->bound = true;
+    std::vector<size_t> unknown;
     for (size_t i = 0; i < m.members.size(); ++i) {
       const FieldDesc* f = desc.FindField(m.members[i]);
-      if (!f) continue;  // a member this build does not know
+      if (!f) {  // a member this build does not know
+        unknown.push_back(i);
+        continue;
+      }
       if (!Field(*f, f->In(record), o->values[i], depth, desc.ClassName() + "." + f->name)) return false;
     }
+    if (RecordExtras* others = desc.Others(record))
+      return KeepOthers(desc, *o, unknown, *others, depth, desc.ClassName());
     return true;
   }
 
@@ -927,6 +1371,7 @@ class Binder {
     }
     Obj* o = v.kind == Val::Kind::Ref ? p_.Find(v.ref) : nullptr;
     if (!o || o->kind != Obj::Kind::String) return Fail(where + ": expected a string");
+    if (!SpendText(o->text.size())) return false;
     out.assign(o->text);
     return true;
   }
@@ -939,8 +1384,9 @@ class Binder {
       Obj* o = v.kind == Val::Kind::Ref ? ClassObject(v.ref, where) : nullptr;
       if (!o) return Fail(where + ": expected enum " + f.enumName);
       const Meta& m = p_.MetaOf(*o);
-      if (m.name != f.enumName)
-        return Fail(where + ": expected enum " + f.enumName + ", found " + std::string(m.name));
+      if (ShortName(m.name) != ShortName(f.enumName))
+        return Fail(where + ": expected enum " + f.enumName + ", found " +
+                    std::string(m.name.substr(0, 200)));
       if (m.members.size() != 1 || m.members[0] != "value__" || o->values[0].kind != Val::Kind::Primitive ||
           o->values[0].prim != kPtInt32)
         return Fail(where + ": enum without a 32-bit value");
@@ -979,12 +1425,13 @@ class Binder {
     }
   }
 
+  // The platform's generic list of `argument` (in any namespace and assembly for our classes).
   static bool IsListOf(std::string_view className, std::string_view argument) {
     std::string_view prefix = kListPrefix;
     if (className.substr(0, prefix.size()) != prefix) return false;
     className.remove_prefix(prefix.size());
     const size_t end = className.find_first_of(",]");
-    return end != std::string_view::npos && className.substr(0, end) == argument;
+    return end != std::string_view::npos && ShortName(className.substr(0, end)) == ShortName(argument);
   }
 
   bool List(const FieldDesc& f, void* list, int32_t id, int depth, const std::string& where) {
@@ -993,7 +1440,8 @@ class Binder {
     const Meta& m = p_.MetaOf(*o);
     const std::string argument = ListArgument(f);
     if (!IsListOf(m.name, argument))
-      return Fail(where + ": expected a list of " + argument + ", found " + std::string(m.name));
+      return Fail(where + ": expected a list of " + argument + ", found " +
+                  std::string(m.name.substr(0, 200)));
     if (o->bound) return Fail(where + ": list " + std::to_string(id) + " referenced twice");
     o->bound = true;
     const Val* items = nullptr;
@@ -1057,41 +1505,98 @@ class Binder {
     return true;
   }
 
+  struct PairHash {
+    size_t operator()(const std::pair<int32_t, const RecordDesc*>& k) const {
+      return std::hash<int32_t>{}(k.first) ^ (std::hash<const void*>{}(k.second) << 1);
+    }
+  };
+
   Parser& p_;
   std::string error_;
+  size_t stringBytes_ = 0;
+  size_t keptValues_ = 0;
+  std::unordered_map<int32_t, std::shared_ptr<const RawLayout>> classLayouts_;
+  std::unordered_map<std::pair<int32_t, const RecordDesc*>, std::shared_ptr<const RawLayout>, PairHash>
+      otherLayouts_;
 };
 
 std::string ErrnoText() { return std::strerror(errno); }
 
-}  // namespace
+// Files that loaded as Unreadable in this run: their owners play on defaults and must not write
+// those defaults over the player's real record.
+std::mutex g_heldMutex;
+std::set<std::string> g_held;
+std::atomic<uint64_t> g_tempCounter{0};
+std::mutex g_sweptMutex;
+std::set<std::string> g_swept;
 
-std::string RecordFile::EncodeRecord(const RecordDesc& desc, const void* record) {
-  return Encoder().Run(desc, record);
+// Removes what writers of `path` that were killed mid-write left behind: "<name>.tmp" of earlier
+// builds and "<name>.tmp-<pid>-<n>" of processes that no longer run.
+void RemoveStaleTemporaries(const std::string& path) {
+  {
+    std::lock_guard lock(g_sweptMutex);
+    if (!g_swept.insert(path).second) return;
+  }
+  namespace fs = std::filesystem;
+  const fs::path p(path);
+  const std::string stem = p.filename().string() + ".tmp";
+  std::error_code ec;
+  fs::path dir = p.parent_path();
+  if (dir.empty()) dir = ".";
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, stem.size(), stem) != 0) continue;
+    const std::string rest = name.substr(stem.size());
+    bool stale = rest.empty();
+    if (rest.size() > 1 && rest[0] == '-') {
+      const long pid = std::strtol(rest.c_str() + 1, nullptr, 10);
+      stale = pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    }
+    if (stale) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
 }
 
-bool RecordFile::DecodeRecord(std::string_view bytes, const RecordDesc& desc, void* record,
-                              std::string* error) {
+}  // namespace
+
+std::string RecordFile::EncodeRoot(record_detail::RootDesc root, const void* record) {
+  return Encoder().Run(root, record);
+}
+
+bool RecordFile::DecodeRoot(std::string_view bytes, record_detail::RootDesc root, void* record,
+                            std::string* error) {
   Parser parser(bytes);
   if (!parser.Parse()) {
     if (error) *error = parser.Error();
     return false;
   }
   Binder binder(parser);
-  if (!binder.Root(desc, record)) {
+  if (!binder.Root(root, record)) {
     if (error) *error = binder.Error();
     return false;
   }
   return true;
 }
 
+bool RecordFile::IsHeld(const std::string& path) {
+  std::lock_guard lock(g_heldMutex);
+  return g_held.count(path) != 0;
+}
+
 bool RecordFile::WriteAtomically(const std::string& path, std::string_view bytes) {
-  const std::string tmp = path + ".tmp";
+  RemoveStaleTemporaries(path);
+  // A name of our own: another writer of the same file (another thread, or a second copy of the
+  // game) never writes into it or renames it away.
+  const std::string tmp =
+      path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter.fetch_add(1));
   auto fail = [&](const std::string& what) {
     Log::Error("cannot write record file " + path + " (" + what + ": " + ErrnoText() + ")");
     ::unlink(tmp.c_str());
     return false;
   };
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return fail("create");
   size_t done = 0;
   while (done < bytes.size()) {
@@ -1133,17 +1638,18 @@ std::string RecordFile::KeepDamaged(const std::string& path) {
   return {};
 }
 
-LoadResult RecordFile::LoadInto(const std::string& path, const RecordDesc& desc, void* record) {
-  std::string reason;
+LoadResult RecordFile::LoadInto(const std::string& path, record_detail::RootDesc root, void* record) {
+  std::string reason;     // damage: the file is moved aside
+  std::string transient;  // a passing failure: the file stays as it is
   std::string bytes;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return LoadResult::Missing;
-    reason = "cannot open: " + ErrnoText();
+    transient = "cannot open: " + ErrnoText();
   } else {
     struct stat st;
     if (::fstat(fd, &st) != 0) {
-      reason = "cannot read: " + ErrnoText();
+      transient = "cannot read: " + ErrnoText();
     } else if (!S_ISREG(st.st_mode)) {
       reason = "not a file";
     } else if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
@@ -1155,7 +1661,7 @@ LoadResult RecordFile::LoadInto(const std::string& path, const RecordDesc& desc,
         ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-          reason = "cannot read: " + ErrnoText();
+          transient = "cannot read: " + ErrnoText();
           break;
         }
         if (n == 0) break;
@@ -1165,11 +1671,23 @@ LoadResult RecordFile::LoadInto(const std::string& path, const RecordDesc& desc,
     }
     ::close(fd);
   }
+  if (!transient.empty()) {
+    {
+      std::lock_guard lock(g_heldMutex);
+      g_held.insert(path);
+    }
+    Log::Error("record file " + path + " cannot be read now (" + transient +
+               "); left as it is, playing on without it until the next start");
+    return LoadResult::Unreadable;
+  }
   if (reason.empty()) {
     if (bytes.empty())
       reason = "empty";
-    else if (DecodeRecord(bytes, desc, record, &reason))
+    else if (DecodeRoot(bytes, root, record, &reason)) {
+      std::lock_guard lock(g_heldMutex);
+      g_held.erase(path);
       return LoadResult::Loaded;
+    }
   }
   const std::string aside = KeepDamaged(path);
   Log::Error("record file " + path + " is damaged (" + reason + "); " +

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,11 +59,32 @@ namespace tw {
 // game classes is "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null".
 //
 // Reading is strict about what it expects and lenient about what it can do without: the root and
-// every nested object must have the expected class name and each known member the expected type, but
-// unknown members are skipped and missing ones keep the record's defaults, so files of earlier builds
-// still load. A null record member keeps its default, a null string reads as "", a null list as
-// empty. Anything else unexpected makes the file Damaged; nothing is allocated from an unchecked size.
+// every nested object must have the expected class and each known member the expected type, but
+// members this build does not know are tolerated and missing ones keep the record's defaults, so
+// files of earlier and later builds still load. Classes and enums are matched by their name without
+// namespace or assembly ("Game.Records.UserData" in any library is a UserData). A record that keeps
+// a RecordExtras member (OtherMembers below) holds the members it does not know, whole with what
+// they reference, and writes them back after its own; other records drop them. A null record member
+// keeps its default, a null string reads as "", a null list as empty. Anything else unexpected makes
+// the file Damaged; nothing is allocated from an unchecked size.
+//
+// A whole file may also be a list: RecordFile::Save(path, std::vector<Entry>{...}) writes the
+// platform's generic list as the root object, and Load reads it back.
 // ---------------------------------------------------------------------------------------------------
+
+// Members of a record read from a file that this build does not know, kept to be written back
+// unchanged when the record is saved (a later build's additions survive a run of this one). Copies
+// share the read-only contents.
+class RecordExtras {
+ public:
+  struct Members;  // the codec's own
+  bool empty() const { return !members; }
+  // How many members are kept.
+  size_t size() const;
+  bool operator==(const RecordExtras& other) const;
+
+  std::shared_ptr<const Members> members;
+};
 
 enum class FieldKind : uint8_t {
   Int32,
@@ -120,9 +142,25 @@ class RecordDesc {
   }
   void AddField(FieldDesc f) { fields_.push_back(std::move(f)); }
 
+  // Where the record keeps the members it does not know; null when it drops them.
+  RecordExtras* Others(void* record) const { return others_ ? others_(record, *this) : nullptr; }
+  const RecordExtras* Others(const void* record) const { return Others(const_cast<void*>(record)); }
+  template <typename T>
+  void SetOthers(RecordExtras T::*member) {
+    static_assert(sizeof(member) <= sizeof(othersPtr_));
+    std::memcpy(othersPtr_, &member, sizeof(member));
+    others_ = [](void* record, const RecordDesc& self) -> RecordExtras* {
+      RecordExtras T::*m;
+      std::memcpy(&m, self.othersPtr_, sizeof(m));
+      return &(static_cast<T*>(record)->*m);
+    };
+  }
+
  private:
   std::string className_;
   std::vector<FieldDesc> fields_;
+  RecordExtras* (*others_)(void* record, const RecordDesc& self) = nullptr;
+  alignas(std::max_align_t) unsigned char othersPtr_[2 * sizeof(void*)] = {};
 };
 
 namespace record_detail {
@@ -227,67 +265,113 @@ class RecordLayout {
     return *this;
   }
 
+  // The record keeps the members it does not know in `member` and writes them back.
+  RecordLayout& OtherMembers(RecordExtras T::*member) {
+    desc_.SetOthers(member);
+    return *this;
+  }
+
   operator RecordDesc() const { return desc_; }
 
  private:
   RecordDesc desc_;
 };
 
+namespace record_detail {
+
+// A list as the whole file: described through a one-member holder.
+template <typename V>
+struct ListRoot {
+  V items;
+};
+template <typename V>
+const FieldDesc& ListFieldOf() {
+  static const RecordDesc d = RecordLayout<ListRoot<V>>("").Field("items", &ListRoot<V>::items);
+  return d.Fields()[0];
+}
+
+// What a file's root is: a described record, or a list of what lists may hold.
+struct RootDesc {
+  const RecordDesc* record = nullptr;
+  const FieldDesc* list = nullptr;
+};
+template <typename T>
+RootDesc RootOf() {
+  if constexpr (IsVector<T>::value)
+    return {nullptr, &ListFieldOf<T>()};
+  else
+    return {&DescOf<T>(), nullptr};
+}
+
+}  // namespace record_detail
+
 // ---------------------------------------------------------------------------------------------------
 // Files
 // ---------------------------------------------------------------------------------------------------
 
 enum class LoadResult {
-  Loaded,   // the record was replaced by what the file holds
-  Missing,  // no file; the record is untouched
-  Damaged,  // the file was moved aside (one error line); the record is untouched
+  Loaded,      // the record was replaced by what the file holds
+  Missing,     // no file; the record is untouched
+  Damaged,     // the file was moved aside (one error line); the record is untouched
+  Unreadable,  // the file is there but could not be read now (permissions, too many open files, an
+               // I/O error): it is left as it is, one error line names it, the record is untouched,
+               // and Save refuses to write over it for the rest of the run
 };
 
 class RecordFile {
  public:
   // Files larger than this are not record files of ours: they load as Damaged.
   static constexpr size_t kMaxFileBytes = 4u << 20;
+  // A class with more members than this is no record of ours (real ones have a few dozen).
+  static constexpr size_t kMaxMembers = 4096;
 
-  // Writes the record's stream to a temporary file beside `path`, syncs it and renames it over
-  // `path`, so that a reader sees the old record or the new one, never a mix. False (and an error
-  // line) when the file could not be written; the old file is then left as it was.
+  // Writes the record's stream to a temporary file of a name no other writer uses, beside `path`,
+  // syncs it and renames it over `path`, so that a reader sees the old record or the new one, never
+  // a mix. False (and an error line) when the file could not be written; the old file is then left
+  // as it was. False without a line for a file that loaded as Unreadable in this run.
   template <typename T>
   static bool Save(const std::string& path, const T& record) {
+    if (IsHeld(path)) return false;
     return WriteAtomically(path, Encode(record));
   }
 
   // Reads `path` into `record`. A file that cannot be read as the expected record is moved aside
   // (see KeepDamaged), one error line names it, and Damaged is answered: owners treat Damaged like
-  // Missing and build their default record.
+  // Missing and build their default record. Unreadable: owners play on their default record for
+  // this run and leave the file alone.
   template <typename T>
   static LoadResult Load(const std::string& path, T& record) {
     T fresh{};
-    LoadResult r = LoadInto(path, record_detail::DescOf<T>(), &fresh);
+    LoadResult r = LoadInto(path, record_detail::RootOf<T>(), &fresh);
     if (r == LoadResult::Loaded) record = std::move(fresh);
     return r;
   }
 
-  // The stream of a record, and back. Decode answers false with a reason when the bytes are not the
-  // expected record; `record` is then in an unspecified, valid state. Bytes after the message-end
-  // record are ignored.
+  // The stream of a record (or a list of them), and back. Decode answers false with a reason when
+  // the bytes are not the expected record; `record` is then in an unspecified, valid state. Bytes
+  // after the message-end record are ignored.
   template <typename T>
   static std::string Encode(const T& record) {
-    return EncodeRecord(record_detail::DescOf<T>(), &record);
+    return EncodeRoot(record_detail::RootOf<T>(), &record);
   }
   template <typename T>
   static bool Decode(std::string_view bytes, T& record, std::string* error = nullptr) {
-    return DecodeRecord(bytes, record_detail::DescOf<T>(), &record, error);
+    return DecodeRoot(bytes, record_detail::RootOf<T>(), &record, error);
   }
 
   // Moves a damaged file to "<path>.damaged-<n>", n the first number not yet taken (an earlier one is
   // never overwritten). Answers the new name, or empty when it could not be moved.
   static std::string KeepDamaged(const std::string& path);
-  // Temporary file in the same folder, fsync, rename over `path`, fsync of the folder.
+  // Temporary file in the same folder, fsync, rename over `path`, fsync of the folder. Temporaries
+  // left by writers that were killed are removed on the first write to `path` in a run.
   static bool WriteAtomically(const std::string& path, std::string_view bytes);
+  // `path` loaded as Unreadable in this run (a later successful load lifts it).
+  static bool IsHeld(const std::string& path);
 
-  static std::string EncodeRecord(const RecordDesc& desc, const void* record);
-  static bool DecodeRecord(std::string_view bytes, const RecordDesc& desc, void* record, std::string* error);
-  static LoadResult LoadInto(const std::string& path, const RecordDesc& desc, void* record);
+  static std::string EncodeRoot(record_detail::RootDesc root, const void* record);
+  static bool DecodeRoot(std::string_view bytes, record_detail::RootDesc root, void* record,
+                         std::string* error);
+  static LoadResult LoadInto(const std::string& path, record_detail::RootDesc root, void* record);
 };
 
 }  // namespace tw

@@ -34,6 +34,7 @@ NodeRef Behaviour::nodeRef() const { return NodeRef(node_); }
 Node::Node(std::string n) : name(std::move(n)) {}
 
 Node::~Node() {
+  ownedTime_.EndAll();
   // Normally DestroyNow ran first; this covers nodes dropped without it (scene teardown).
   for (auto& b : behaviours_) {
     if (b->alive_) {
@@ -194,6 +195,7 @@ void Node::MarkDestroyed() {
   auto kids = children_;
   for (auto& c : kids) c->MarkDestroyed();
   Scene* s = scene();
+  ownedTime_.EndAll();
   for (size_t i = 0; i < behaviours_.size(); ++i) {
     Behaviour* b = behaviours_[i].get();
     if (!b->alive_) continue;
@@ -201,10 +203,12 @@ void Node::MarkDestroyed() {
       b->enabledCalled_ = false;
       b->OnDisable();
     }
-    b->OnDestroy();
+    // A controller that never woke (its template failed before creation) has nothing to undo.
+    if (b->awoken_) b->OnDestroy();
     b->alive_ = false;
     b->subscriptions_.clear();
   }
+  ownedTime_.EndAll();  // what the destruction callbacks started on this node
   destroyed_ = true;
   if (s) {
     for (auto& b : behaviours_) s->Bury(std::move(b));
@@ -378,9 +382,15 @@ bool Node::ContainsWorldPoint(Vec2 world) const {
 Scene::Scene() : root_(std::make_shared<Node>("")) { root_->scene_ = this; }
 
 Scene::~Scene() {
+  Teardown();
+  root_->scene_ = nullptr;
+}
+
+void Scene::Teardown() {
+  if (tornDown_) return;
+  tornDown_ = true;
   root_->MarkDestroyed();
   graveyard_.clear();
-  root_->scene_ = nullptr;
 }
 
 Node* Scene::CreateCanvas(std::string name, int sortingOrder, Vec2 referenceResolution, float match) {
@@ -640,9 +650,9 @@ Node* Binder::Resolve(const char* field, bool* found) {
       }
     }
   }
+  // Only what the template lists: a search by name would bind whatever node happens to share it.
   *found = false;
-  if (root_->name == field) return root_;
-  return root_->FindDeep(field);
+  return nullptr;
 }
 
 void Binder::operator()(const char* field, NodeRef& target) {
@@ -653,8 +663,8 @@ void Binder::operator()(const char* field, NodeRef& target) {
     if (paths_)
       for (auto& [f, p] : *paths_)
         if (f == field) path = p;
-    Fail(std::string(field) + " -> " + (listed ? path : std::string("(a node named ") + field + ")") +
-         " not found");
+    Fail(listed ? std::string(field) + " -> " + path + " not found"
+                : std::string(field) + ": not listed in the template's \"bind\"");
     return;
   }
   target = NodeRef(n);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/event.h"
+#include "platform/lifetime.h"
 #include "platform/math.h"
 #include "platform/render.h"
 
@@ -142,7 +143,7 @@ class Behaviour {
   virtual void Update(float dt) {}
   virtual void FixedUpdate(float dt) {}
   virtual void OnDisable() {}     // hidden
-  virtual void OnDestroy() {}
+  virtual void OnDestroy() {}     // only for a behaviour whose Awake ran
   virtual void OnApplicationFocus(bool focus) {}
   virtual void OnApplicationPause(bool pause) {}
 
@@ -234,7 +235,8 @@ class Node : public std::enable_shared_from_this<Node> {
   Node* FindDeep(std::string_view name) const;
   std::string Path() const;  // names from the scene root, joined by '/'
 
-  // Destruction. Destroy() takes effect at the end of the frame; DestroyImmediate() now.
+  // Destruction. Destroy() takes effect at the end of the frame; DestroyImmediate() now. Either
+  // way the tweens and timers the node owns end when it actually goes, before its controllers hear.
   void Destroy();
   void DestroyImmediate();
   bool destroyed() const { return destroyed_; }
@@ -295,6 +297,7 @@ class Node : public std::enable_shared_from_this<Node> {
  private:
   friend class Scene;
   friend class NodeRef;
+  friend class TimeOwner;
   void DestroyNow();
   void PropagateActive(bool wasActive);
   void MarkDestroyed();
@@ -304,6 +307,7 @@ class Node : public std::enable_shared_from_this<Node> {
   Scene* scene_ = nullptr;  // set on the scene root, found through parents otherwise
   std::vector<NodePtr> children_;
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
+  OwnedTime ownedTime_;
   bool active_ = true;
   bool destroyed_ = false;
   bool pendingDestroy_ = false;
@@ -316,6 +320,8 @@ class Scene {
   Scene();
   ~Scene();
   Node* root() const { return root_.get(); }
+  // Destroys every node now (the engine does it while it is still the running one).
+  void Teardown();
 
   // A full-screen canvas under the root.
   Node* CreateCanvas(std::string name, int sortingOrder, Vec2 referenceResolution = {720, 1280},
@@ -350,13 +356,15 @@ class Scene {
   Vec2 screenSize_{720, 1280};
   std::vector<NodeRef> pendingDestroy_;
   std::vector<std::unique_ptr<Behaviour>> graveyard_;
+  bool tornDown_ = false;
 };
 
 // Walks a subtree's behaviours for Bind: resolves controller fields to nodes by path.
 class Binder {
  public:
   Binder(Node* root, std::string templateName, const std::vector<std::pair<std::string, std::string>>* paths);
-  // Binds a node field; the path is the template's entry for `field`, else a node named `field`.
+  // Binds a node field to the template's "bind" entry for `field`; a field the template does not
+  // list is an error.
   void operator()(const char* field, NodeRef& target);
   template <typename T>
   void Behaviour(const char* field, T*& target) {
@@ -365,7 +373,8 @@ class Binder {
     target = ref ? ref->GetBehaviour<T>() : nullptr;
     if (ref && !target) Fail(std::string(field) + ": node has no such controller");
   }
-  // Optional binding: leaves the target empty when there is no such node.
+  // Optional binding: leaves the target empty when the template does not list `field` (a listed
+  // path must still exist).
   void Optional(const char* field, NodeRef& target);
   const std::vector<std::string>& errors() const { return errors_; }
   void Fail(const std::string& what);

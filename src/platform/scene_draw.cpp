@@ -202,8 +202,9 @@ void DrawText(Batcher& out, RenderBackend& r, Node& n, const Affine& m, float al
   TextRequest req;
   req.text = t.value;
   req.font = t.font;
-  req.pixelSize = std::max(1, static_cast<int>(std::lround(t.fontSize * worldScale)));
-  req.wrapWidth = t.wrap ? std::max(1, static_cast<int>(std::floor(sz.x * worldScale))) : 0;
+  // Clamped before the conversion: nested scales can multiply past what an int holds.
+  req.pixelSize = static_cast<int>(std::lround(std::clamp(t.fontSize * worldScale, 1.f, 4096.f)));
+  req.wrapWidth = t.wrap ? static_cast<int>(std::floor(std::clamp(sz.x * worldScale, 1.f, 1e7f))) : 0;
   req.align = t.align;
   const TextImage* img = r.GetText(req);
   if (!img) return;

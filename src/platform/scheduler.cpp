@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
+#include "platform/engine.h"
+
 namespace tw {
 
-struct TimerItem {
+struct TimerItem : Timed {
   enum Kind { Delay, Repeat, Frame, Fixed, Script } kind = Delay;
   NodeRef owner;
   bool hasOwner = false;
@@ -19,11 +21,40 @@ struct TimerItem {
   std::vector<TimedSequence::Step> steps;
   size_t stepIndex = 0;
   int loopsLeft = 1;
+  // Calls of this item under way: ending it from inside one lets go of the callbacks afterwards.
+  int busy = 0;
+  bool releasePending = false;
+
+  struct Busy {
+    explicit Busy(TimerItem& i) : item(i) { ++item.busy; }
+    ~Busy() {
+      if (--item.busy == 0 && item.releasePending) {
+        item.releasePending = false;
+        item.Release();
+      }
+    }
+    TimerItem& item;
+  };
+
+  void Release() {
+    call = nullptr;
+    tick = nullptr;
+    steps.clear();
+  }
+
+  void End() override {
+    cancelled = true;
+    if (busy > 0)
+      releasePending = true;
+    else
+      Release();
+  }
 
   bool OwnerGone() const { return hasOwner && !owner; }
 
   // Runs the script as far as `dt` allows; returns true when it has finished.
   bool RunScript(float dt) {
+    Busy b(*this);
     float budget = dt;
     while (!cancelled) {
       if (stepIndex >= steps.size()) {
@@ -56,16 +87,6 @@ struct TimerItem {
   }
 };
 
-namespace {
-struct State {
-  std::vector<std::shared_ptr<TimerItem>> items;
-};
-State& S() {
-  static State s;
-  return s;
-}
-}  // namespace
-
 void TimerHandle::Cancel() {
   if (auto i = item_.lock()) i->cancelled = true;
 }
@@ -80,73 +101,78 @@ bool TimerHandle::Active() const {
   return i && !i->cancelled && !i->OwnerGone();
 }
 
-TimerHandle Scheduler::Add(std::shared_ptr<TimerItem> item) {
-  S().items.push_back(item);
+TimerHandle TimerRunner::Add(std::shared_ptr<TimerItem> item) {
+  items_.push_back(item);
   return TimerHandle(item);
 }
 
 namespace {
-std::shared_ptr<TimerItem> Make(TimerItem::Kind kind, Node* owner) {
+std::shared_ptr<TimerItem> Make(TimerItem::Kind kind, const TimeOwner& owner) {
   auto i = std::make_shared<TimerItem>();
   i->kind = kind;
-  if (owner) {
-    i->owner = NodeRef(owner);
+  if (Node* n = owner.node()) {
+    i->owner = NodeRef(n);
     i->hasOwner = true;
   }
   return i;
 }
+
+// Runs with its owner: a gone owner ends it at once, so nothing it holds is ever called.
+TimerHandle Start(std::shared_ptr<TimerItem> i, const TimeOwner& owner) {
+  owner.Adopt(i);
+  return Scheduler::Current().Add(std::move(i));
+}
 }  // namespace
 
-TimerHandle Scheduler::Delay(Node* owner, float seconds, std::function<void()> fn) {
+TimerHandle Scheduler::Delay(TimeOwner owner, float seconds, std::function<void()> fn) {
   auto i = Make(TimerItem::Delay, owner);
   i->remaining = seconds;
   i->call = std::move(fn);
-  return Add(i);
+  return Start(i, owner);
 }
 
-TimerHandle Scheduler::Repeat(Node* owner, float firstDelay, float period, std::function<void()> fn) {
+TimerHandle Scheduler::Repeat(TimeOwner owner, float firstDelay, float period, std::function<void()> fn) {
   auto i = Make(TimerItem::Repeat, owner);
   i->remaining = firstDelay;
   i->period = std::max(period, 1e-4f);
   i->call = std::move(fn);
-  return Add(i);
+  return Start(i, owner);
 }
 
-TimerHandle Scheduler::EveryFrame(Node* owner, std::function<void(float)> fn) {
+TimerHandle Scheduler::EveryFrame(TimeOwner owner, std::function<void(float)> fn) {
   auto i = Make(TimerItem::Frame, owner);
   i->tick = std::move(fn);
-  return Add(i);
+  return Start(i, owner);
 }
 
-TimerHandle Scheduler::FixedStep(Node* owner, std::function<void(float)> fn) {
+TimerHandle Scheduler::FixedStep(TimeOwner owner, std::function<void(float)> fn) {
   auto i = Make(TimerItem::Fixed, owner);
   i->tick = std::move(fn);
-  return Add(i);
+  return Start(i, owner);
 }
 
-namespace {
-void Sweep() {
-  auto& v = S().items;
+void TimerRunner::Sweep() {
+  auto& v = items_;
   v.erase(std::remove_if(v.begin(), v.end(), [](auto& i) { return i->cancelled || i->OwnerGone(); }), v.end());
 }
 
 template <typename F>
-void ForEach(TimerItem::Kind a, TimerItem::Kind b, F&& f) {
-  auto snapshot = S().items;  // callbacks may add or cancel timers
+void TimerRunner::ForEach(int a, int b, F&& f) {
+  auto snapshot = items_;  // callbacks may add or cancel timers
   for (auto& i : snapshot) {
     if (i->kind != a && i->kind != b) continue;
     if (i->cancelled || i->OwnerGone() || i->paused) continue;
+    TimerItem::Busy busy(*i);
     f(*i);
   }
 }
-}  // namespace
 
-void Scheduler::UpdateFrameCallbacks(float dt) {
+void TimerRunner::UpdateFrameCallbacks(float dt) {
   ForEach(TimerItem::Frame, TimerItem::Frame, [dt](TimerItem& i) { i.tick(dt); });
   Sweep();
 }
 
-void Scheduler::UpdateTimers(float dt) {
+void TimerRunner::UpdateTimers(float dt) {
   ForEach(TimerItem::Delay, TimerItem::Repeat, [dt](TimerItem& i) {
     i.remaining -= dt;
     if (i.kind == TimerItem::Delay) {
@@ -170,14 +196,14 @@ void Scheduler::UpdateTimers(float dt) {
   Sweep();
 }
 
-void Scheduler::UpdateFixed(float dt) {
+void TimerRunner::UpdateFixed(float dt) {
   ForEach(TimerItem::Fixed, TimerItem::Fixed, [dt](TimerItem& i) { i.tick(dt); });
   Sweep();
 }
 
-int Scheduler::CancelAll(const Node* owner) {
+int TimerRunner::CancelAll(const Node* owner) {
   int n = 0;
-  for (auto& i : S().items)
+  for (auto& i : items_)
     if (i->hasOwner && i->owner.get() == owner && !i->cancelled) {
       i->cancelled = true;
       ++n;
@@ -185,14 +211,32 @@ int Scheduler::CancelAll(const Node* owner) {
   return n;
 }
 
-void Scheduler::Clear() { S().items.clear(); }
+void TimerRunner::Clear() {
+  auto all = std::move(items_);
+  items_.clear();
+  for (auto& i : all) i->End();
+}
 
-size_t Scheduler::ActiveCount() {
+size_t TimerRunner::ActiveCount() const {
   size_t n = 0;
-  for (auto& i : S().items)
+  for (auto& i : items_)
     if (!i->cancelled && !i->OwnerGone()) ++n;
   return n;
 }
+
+TimerRunner& Scheduler::Current() {
+  if (Engine* e = Engine::Current()) return e->timers();
+  return Detached();
+}
+
+TimerRunner& Scheduler::Detached() {
+  static TimerRunner* detached = new TimerRunner;  // never destroyed: items may outlive other statics
+  return *detached;
+}
+
+int Scheduler::CancelAll(const Node* owner) { return Current().CancelAll(owner); }
+void Scheduler::Clear() { Current().Clear(); }
+size_t Scheduler::ActiveCount() { return Current().ActiveCount(); }
 
 TimedSequence& TimedSequence::Wait(float seconds) {
   steps_.push_back({Step::Wait, seconds, nullptr, nullptr});
@@ -211,12 +255,12 @@ TimedSequence& TimedSequence::Loop(int times) {
   return *this;
 }
 
-TimerHandle TimedSequence::Start(Node* owner) {
+TimerHandle TimedSequence::Start(TimeOwner owner) {
   auto i = Make(TimerItem::Script, owner);
   i->steps = steps_;
   i->loopsLeft = loops_;
   i->remaining = -1;
-  auto h = Scheduler::Add(i);
+  auto h = tw::Start(i, owner);
   // Leading calls run now, as a coroutine runs up to its first wait.
   if (i->RunScript(0)) i->cancelled = true;
   return h;

@@ -1,10 +1,12 @@
 // Delayed calls, repeating timers, per-frame and fixed-step callbacks and resumable timed sequences,
-// all driven by the frame loop. Each belongs to a node (or to the whole run) and dies with it.
+// all driven by the engine's frame loop. Each belongs to a node, a lifetime token or the whole run,
+// and ends the moment its owner goes.
 #pragma once
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "platform/lifetime.h"
 #include "platform/scene.h"
 
 namespace tw {
@@ -33,7 +35,7 @@ class TimedSequence {
   // Repeats everything added so far `times` times (-1 = forever).
   TimedSequence& Loop(int times = -1);
   // Starts it, owned by `owner` (nullptr = the whole run).
-  TimerHandle Start(Node* owner);
+  TimerHandle Start(TimeOwner owner);
 
  private:
   friend struct TimerItem;
@@ -47,26 +49,47 @@ class TimedSequence {
   int loops_ = 1;
 };
 
+// The timers of one engine (Engine::timers()).
+class TimerRunner {
+ public:
+  TimerRunner() = default;
+  ~TimerRunner() { Clear(); }
+  TimerRunner(const TimerRunner&) = delete;
+  TimerRunner& operator=(const TimerRunner&) = delete;
+
+  TimerHandle Add(std::shared_ptr<TimerItem> item);
+  // Frame loop steps.
+  void UpdateFrameCallbacks(float dt);
+  void UpdateTimers(float dt);
+  void UpdateFixed(float dt);
+  int CancelAll(const Node* owner);
+  // Ends every timer silently.
+  void Clear();
+  size_t ActiveCount() const;
+
+ private:
+  template <typename F>
+  void ForEach(int kindA, int kindB, F&& f);
+  void Sweep();
+  std::vector<std::shared_ptr<TimerItem>> items_;
+};
+
+// The running engine's timers, so call sites read the same everywhere.
 class Scheduler {
  public:
-  static TimerHandle Delay(Node* owner, float seconds, std::function<void()> fn);
+  static TimerHandle Delay(TimeOwner owner, float seconds, std::function<void()> fn);
   // First call after `firstDelay`, then every `period` seconds.
-  static TimerHandle Repeat(Node* owner, float firstDelay, float period, std::function<void()> fn);
-  static TimerHandle EveryFrame(Node* owner, std::function<void(float)> fn);
-  static TimerHandle FixedStep(Node* owner, std::function<void(float)> fn);
-
-  // Frame loop steps.
-  static void UpdateFrameCallbacks(float dt);
-  static void UpdateTimers(float dt);
-  static void UpdateFixed(float dt);
+  static TimerHandle Repeat(TimeOwner owner, float firstDelay, float period, std::function<void()> fn);
+  static TimerHandle EveryFrame(TimeOwner owner, std::function<void(float)> fn);
+  static TimerHandle FixedStep(TimeOwner owner, std::function<void(float)> fn);
 
   static int CancelAll(const Node* owner);
   static void Clear();
   static size_t ActiveCount();
-
- private:
-  friend class TimedSequence;
-  static TimerHandle Add(std::shared_ptr<TimerItem> item);
+  // The running engine's timers; with no engine, the detached ones.
+  static TimerRunner& Current();
+  // Timers made while no engine runs: nothing steps them; a new engine ends them.
+  static TimerRunner& Detached();
 };
 
 }  // namespace tw

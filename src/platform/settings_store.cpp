@@ -1,11 +1,16 @@
-// SQLite behind the settings store, with an in-memory copy for reads.
+// SQLite behind the settings store, with an in-memory copy for reads and a queue of changes that
+// have not reached the disk yet.
 #include "platform/settings_store.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <variant>
 
@@ -23,40 +28,70 @@ struct StringHash {
   size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+template <typename T>
+using KeyMap = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
+
+// How long a lock held by another program is waited for: at the start, where the whole record is
+// read, and before a write (none once writes are failing: the next change tries again anyway).
+constexpr int kOpenWaitMs = 10000;
+constexpr int kWriteWaitMs = 2000;
+
+constexpr const char* kSetup =
+    "PRAGMA journal_mode=WAL;"
+    "PRAGMA synchronous=FULL;"
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
+
+// Only these mean the file itself is bad; every other failure passes and must not cost a value.
+bool IsDamage(int rc) { return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB; }
+bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+std::function<bool(int)> g_busyHook;
+bool g_diskFull = false;
+int g_roomForWrites = 0;
+
+// The test seam's full disk: true when this write is refused.
+bool DiskFull() {
+  if (!g_diskFull) return false;
+  if (g_roomForWrites == 0) return true;
+  --g_roomForWrites;
+  return false;
+}
+
 class Store {
  public:
   ~Store() { CloseDb(); }
 
   bool Open(const std::string& path) {
     CloseDb();
-    values_.clear();
+    Reset();
     opened_ = true;
     path_ = path;
     std::string error;
     Setup setup = TryOpen(path, error);
     if (setup == Setup::Damaged) {
-      // Not a database (or one we cannot use): keep it for inspection and start a fresh one.
+      // Not a database, or a damaged one: keep it for inspection and start a fresh one.
       CloseDb();
       std::string aside = RecordFile::KeepDamaged(path);
       std::remove((path + "-shm").c_str());
       if (!aside.empty()) std::rename((path + "-wal").c_str(), (aside + "-wal").c_str());
       Log::Error("settings store " + path + " is damaged (" + error + "), kept as " +
                  (aside.empty() ? std::string("(could not move)") : aside) + "; starting empty");
-      values_.clear();
+      Reset();
       setup = TryOpen(path, error);
     }
-    if (setup != Setup::Ok) {
-      CloseDb();
-      values_.clear();
-      Log::Error("settings store " + path + " cannot be opened (" + error + "); keeping settings in memory");
-      return false;
-    }
-    return true;
+    if (setup == Setup::Ok) return true;
+    // What could not be read stays on disk for the next start; nothing is written over it now.
+    held_ = true;
+    Log::Error("settings store " + path + " cannot be read now (" + error + "); playing on from " +
+               std::to_string(values_.size()) +
+               " values read, keeping changes in memory until the next start");
+    return false;
   }
 
   void Close() {
+    if (db_ && !held_ && HasPending()) Flush();
     CloseDb();
-    values_.clear();
+    Reset();
     opened_ = false;
     path_.clear();
   }
@@ -78,69 +113,78 @@ class Store {
       values_.emplace(std::string(key), value);
     else
       it->second = value;
-    if (!db_) return false;
-    sqlite3_stmt* st = upsert_;
-    sqlite3_reset(st);
-    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (auto* i = std::get_if<int32_t>(&value))
-      sqlite3_bind_int(st, 2, *i);
-    else if (auto* f = std::get_if<float>(&value))
-      sqlite3_bind_double(st, 2, *f);
-    else {
-      const auto& s = std::get<std::string>(value);
-      sqlite3_bind_text(st, 2, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-    }
-    return Step(st, "store", key);
+    Pend(key, std::move(value));
+    return Flush();
   }
 
   bool Delete(std::string_view key) {
     auto it = values_.find(key);
     if (it != values_.end()) values_.erase(it);
-    if (!db_) return false;
-    sqlite3_reset(delete_);
-    sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    return Step(delete_, "delete", key);
+    Pend(key, std::nullopt);
+    return Flush();
   }
 
   bool DeleteAll() {
     values_.clear();
-    if (!db_) return false;
-    sqlite3_reset(deleteAll_);
-    return Step(deleteAll_, "delete all keys", {});
+    pending_.clear();
+    clearAll_ = true;
+    return Flush();
+  }
+
+  void BeginBatch() { ++batchDepth_; }
+  bool EndBatch() {
+    --batchDepth_;
+    return Flush();
   }
 
  private:
-  enum class Setup { Ok, Damaged, CannotOpen };
+  enum class Setup { Ok, Damaged, Unavailable };
+
+  void Reset() {
+    values_.clear();
+    pending_.clear();
+    clearAll_ = false;
+    held_ = false;
+    failing_ = false;
+    setupDone_ = false;
+  }
+
+  bool HasPending() const { return clearAll_ || !pending_.empty(); }
+
+  void Pend(std::string_view key, std::optional<Value> value) {
+    auto it = pending_.find(key);
+    if (it == pending_.end())
+      pending_.emplace(std::string(key), std::move(value));
+    else
+      it->second = std::move(value);
+  }
 
   Setup TryOpen(const std::string& path, std::string& error) {
     int rc = sqlite3_open_v2(path.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-      return Setup::CannotOpen;
+      return IsDamage(rc) ? Setup::Damaged : Setup::Unavailable;
     }
-    sqlite3_busy_timeout(db_, 2000);
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_handler(db_, &Store::OnBusy, this);
+    waitBudgetMs_ = kOpenWaitMs;
     // WAL + FULL: each commit is fsynced before it returns, and a kill mid-write rolls back cleanly.
-    const char* setup =
-        "PRAGMA journal_mode=WAL;"
-        "PRAGMA synchronous=FULL;"
-        "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
-    char* msg = nullptr;
-    rc = sqlite3_exec(db_, setup, nullptr, nullptr, &msg);
-    if (rc != SQLITE_OK) {
-      error = msg ? msg : sqlite3_errstr(rc);
-      sqlite3_free(msg);
-      return rc == SQLITE_CANTOPEN || rc == SQLITE_PERM || rc == SQLITE_READONLY ? Setup::CannotOpen
-                                                                                 : Setup::Damaged;
-    }
-    if (!Prepare("INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = "
-                 "excluded.value",
-                 &upsert_, error) ||
-        !Prepare("DELETE FROM prefs WHERE key = ?1", &delete_, error) ||
-        !Prepare("DELETE FROM prefs", &deleteAll_, error))
-      return Setup::Damaged;
+    // Setting up writes; on a full disk or a read-only file it fails, and reading still works.
+    rc = RunSetup(error);
+    if (rc != SQLITE_OK && (IsDamage(rc) || IsBusy(rc)))
+      return IsDamage(rc) ? Setup::Damaged : Setup::Unavailable;
     sqlite3_stmt* all = nullptr;
-    if (!Prepare("SELECT key, value FROM prefs", &all, error)) return Setup::Damaged;
+    rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &all, nullptr);
+    if (rc != SQLITE_OK) {
+      error = sqlite3_errmsg(db_);
+      if (IsDamage(rc)) return Setup::Damaged;
+      // No table because it could not be made yet: nothing was ever stored.
+      if ((rc & 0xff) == SQLITE_ERROR && !setupDone_) return Setup::Ok;
+      // A database with a table of that name that is not ours.
+      if ((rc & 0xff) == SQLITE_ERROR) return Setup::Damaged;
+      return Setup::Unavailable;
+    }
     while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
       const char* k = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
       std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(all, 0)));
@@ -164,25 +208,118 @@ class Store {
     sqlite3_finalize(all);
     if (rc != SQLITE_DONE) {
       error = sqlite3_errmsg(db_);
-      return Setup::Damaged;
+      return IsDamage(rc) ? Setup::Damaged : Setup::Unavailable;
     }
     return Setup::Ok;
   }
 
-  bool Prepare(const char* sql, sqlite3_stmt** st, std::string& error) {
-    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr) == SQLITE_OK) return true;
-    error = sqlite3_errmsg(db_);
+  int RunSetup(std::string& error) {
+    if (g_diskFull && g_roomForWrites == 0) {
+      error = sqlite3_errstr(SQLITE_FULL);
+      return SQLITE_FULL;
+    }
+    int rc = Exec(kSetup, error);
+    setupDone_ = rc == SQLITE_OK;
+    return rc;
+  }
+
+  int Exec(const char* sql, std::string& error) {
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) error = msg ? msg : sqlite3_errstr(rc);
+    sqlite3_free(msg);
+    return rc;
+  }
+
+  int Prepare(const char* sql, sqlite3_stmt** st, std::string& error) {
+    if (*st) return SQLITE_OK;
+    const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr);
+    if (rc != SQLITE_OK) error = sqlite3_errmsg(db_);
+    return rc;
+  }
+
+  int Step(sqlite3_stmt* st, std::string& error) {
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) error = sqlite3_errmsg(db_);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+
+  // Everything pending in one transaction.
+  int WriteOut(std::string& error) {
+    if (DiskFull()) {
+      error = sqlite3_errstr(SQLITE_FULL);
+      return SQLITE_FULL;
+    }
+    waitBudgetMs_ = failing_ ? 0 : kWriteWaitMs;
+    int rc = SQLITE_OK;
+    if (!setupDone_ && (rc = RunSetup(error)) != SQLITE_OK) return rc;
+    if ((rc = Prepare("INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = "
+                      "excluded.value",
+                      &upsert_, error)) != SQLITE_OK ||
+        (rc = Prepare("DELETE FROM prefs WHERE key = ?1", &delete_, error)) != SQLITE_OK ||
+        (rc = Prepare("DELETE FROM prefs", &deleteAll_, error)) != SQLITE_OK)
+      return rc;
+    if ((rc = Exec("BEGIN IMMEDIATE", error)) != SQLITE_OK) return rc;
+    if (clearAll_) rc = Step(deleteAll_, error);
+    for (auto it = pending_.begin(); rc == SQLITE_OK && it != pending_.end(); ++it) {
+      const std::string& key = it->first;
+      if (!it->second) {
+        sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        rc = Step(delete_, error);
+        continue;
+      }
+      const Value& value = *it->second;
+      sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      if (auto* i = std::get_if<int32_t>(&value))
+        sqlite3_bind_int(upsert_, 2, *i);
+      else if (auto* f = std::get_if<float>(&value))
+        sqlite3_bind_double(upsert_, 2, *f);
+      else {
+        const auto& s = std::get<std::string>(value);
+        sqlite3_bind_text(upsert_, 2, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+      }
+      rc = Step(upsert_, error);
+    }
+    if (rc == SQLITE_OK) rc = Exec("COMMIT", error);
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(db_)) {
+      std::string ignored;
+      Exec("ROLLBACK", ignored);
+    }
+    return rc;
+  }
+
+  // Writes what is pending unless a batch is still open. True when it is all on disk (or will be
+  // written when the open batch ends).
+  bool Flush() {
+    if (!db_ || held_) return false;
+    if (batchDepth_ > 0 || !HasPending()) return true;
+    std::string error;
+    if (WriteOut(error) == SQLITE_OK) {
+      pending_.clear();
+      clearAll_ = false;
+      if (failing_) Log::Info("settings store " + path_ + ": saving again");
+      failing_ = false;
+      return true;
+    }
+    if (!failing_)
+      Log::Error("settings store " + path_ + ": cannot save (" + error +
+                 "); keeping the changes in memory and trying again with the next one");
+    failing_ = true;
     return false;
   }
 
-  bool Step(sqlite3_stmt* st, const char* what, std::string_view key) {
-    int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    if (rc == SQLITE_DONE) return true;
-    Log::Error(std::string("settings store: cannot ") + what + (key.empty() ? "" : " \"") + std::string(key) +
-               (key.empty() ? "" : "\"") + ": " + sqlite3_errmsg(db_));
-    return false;
+  // Waits in growing steps up to the time-out of the operation under way.
+  static int OnBusy(void* self, int count) {
+    if (g_busyHook) return g_busyHook(count) ? 1 : 0;
+    auto* s = static_cast<Store*>(self);
+    if (count == 0) s->waitedMs_ = 0;
+    const int step = std::min(1 << std::min(count, 6), 50);
+    if (s->waitedMs_ + step > s->waitBudgetMs_) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(step));
+    s->waitedMs_ += step;
+    return 1;
   }
 
   void CloseDb() {
@@ -199,8 +336,16 @@ class Store {
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* deleteAll_ = nullptr;
   bool opened_ = false;
+  bool held_ = false;       // not read in full: nothing is written to the file in this run
+  bool failing_ = false;    // the last write failed and was reported
+  bool setupDone_ = false;  // the journal mode and the table are in place
+  bool clearAll_ = false;   // DeleteAll is pending
+  int batchDepth_ = 0;
+  int waitBudgetMs_ = kOpenWaitMs;
+  int waitedMs_ = 0;
   std::string path_;
-  std::unordered_map<std::string, Value, StringHash, std::equal_to<>> values_;
+  KeyMap<Value> values_;
+  KeyMap<std::optional<Value>> pending_;  // empty: a deletion
 };
 
 std::mutex g_mutex;
@@ -282,6 +427,36 @@ bool SettingsStore::DeleteKey(std::string_view key) {
 bool SettingsStore::DeleteAll() {
   std::lock_guard lock(g_mutex);
   return Opened().DeleteAll();
+}
+
+bool SettingsStore::Batch(const std::function<void()>& changes) {
+  {
+    std::lock_guard lock(g_mutex);
+    Opened().BeginBatch();
+  }
+  struct End {  // closes the batch even if `changes` leaves by an exception
+    bool done = false;
+    ~End() {
+      if (done) return;
+      std::lock_guard lock(g_mutex);
+      TheStore().EndBatch();
+    }
+  } end;
+  if (changes) changes();
+  std::lock_guard lock(g_mutex);
+  end.done = true;
+  return TheStore().EndBatch();
+}
+
+void SettingsStore::SetBusyHookForTests(std::function<bool(int waits)> onBusy) {
+  std::lock_guard lock(g_mutex);
+  g_busyHook = std::move(onBusy);
+}
+
+void SettingsStore::SetDiskFullForTests(bool full, int roomForWrites) {
+  std::lock_guard lock(g_mutex);
+  g_diskFull = full;
+  g_roomForWrites = full ? roomForWrites : 0;
 }
 
 }  // namespace tw

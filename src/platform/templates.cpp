@@ -2,8 +2,12 @@
 #include "platform/templates.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <unordered_map>
 
 #include "platform/localization.h"
@@ -18,6 +22,7 @@ struct Registry {
   std::unordered_map<std::string, Json> cache;
   Json style;
   bool styleLoaded = false;
+  std::string styleError;
 };
 Registry& R() {
   static Registry r;
@@ -31,6 +36,10 @@ const Json& Style() {
     if (auto text = Resources::LoadText("ui/style")) {
       auto j = ParseJson(*text);
       if (j && j->is_object()) r.style = *j;
+      else
+        r.styleError = "style: data/ui/style.json is not a JSON object";
+    } else {
+      r.styleError = "style: data/ui/style.json is missing";
     }
   }
   return r.style;
@@ -49,27 +58,320 @@ const Json* LoadTemplate(const std::string& name) {
   return &(r.cache[name] = std::move(*j));
 }
 
+// ---- strict reading ---------------------------------------------------------------------------
+// Every key, kind, enum value, sprite, font and style name a template uses must be one the loader
+// knows: a typo is a load error naming the template, the node and the key, never a silent default.
+
+// Coordinates, sizes and factors beyond this are no layout of ours and would overflow the integer
+// conversions of the layout pass.
+constexpr double kMaxNumber = 1e6;
+constexpr int kMaxStyleChain = 16;
+constexpr float kMaxFontSize = 500;
+
+std::string Num(float v) {
+  std::ostringstream o;
+  o << v;
+  return o.str();
+}
+
+std::string Join(std::string_view prefix, std::string_view key) {
+  return prefix.empty() ? std::string(key) : std::string(prefix) + "." + std::string(key);
+}
+
+// Where a value sits: the template, the node path inside it, and the errors to add to.
+struct Where {
+  std::vector<std::string>* errors;
+  const std::string* templateName;
+  std::string node;
+  void Fail(const std::string& at, const std::string& what) const {
+    errors->push_back("template " + *templateName + ": " + node + ": " + at + ": " + what);
+  }
+};
+
+bool ToFloat(const Json& v, float& out) {
+  if (!v.is_number()) return false;
+  double d = v.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > kMaxNumber) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+bool ToInt(const Json& v, int& out) {
+  if (v.is_number_unsigned()) {
+    auto u = v.get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
+    out = static_cast<int>(u);
+    return true;
+  }
+  if (!v.is_number_integer()) return false;
+  auto i = v.get<int64_t>();
+  if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max()) return false;
+  out = static_cast<int>(i);
+  return true;
+}
+
+bool ToVec2(const Json& v, Vec2& out) {
+  float x = 0, y = 0;
+  if (v.is_array() && v.size() == 2 && ToFloat(v[0], x) && ToFloat(v[1], y)) {
+    out = {x, y};
+    return true;
+  }
+  if (ToFloat(v, x)) {
+    out = {x, x};
+    return true;
+  }
+  return false;
+}
+
 float Hex2(const std::string& s, size_t at) { return static_cast<float>(std::stoi(s.substr(at, 2), nullptr, 16)) / 255.f; }
 
-Vec2 V2(const Json& j, Vec2 def) {
-  if (j.is_array() && j.size() >= 2 && j[0].is_number() && j[1].is_number()) return {j[0].get<float>(), j[1].get<float>()};
-  if (j.is_number()) return {j.get<float>(), j.get<float>()};
-  return def;
+// A style table entry ("colors", "fonts", "frames", "sizes"), or nullptr.
+const Json* StyleEntry(const char* table, const std::string& name) {
+  const Json& s = Style();
+  auto t = s.find(table);
+  if (t == s.end() || !t->is_object()) return nullptr;
+  auto it = t->find(name);
+  return it == t->end() ? nullptr : &*it;
 }
 
-template <typename T>
-T Get(const Json& j, const char* key, T def) {
-  auto it = j.find(key);
-  if (it == j.end()) return def;
-  try {
-    return it->get<T>();
-  } catch (...) {
-    return def;
+// "#RRGGBB", "#RRGGBBAA", [r, g, b(, a)] in 0..1, or "@name" of the style's colours (which may name
+// another, but never itself through any chain). On failure `error` says why.
+std::optional<Color> ReadColor(const Json& value, std::string& error) {
+  const Json* v = &value;
+  std::vector<std::string> chain;
+  while (v->is_string()) {
+    const std::string& s = v->get_ref<const std::string&>();
+    if (s.starts_with("@")) {
+      std::string name = s.substr(1);
+      if (std::find(chain.begin(), chain.end(), name) != chain.end() || chain.size() >= kMaxStyleChain) {
+        error = "style colour @" + name + " names itself";
+        return std::nullopt;
+      }
+      chain.push_back(name);
+      v = StyleEntry("colors", name);
+      if (!v) {
+        error = "unknown style colour @" + name;
+        return std::nullopt;
+      }
+      continue;
+    }
+    bool hex = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
+               std::all_of(s.begin() + 1, s.end(),
+                           [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    if (!hex) {
+      error = "colour " + s + " is not #RRGGBB, #RRGGBBAA or @name";
+      return std::nullopt;
+    }
+    return Color{Hex2(s, 1), Hex2(s, 3), Hex2(s, 5), s.size() == 9 ? Hex2(s, 7) : 1.f};
   }
+  if (v->is_array() && (v->size() == 3 || v->size() == 4)) {
+    float c[4] = {1, 1, 1, 1};
+    for (size_t i = 0; i < v->size(); ++i)
+      if (!ToFloat((*v)[i], c[i]) || c[i] < 0 || c[i] > 1) {
+        error = "colour array holds something other than numbers from 0 to 1";
+        return std::nullopt;
+      }
+    return Color{c[0], c[1], c[2], c[3]};
+  }
+  error = "colour is not a string or an array of 3 or 4 numbers";
+  return std::nullopt;
 }
 
-HAlign ParseHAlign(const std::string& s) { return s == "left" ? HAlign::Left : s == "right" ? HAlign::Right : HAlign::Center; }
-VAlign ParseVAlign(const std::string& s) { return s == "upper" || s == "top" ? VAlign::Upper : s == "lower" || s == "bottom" ? VAlign::Lower : VAlign::Middle; }
+constexpr std::initializer_list<std::pair<const char*, PictureType>> kPictureTypes = {
+    {"simple", PictureType::Simple}, {"sliced", PictureType::Sliced}, {"filled", PictureType::Filled}};
+
+bool KnownSprite(const std::string& s) {
+  static const char* const kShapes[] = {
+      "rect", "round_rect_small", "round_rect",  "round_rect_large", "round_frame", "circle", "ring", "glow",
+      "star", "tile_face",        "tile_shadow", "gradient_v",       "triangle",    "check",  "cross"};
+  if (s.starts_with("shape/"))
+    return std::any_of(std::begin(kShapes), std::end(kShapes),
+                       [&](const char* k) { return s.substr(6) == k; });
+  if (s.starts_with("emoji/")) {
+    std::string hex = s.substr(6);
+    if (hex.empty() || hex.size() > 6 || !std::all_of(hex.begin(), hex.end(), [](char c) {
+          return std::isxdigit(static_cast<unsigned char>(c));
+        }))
+      return false;
+    return std::stoul(hex, nullptr, 16) <= 0x10FFFF;
+  }
+  // A picture file under data/.
+  return !Resources::PathOf(s).empty();
+}
+
+bool KnownFont(const std::string& s) { return s == "regular" || s == "bold"; }
+
+// A named frame of the style: a sprite and, optionally, how it is drawn.
+bool ReadFrame(const std::string& name, Picture& pic, std::string& error) {
+  const Json* f = StyleEntry("frames", name);
+  if (!f) {
+    error = "unknown style frame @" + name;
+    return false;
+  }
+  auto sprite = f->is_object() ? f->find("sprite") : f->end();
+  if (!f->is_object() || sprite == f->end() || !sprite->is_string() ||
+      !KnownSprite(sprite->get<std::string>())) {
+    error = "style frame @" + name + " names no known sprite";
+    return false;
+  }
+  PictureType type = pic.type;
+  if (auto t = f->find("type"); t != f->end()) {
+    auto known =
+        std::find_if(kPictureTypes.begin(), kPictureTypes.end(), [&](auto& k) { return *t == k.first; });
+    if (known == kPictureTypes.end()) {
+      error = "style frame @" + name + " has an unknown type";
+      return false;
+    }
+    type = known->second;
+  }
+  for (auto it = f->begin(); it != f->end(); ++it)
+    if (it.key() != "sprite" && it.key() != "type") {
+      error = "style frame @" + name + ": unknown key " + it.key();
+      return false;
+    }
+  pic.sprite = sprite->get<std::string>();
+  pic.type = type;
+  return true;
+}
+
+// A named font of the style: a face and a size.
+bool ReadFont(const std::string& name, Text& tx, std::string& error) {
+  const Json* f = StyleEntry("fonts", name);
+  if (!f) {
+    error = "unknown style font @" + name;
+    return false;
+  }
+  float size = 0;
+  if (!f->is_object() || f->size() != 2 || !f->contains("font") || !(*f)["font"].is_string() ||
+      !KnownFont((*f)["font"].get<std::string>()) || !f->contains("size") || !ToFloat((*f)["size"], size) ||
+      size < 1 || size > kMaxFontSize) {
+    error = "style font @" + name + " is not {\"font\": regular or bold, \"size\": a number}";
+    return false;
+  }
+  tx.font = (*f)["font"].get<std::string>();
+  tx.fontSize = size;
+  return true;
+}
+
+// Typed readers over one JSON object of a node: an absent key keeps the field, a present one must
+// hold the right type; unknown keys are listed by CheckKeys.
+class Obj {
+ public:
+  Obj(const Where& w, const Json& j, std::string prefix) : w_(w), j_(j), prefix_(std::move(prefix)) {}
+  const Json* Find(const char* key) const {
+    auto it = j_.find(key);
+    return it == j_.end() ? nullptr : &*it;
+  }
+  void Fail(const char* key, const std::string& what) const { w_.Fail(Join(prefix_, key), what); }
+  void CheckKeys(std::initializer_list<std::string_view> known) const {
+    for (auto it = j_.begin(); it != j_.end(); ++it)
+      if (std::find(known.begin(), known.end(), it.key()) == known.end())
+        w_.Fail(Join(prefix_, it.key()), "unknown key");
+  }
+  void Float(const char* key, float& out) const {
+    if (auto v = Find(key); v && !ToFloat(*v, out)) Fail(key, "not a number within ±1e6");
+  }
+  // A number from lo to hi: the values the drawing and layout passes can take without overflow.
+  void Float(const char* key, float& out, float lo, float hi) const {
+    float f = out;
+    if (auto v = Find(key); v && (!ToFloat(*v, f) || f < lo || f > hi))
+      Fail(key, "not a number from " + Num(lo) + " to " + Num(hi));
+    else
+      out = f;
+  }
+  void Int(const char* key, int& out) const {
+    if (auto v = Find(key); v && !ToInt(*v, out)) Fail(key, "not a 32-bit integer");
+  }
+  void Bool(const char* key, bool& out) const {
+    if (auto v = Find(key)) {
+      if (v->is_boolean())
+        out = v->get<bool>();
+      else
+        Fail(key, "not true or false");
+    }
+  }
+  bool String(const char* key, std::string& out) const {
+    auto v = Find(key);
+    if (!v) return false;
+    if (!v->is_string()) {
+      Fail(key, "not a string");
+      return false;
+    }
+    out = v->get<std::string>();
+    return true;
+  }
+  // [x, y], one number for both, or "@name" of the style's sizes.
+  void Vec(const char* key, Vec2& out) const {
+    auto v = Find(key);
+    if (!v) return;
+    if (v->is_string() && v->get_ref<const std::string&>().starts_with("@")) {
+      std::string name = v->get<std::string>().substr(1);
+      const Json* s = StyleEntry("sizes", name);
+      if (!s)
+        Fail(key, "unknown style size @" + name);
+      else if (!ToVec2(*s, out))
+        Fail(key, "style size @" + name + " is not [x, y]");
+      return;
+    }
+    if (!ToVec2(*v, out)) Fail(key, "not [x, y] or a number within ±1e6");
+  }
+  void Vec(const char* key, Vec2& out, float lo, float hi) const {
+    if (!Find(key)) return;
+    Vec2 v = out;
+    size_t before = w_.errors->size();
+    Vec(key, v);
+    if (w_.errors->size() != before) return;
+    if (v.x < lo || v.x > hi || v.y < lo || v.y > hi)
+      Fail(key, "not [x, y] of numbers from " + Num(lo) + " to " + Num(hi));
+    else
+      out = v;
+  }
+  void Colour(const char* key, Color& out) const {
+    auto v = Find(key);
+    if (!v) return;
+    std::string error;
+    if (auto c = ReadColor(*v, error))
+      out = *c;
+    else
+      Fail(key, error);
+  }
+  template <typename E>
+  void Enum(const char* key, std::initializer_list<std::pair<const char*, E>> values, E& out) const {
+    std::string s;
+    if (!String(key, s)) return;
+    for (auto& [name, value] : values)
+      if (s == name) {
+        out = value;
+        return;
+      }
+    std::string known;
+    for (auto& [name, value] : values) known += std::string(known.empty() ? "" : ", ") + name;
+    Fail(key, "unknown value " + s + " (one of " + known + ")");
+  }
+  // A nested object of this one; nullopt (with an error when present) unless it is an object.
+  std::optional<Obj> Child(const char* key) const {
+    auto v = Find(key);
+    if (!v) return std::nullopt;
+    if (!v->is_object()) {
+      Fail(key, "not an object");
+      return std::nullopt;
+    }
+    return Obj(w_, *v, Join(prefix_, key));
+  }
+
+ private:
+  const Where& w_;
+  const Json& j_;
+  std::string prefix_;
+};
+
+constexpr std::initializer_list<std::pair<const char*, HAlign>> kHAligns = {
+    {"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}};
+constexpr std::initializer_list<std::pair<const char*, VAlign>> kVAligns = {{"upper", VAlign::Upper},
+                                                                            {"top", VAlign::Upper},
+                                                                            {"middle", VAlign::Middle},
+                                                                            {"lower", VAlign::Lower},
+                                                                            {"bottom", VAlign::Lower}};
 
 struct Pending {
   Node* node;
@@ -85,114 +387,178 @@ class Builder {
   std::vector<Pending> pending;
   int depth = 0;
 
-  Node* Build(const Json& e, Node* parent, const std::string& templateName) {
+  Node* Build(const Json& e, Node* parent, const std::string& templateName, const std::string& nodePath) {
     if (++depth > 64) {
       errors.push_back("template " + templateName + ": nested too deeply (a template that includes itself?)");
       --depth;
       return nullptr;
     }
+    Where w{&errors, &templateName, nodePath};
+    if (!e.is_object()) {
+      w.Fail("children", "an entry is not an object");
+      --depth;
+      return nullptr;
+    }
+    Obj o(w, e, "");
+    o.CheckKeys({"name", "template", "controller", "bind", "children", "active", "rect", "scale", "rotation",
+                 "opacity", "input", "clip", "picture", "text", "button", "collider", "canvas", "layout"});
+    std::string name;
+    bool named = o.String("name", name);
     Node* n = nullptr;
-    if (auto it = e.find("template"); it != e.end() && it->is_string()) {
-      std::string inner = it->get<std::string>();
+    if (o.Find("template")) {
+      std::string inner;
+      if (!o.String("template", inner)) {
+        --depth;
+        return nullptr;
+      }
       const Json* t = LoadTemplate(inner);
       if (!t) {
         errors.push_back("template " + templateName + ": includes unknown template " + inner);
         --depth;
         return nullptr;
       }
-      n = Build(*t, parent, inner);
+      n = Build(*t, parent, inner, inner);
       if (!n) {
         --depth;
         return nullptr;
       }
-      ApplyOverrides(e, n, templateName, /*isInclude=*/true);
+      if (named) n->name = name;
     } else {
-      n = parent->CreateChild(Get<std::string>(e, "name", "Node"));
-      ApplyOverrides(e, n, templateName, false);
+      n = parent->CreateChild(named ? name : "Node");
     }
-    if (auto it = e.find("children"); it != e.end() && it->is_array())
-      for (auto& c : *it) Build(c, n, templateName);
-    if (auto it = e.find("controller"); it != e.end() && it->is_string()) {
-      std::string cname = it->get<std::string>();
+    w.node = nodePath;
+    ApplyOverrides(o, n);
+    if (auto c = o.Find("children")) {
+      if (!c->is_array())
+        o.Fail("children", "not an array");
+      else
+        for (size_t i = 0; i < c->size(); ++i) {
+          const Json& child = (*c)[i];
+          std::string childName = child.is_object() && child.contains("name") && child["name"].is_string()
+                                      ? child["name"].get<std::string>()
+                                      : "[" + std::to_string(i) + "]";
+          Build(child, n, templateName, nodePath + "/" + childName);
+        }
+    }
+    std::string cname;
+    if (o.String("controller", cname)) {
       auto f = R().factories.find(cname);
       if (f == R().factories.end()) {
         errors.push_back("template " + templateName + ": unknown controller " + cname);
       } else {
         Behaviour* b = n->AttachBehaviour(f->second(), /*awake=*/false);
         Pending p{n, b, templateName, {}, n};
-        if (auto bi = e.find("bind"); bi != e.end() && bi->is_object())
-          for (auto& [k, v] : bi->items())
-            if (v.is_string()) p.paths.emplace_back(k, v.get<std::string>());
+        if (auto bi = o.Find("bind")) {
+          if (!bi->is_object())
+            o.Fail("bind", "not an object");
+          else
+            for (auto it = bi->begin(); it != bi->end(); ++it) {
+              if (it->is_string())
+                p.paths.emplace_back(it.key(), it->get<std::string>());
+              else
+                w.Fail("bind." + it.key(), "not a string");
+            }
+        }
         pending.push_back(std::move(p));
       }
+    } else if (o.Find("bind")) {
+      o.Fail("bind", "bindings without a controller");
     }
     --depth;
     return n;
   }
 
-  void ApplyOverrides(const Json& e, Node* n, const std::string& templateName, bool isInclude) {
-    if (isInclude) {
-      if (auto it = e.find("name"); it != e.end() && it->is_string()) n->name = it->get<std::string>();
+  void ApplyOverrides(const Obj& o, Node* n) {
+    if (o.Find("active")) {
+      bool active = n->activeSelf();
+      o.Bool("active", active);
+      n->SetActive(active);
     }
-    if (auto it = e.find("active"); it != e.end() && it->is_boolean()) n->SetActive(it->get<bool>());
-    if (auto it = e.find("rect"); it != e.end() && it->is_object()) {
-      const Json& r = *it;
-      if (Get<bool>(r, "stretch", false)) {
+    if (auto r = o.Child("rect")) {
+      r->CheckKeys({"stretch", "anchor", "anchorMin", "anchorMax", "pos", "size", "pivot"});
+      bool stretch = false;
+      r->Bool("stretch", stretch);
+      if (stretch) {
         n->anchorMin = {0, 0};
         n->anchorMax = {1, 1};
         n->size = {0, 0};
       }
-      if (r.contains("anchor")) n->anchorMin = n->anchorMax = V2(r["anchor"], n->anchorMin);
-      if (r.contains("anchorMin")) n->anchorMin = V2(r["anchorMin"], n->anchorMin);
-      if (r.contains("anchorMax")) n->anchorMax = V2(r["anchorMax"], n->anchorMax);
-      if (r.contains("pos")) n->position = V2(r["pos"], n->position);
-      if (r.contains("size")) n->size = V2(r["size"], n->size);
-      if (r.contains("pivot")) n->pivot = V2(r["pivot"], n->pivot);
+      Vec2 anchor = n->anchorMin;
+      if (r->Find("anchor")) {
+        r->Vec("anchor", anchor, 0, 1);
+        n->anchorMin = n->anchorMax = anchor;
+      }
+      r->Vec("anchorMin", n->anchorMin, 0, 1);
+      r->Vec("anchorMax", n->anchorMax, 0, 1);
+      r->Vec("pos", n->position);
+      r->Vec("size", n->size);
+      r->Vec("pivot", n->pivot, 0, 1);
     }
-    if (e.contains("scale")) n->scale = V2(e["scale"], n->scale);
-    n->rotation = Get<float>(e, "rotation", n->rotation);
-    n->opacity = Get<float>(e, "opacity", n->opacity);
-    n->inputEnabled = Get<bool>(e, "input", n->inputEnabled);
-    n->clipChildren = Get<bool>(e, "clip", n->clipChildren);
-    if (auto it = e.find("picture"); it != e.end() && it->is_object()) {
-      const Json& p = *it;
+    o.Vec("scale", n->scale, -100, 100);
+    o.Float("rotation", n->rotation);
+    o.Float("opacity", n->opacity, 0, 1);
+    o.Bool("input", n->inputEnabled);
+    o.Bool("clip", n->clipChildren);
+    if (auto p = o.Child("picture")) {
+      p->CheckKeys({"sprite", "color", "type", "fill", "origin", "amount", "clockwise", "raycast",
+                    "preserveAspect", "borderScale"});
       Picture pic = n->picture.value_or(Picture{});
-      pic.sprite = Get<std::string>(p, "sprite", pic.sprite);
-      if (p.contains("color")) pic.color = ParseColor(p["color"], pic.color);
-      std::string type = Get<std::string>(p, "type", "");
-      if (type == "sliced") pic.type = PictureType::Sliced;
-      else if (type == "filled") pic.type = PictureType::Filled;
-      else if (type == "simple") pic.type = PictureType::Simple;
-      std::string fill = Get<std::string>(p, "fill", "");
-      if (fill == "vertical") pic.fillMethod = FillMethod::Vertical;
-      else if (fill == "radial") pic.fillMethod = FillMethod::Radial360;
-      else if (fill == "horizontal") pic.fillMethod = FillMethod::Horizontal;
-      pic.fillOrigin = Get<int>(p, "origin", pic.fillOrigin);
-      pic.fillAmount = Get<float>(p, "amount", pic.fillAmount);
-      pic.fillClockwise = Get<bool>(p, "clockwise", pic.fillClockwise);
-      pic.raycastTarget = Get<bool>(p, "raycast", pic.raycastTarget);
-      pic.preserveAspect = Get<bool>(p, "preserveAspect", pic.preserveAspect);
-      pic.borderScale = Get<float>(p, "borderScale", pic.borderScale);
+      std::string sprite;
+      if (p->String("sprite", sprite)) {
+        if (sprite.starts_with("@")) {
+          std::string error;
+          if (!ReadFrame(sprite.substr(1), pic, error)) p->Fail("sprite", error);
+        } else if (!KnownSprite(sprite)) {
+          p->Fail("sprite", "unknown sprite " + sprite);
+        } else {
+          pic.sprite = sprite;
+        }
+      }
+      p->Colour("color", pic.color);
+      p->Enum("type", kPictureTypes, pic.type);
+      p->Enum<FillMethod>("fill",
+                          {{"horizontal", FillMethod::Horizontal},
+                           {"vertical", FillMethod::Vertical},
+                           {"radial", FillMethod::Radial360}},
+                          pic.fillMethod);
+      p->Int("origin", pic.fillOrigin);
+      if (pic.fillOrigin < 0 || pic.fillOrigin > 3) p->Fail("origin", "not 0 to 3");
+      p->Float("amount", pic.fillAmount, 0, 1);
+      p->Bool("clockwise", pic.fillClockwise);
+      p->Bool("raycast", pic.raycastTarget);
+      p->Bool("preserveAspect", pic.preserveAspect);
+      p->Float("borderScale", pic.borderScale, 0.01f, 100);
       n->picture = pic;
     }
-    if (auto it = e.find("text"); it != e.end() && it->is_object()) {
-      const Json& t = *it;
+    if (auto t = o.Child("text")) {
+      t->CheckKeys({"key", "value", "font", "size", "color", "align", "valign", "wrap", "raycast"});
       Text tx = n->text.value_or(Text{});
-      if (t.contains("key")) tx.value = Localization::Get(Get<std::string>(t, "key", ""));
-      tx.value = Get<std::string>(t, "value", tx.value);
-      tx.font = Get<std::string>(t, "font", tx.font);
-      tx.fontSize = Get<float>(t, "size", tx.fontSize);
-      if (t.contains("color")) tx.color = ParseColor(t["color"], tx.color);
-      if (t.contains("align")) tx.align = ParseHAlign(Get<std::string>(t, "align", ""));
-      if (t.contains("valign")) tx.valign = ParseVAlign(Get<std::string>(t, "valign", ""));
-      tx.wrap = Get<bool>(t, "wrap", tx.wrap);
-      tx.raycastTarget = Get<bool>(t, "raycast", tx.raycastTarget);
+      std::string s;
+      if (t->String("key", s)) tx.value = Localization::Get(s);
+      t->String("value", tx.value);
+      if (t->String("font", s)) {
+        if (s.starts_with("@")) {
+          std::string error;
+          if (!ReadFont(s.substr(1), tx, error)) t->Fail("font", error);
+        } else if (!KnownFont(s)) {
+          t->Fail("font", "unknown font " + s + " (regular, bold or @name)");
+        } else {
+          tx.font = s;
+        }
+      }
+      t->Float("size", tx.fontSize, 1, kMaxFontSize);
+      t->Colour("color", tx.color);
+      t->Enum("align", kHAligns, tx.align);
+      t->Enum("valign", kVAligns, tx.valign);
+      t->Bool("wrap", tx.wrap);
+      t->Bool("raycast", tx.raycastTarget);
       n->text = tx;
     }
-    if (auto it = e.find("button"); it != e.end() && it->is_object()) {
+    if (auto bt = o.Child("button")) {
+      bt->CheckKeys({"interactable", "pressedScale"});
       Button b = n->button.value_or(Button{});
-      b.interactable = Get<bool>(*it, "interactable", b.interactable);
-      b.pressedScale = Get<float>(*it, "pressedScale", b.pressedScale);
+      bt->Bool("interactable", b.interactable);
+      bt->Float("pressedScale", b.pressedScale);
       n->button = std::move(b);
       // A button needs something to hit.
       if (!n->picture) {
@@ -201,43 +567,53 @@ class Builder {
         n->picture = pic;
       }
     }
-    if (auto it = e.find("collider"); it != e.end() && it->is_object()) {
+    if (auto co = o.Child("collider")) {
+      co->CheckKeys({"size", "offset", "enabled"});
       BoxCollider c = n->collider.value_or(BoxCollider{});
-      c.size = V2((*it).value("size", Json()), c.size);
-      c.offset = V2((*it).value("offset", Json()), c.offset);
-      c.enabled = Get<bool>(*it, "enabled", c.enabled);
+      co->Vec("size", c.size, 0, static_cast<float>(kMaxNumber));
+      co->Vec("offset", c.offset);
+      co->Bool("enabled", c.enabled);
       n->collider = c;
     }
-    if (auto it = e.find("canvas"); it != e.end() && it->is_object()) {
+    if (auto ca = o.Child("canvas")) {
+      ca->CheckKeys({"sortingOrder", "reference", "match"});
       Canvas c = n->canvas.value_or(Canvas{});
-      c.sortingOrder = Get<int>(*it, "sortingOrder", c.sortingOrder);
-      c.referenceResolution = V2((*it).value("reference", Json()), c.referenceResolution);
-      c.match = Get<float>(*it, "match", c.match);
+      ca->Int("sortingOrder", c.sortingOrder);
+      ca->Vec("reference", c.referenceResolution, 1, static_cast<float>(kMaxNumber));
+      ca->Float("match", c.match, 0, 1);
       n->canvas = c;
     }
-    if (auto it = e.find("layout"); it != e.end() && it->is_object()) {
-      const Json& l = *it;
+    if (auto l = o.Child("layout")) {
+      l->CheckKeys(
+          {"kind", "spacing", "gridSpacing", "padding", "cell", "columns", "alignH", "alignV", "fit"});
       LayoutGroup g = n->layout.value_or(LayoutGroup{});
-      std::string kind = Get<std::string>(l, "kind", "");
-      if (kind == "horizontal") g.kind = LayoutKind::Horizontal;
-      else if (kind == "grid") g.kind = LayoutKind::Grid;
-      else if (kind == "vertical") g.kind = LayoutKind::Vertical;
-      g.spacing = Get<float>(l, "spacing", g.spacing);
-      g.gridSpacing = V2(l.value("gridSpacing", Json()), g.gridSpacing);
-      if (auto p = l.find("padding"); p != l.end() && p->is_array() && p->size() == 4) {
-        g.paddingLeft = (*p)[0].get<float>();
-        g.paddingRight = (*p)[1].get<float>();
-        g.paddingTop = (*p)[2].get<float>();
-        g.paddingBottom = (*p)[3].get<float>();
+      l->Enum<LayoutKind>("kind",
+                          {{"horizontal", LayoutKind::Horizontal},
+                           {"vertical", LayoutKind::Vertical},
+                           {"grid", LayoutKind::Grid}},
+                          g.kind);
+      l->Float("spacing", g.spacing);
+      l->Vec("gridSpacing", g.gridSpacing, 0, static_cast<float>(kMaxNumber));
+      if (auto p = l->Find("padding")) {
+        float v[4];
+        if (p->is_array() && p->size() == 4 && ToFloat((*p)[0], v[0]) && ToFloat((*p)[1], v[1]) &&
+            ToFloat((*p)[2], v[2]) && ToFloat((*p)[3], v[3])) {
+          g.paddingLeft = v[0];
+          g.paddingRight = v[1];
+          g.paddingTop = v[2];
+          g.paddingBottom = v[3];
+        } else {
+          l->Fail("padding", "not [left, right, top, bottom] numbers within ±1e6");
+        }
       }
-      g.cellSize = V2(l.value("cell", Json()), g.cellSize);
-      g.constraintCount = Get<int>(l, "columns", g.constraintCount);
-      if (l.contains("alignH")) g.childAlignH = ParseHAlign(Get<std::string>(l, "alignH", ""));
-      if (l.contains("alignV")) g.childAlignV = ParseVAlign(Get<std::string>(l, "alignV", ""));
-      g.fitContent = Get<bool>(l, "fit", g.fitContent);
+      l->Vec("cell", g.cellSize, 1, static_cast<float>(kMaxNumber));
+      l->Int("columns", g.constraintCount);
+      if (g.constraintCount < 0) l->Fail("columns", "below 0");
+      l->Enum("alignH", kHAligns, g.childAlignH);
+      l->Enum("alignV", kVAligns, g.childAlignV);
+      l->Bool("fit", g.fitContent);
       n->layout = g;
     }
-    (void)templateName;
   }
 };
 
@@ -287,7 +663,7 @@ Node* Templates::Instantiate(const std::string& name, Node* parent) {
 Node* Templates::InstantiateJson(const Json& tree, const std::string& name, Node* parent,
                                  std::vector<std::string>* errors) {
   Builder b;
-  Node* root = b.Build(tree, parent, name);
+  Node* root = b.Build(tree, parent, name, name);
   if (root && !tree.contains("template") && !tree.contains("name")) root->name = name;
   return Finish(b, root, name, errors);
 }
@@ -314,35 +690,54 @@ std::vector<std::string> Templates::AllTemplateNames() {
 }
 
 Color Templates::StyleColor(const std::string& name, Color fallback) {
+  std::string error;
+  return ReadColor(Json("@" + name), error).value_or(fallback);
+}
+
+bool Templates::ValidateStyle(std::vector<std::string>& errors) {
   const Json& s = Style();
-  auto colors = s.find("colors");
-  if (colors == s.end() || !colors->is_object()) return fallback;
-  auto it = colors->find(name);
-  if (it == colors->end()) return fallback;
-  return ParseColor(*it, fallback);
+  auto& r = R();
+  if (!r.styleError.empty()) errors.push_back(r.styleError);
+  for (auto it = s.begin(); it != s.end(); ++it) {
+    const std::string& table = it.key();
+    if (table != "colors" && table != "fonts" && table != "frames" && table != "sizes") {
+      errors.push_back("style: unknown table " + table);
+      continue;
+    }
+    if (!it->is_object()) {
+      errors.push_back("style: " + table + " is not an object");
+      continue;
+    }
+    for (auto e = it->begin(); e != it->end(); ++e) {
+      std::string error;
+      bool ok = true;
+      Picture pic;
+      Text tx;
+      Vec2 size;
+      if (table == "colors")
+        ok = ReadColor(Json("@" + e.key()), error).has_value();
+      else if (table == "fonts")
+        ok = ReadFont(e.key(), tx, error);
+      else if (table == "frames")
+        ok = ReadFrame(e.key(), pic, error);
+      else if (!ToVec2(*e, size))
+        ok = false, error = "style size @" + e.key() + " is not [x, y]";
+      if (!ok) errors.push_back("style: " + table + "." + e.key() + ": " + error);
+    }
+  }
+  return errors.empty();
 }
 
 void Templates::ClearCache() {
   R().cache.clear();
   R().styleLoaded = false;
   R().style = Json();
+  R().styleError.clear();
 }
 
 Color ParseColor(const Json& value, Color fallback) {
-  if (value.is_array() && value.size() >= 3) {
-    Color c{value[0].get<float>(), value[1].get<float>(), value[2].get<float>(), value.size() > 3 ? value[3].get<float>() : 1.f};
-    return c;
-  }
-  if (!value.is_string()) return fallback;
-  std::string s = value.get<std::string>();
-  if (!s.empty() && s[0] == '@') return Templates::StyleColor(s.substr(1), fallback);
-  if (s.size() == 7 || s.size() == 9) {
-    if (s[0] != '#') return fallback;
-    for (size_t i = 1; i < s.size(); ++i)
-      if (!std::isxdigit(static_cast<unsigned char>(s[i]))) return fallback;
-    return {Hex2(s, 1), Hex2(s, 3), Hex2(s, 5), s.size() == 9 ? Hex2(s, 7) : 1.f};
-  }
-  return fallback;
+  std::string error;
+  return ReadColor(value, error).value_or(fallback);
 }
 
 }  // namespace tw

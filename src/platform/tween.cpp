@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/engine.h"
 #include "platform/random.h"
 
 namespace tw {
@@ -100,7 +101,51 @@ void Tween::ApplyRaw(float localTime) {
   Apply(EaseValue(ease_, frac));
 }
 
+Tween::Busy::Busy(Tween& tween) : t(tween) { ++t.busy_; }
+
+Tween::Busy::~Busy() {
+  if (--t.busy_ == 0 && t.releasePending_) {
+    t.releasePending_ = false;
+    t.Release();
+  }
+}
+
+void Tween::Release() {
+  onComplete_ = nullptr;
+  onUpdate_ = nullptr;
+  ReleaseCallbacks();
+}
+
+void Tween::End() {
+  if (ended_) return;
+  ended_ = true;
+  killed_ = true;
+  if (busy_ > 0)
+    releasePending_ = true;
+  else
+    Release();
+}
+
+Tween& Tween::SetLink(NodeRef node) {
+  link_ = node;
+  hasLink_ = true;
+  if (Node* n = node.get()) {
+    if (auto self = weak_from_this().lock()) TimeOwner(n).Adopt(self);
+  } else {
+    End();  // a node already gone: nothing to animate
+  }
+  return *this;
+}
+
+Tween& Tween::SetOwner(TimeOwner owner) {
+  if (owner.node()) return SetLink(NodeRef(owner.node()));
+  if (auto self = weak_from_this().lock()) owner.Adopt(self);
+  return *this;
+}
+
 bool Tween::GoTo(float time) {
+  if (ended_) return true;
+  Busy busy(*this);
   if (!begun_) {
     begun_ = true;
     OnBegin();
@@ -134,9 +179,10 @@ bool Tween::Advance(float dt) {
   if (paused_) return true;
   elapsed_ += dt;
   if (elapsed_ < delay_) return true;
-  auto self = shared_from_this();  // callbacks may drop the last outside reference
+  // The runner's snapshot keeps this alive while callbacks drop other references.
+  Busy busy(*this);
   bool done = GoTo(elapsed_ - delay_);
-  if (onUpdate_ && LinkAlive()) onUpdate_();
+  if (onUpdate_ && !ended_ && LinkAlive()) onUpdate_();
   if (done && !killed_) {
     completed_ = true;
     killed_ = true;
@@ -152,6 +198,7 @@ bool Tween::Advance(float dt) {
 void Tween::Kill(bool complete) {
   if (killed_) return;
   auto self = shared_from_this();
+  Busy busy(*this);
   if (complete && !completed_ && LinkAlive()) {
     float end = FullDuration() < 0 ? duration_ : FullDuration();
     GoTo(end);
@@ -177,6 +224,10 @@ float ItemEnd(float at, const TweenPtr& t) {
 
 Sequence& Sequence::Insert(float at, TweenPtr t) {
   if (!t) return *this;
+  if (ended_) {  // a sequence that has ended takes its parts with it
+    t->End();
+    return *this;
+  }
   t->inSequence_ = true;
   items_.push_back(Item{at, t, nullptr, false});
   duration_ = std::max(duration_, ItemEnd(at, t));
@@ -198,6 +249,7 @@ Sequence& Sequence::AppendInterval(float seconds) {
 Sequence& Sequence::AppendCallback(std::function<void()> fn) { return InsertCallback(duration_, std::move(fn)); }
 
 Sequence& Sequence::InsertCallback(float at, std::function<void()> fn) {
+  if (ended_) return *this;
   items_.push_back(Item{at, nullptr, std::move(fn), false});
   duration_ = std::max(duration_, at);
   return *this;
@@ -225,8 +277,9 @@ void Sequence::ApplyRaw(float t) {
       continue;
     }
     TweenPtr tw = it.tween;
-    if (tw->killed_ && !tw->completed_) continue;
+    if (tw->ended_ || (tw->killed_ && !tw->completed_)) continue;
     if (!tw->LinkAlive()) continue;
+    Busy busy(*tw);
     float local = t - it.at - tw->delay_;
     if (local < 0) {
       if (tw->begun_ && tw->completed_ == false) tw->GoTo(0);
@@ -246,46 +299,31 @@ void Sequence::ApplyRaw(float t) {
 
 // ---- engine -----------------------------------------------------------------------------------
 
-namespace {
-struct EngineState {
-  std::vector<TweenPtr> active;
-  std::vector<TweenPtr> pending;
-  bool updating = false;
-};
-EngineState& State() {
-  static EngineState s;
-  return s;
-}
-}  // namespace
-
-TweenPtr TweenEngine::Add(TweenPtr t) {
-  auto& s = State();
-  (s.updating ? s.pending : s.active).push_back(t);
+TweenPtr TweenRunner::Add(TweenPtr t) {
+  (updating_ ? pending_ : active_).push_back(t);
   return t;
 }
 
-void TweenEngine::Update(float dt) {
-  auto& s = State();
-  s.updating = true;
-  auto snapshot = s.active;
+void TweenRunner::Update(float dt) {
+  updating_ = true;
+  auto snapshot = active_;
   for (auto& t : snapshot) {
     if (t->inSequence_) continue;
     t->Advance(dt);
   }
-  s.updating = false;
-  auto& a = s.active;
+  updating_ = false;
+  auto& a = active_;
   a.erase(std::remove_if(a.begin(), a.end(), [](const TweenPtr& t) { return t->killed_ || t->inSequence_; }),
           a.end());
-  for (auto& p : s.pending)
+  for (auto& p : pending_)
     if (!p->killed_ && !p->inSequence_) a.push_back(p);
-  s.pending.clear();
+  pending_.clear();
 }
 
-int TweenEngine::KillAll(const Node* node, bool complete) {
+int TweenRunner::KillAll(const Node* node, bool complete) {
   int n = 0;
-  auto& s = State();
-  auto all = s.active;
-  all.insert(all.end(), s.pending.begin(), s.pending.end());
+  auto all = active_;
+  all.insert(all.end(), pending_.begin(), pending_.end());
   for (auto& t : all) {
     if (t->IsActive() && !t->inSequence_ && t->hasLink_ && t->link_.get() == node) {
       t->Kill(complete);
@@ -295,11 +333,10 @@ int TweenEngine::KillAll(const Node* node, bool complete) {
   return n;
 }
 
-int TweenEngine::KillById(const std::string& id, bool complete) {
+int TweenRunner::KillById(const std::string& id, bool complete) {
   int n = 0;
-  auto& s = State();
-  auto all = s.active;
-  all.insert(all.end(), s.pending.begin(), s.pending.end());
+  auto all = active_;
+  all.insert(all.end(), pending_.begin(), pending_.end());
   for (auto& t : all)
     if (t->IsActive() && t->id_ == id) {
       t->Kill(complete);
@@ -308,21 +345,38 @@ int TweenEngine::KillById(const std::string& id, bool complete) {
   return n;
 }
 
-void TweenEngine::Clear() {
-  auto& s = State();
-  s.active.clear();
-  s.pending.clear();
+void TweenRunner::Clear() {
+  auto all = std::move(active_);
+  all.insert(all.end(), pending_.begin(), pending_.end());
+  active_.clear();
+  pending_.clear();
+  for (auto& t : all) t->End();
 }
 
-size_t TweenEngine::ActiveCount() {
-  auto& s = State();
+size_t TweenRunner::ActiveCount() const {
   size_t n = 0;
-  for (auto& t : s.active)
+  for (auto& t : active_)
     if (!t->killed_ && !t->inSequence_) ++n;
-  for (auto& t : s.pending)
+  for (auto& t : pending_)
     if (!t->killed_ && !t->inSequence_) ++n;
   return n;
 }
+
+TweenRunner& TweenEngine::Current() {
+  if (Engine* e = Engine::Current()) return e->tweens();
+  return Detached();
+}
+
+TweenRunner& TweenEngine::Detached() {
+  static TweenRunner* detached = new TweenRunner;  // never destroyed: items may outlive other statics
+  return *detached;
+}
+
+TweenPtr TweenEngine::Add(TweenPtr t) { return Current().Add(std::move(t)); }
+int TweenEngine::KillAll(const Node* node, bool complete) { return Current().KillAll(node, complete); }
+int TweenEngine::KillById(const std::string& id, bool complete) { return Current().KillById(id, complete); }
+void TweenEngine::Clear() { Current().Clear(); }
+size_t TweenEngine::ActiveCount() { return Current().ActiveCount(); }
 
 // ---- property tweens --------------------------------------------------------------------------
 
@@ -338,7 +392,13 @@ class LambdaTween : public Tween {
   void OnBegin() override {
     if (begin_) begin_();
   }
-  void Apply(float t) override { apply_(t); }
+  void Apply(float t) override {
+    if (apply_) apply_(t);
+  }
+  void ReleaseCallbacks() override {
+    begin_ = nullptr;
+    apply_ = nullptr;
+  }
 
  private:
   std::function<void()> begin_;
@@ -480,7 +540,7 @@ std::vector<Vec2> ShakeOffsets(float duration, Vec2 strength, int vibrato) {
   pts.push_back({0, 0});
   for (int i = 1; i < n; ++i) {
     float fade = 1.f - static_cast<float>(i) / static_cast<float>(n);
-    float ang = Random::Range(0.f, 2 * kPi);
+    float ang = EffectRandom::Range(0.f, 2 * kPi);
     pts.push_back({std::cos(ang) * strength.x * fade, std::sin(ang) * strength.y * fade});
   }
   pts.push_back({0, 0});
@@ -577,13 +637,16 @@ Tween& Path(Node* node, std::vector<Vec2> worldPoints, float duration) {
       });
 }
 
-Tween& Value(Node* owner, float from, float to, float duration, std::function<void(float)> set) {
-  return Start(owner, duration, nullptr, [from, to, set = std::move(set)](float t) { set(Lerp(from, to, t)); });
+Tween& Value(TimeOwner owner, float from, float to, float duration, std::function<void(float)> set) {
+  Tween& t = Start(owner.node(), duration, nullptr,
+                   [from, to, set = std::move(set)](float t) { set(Lerp(from, to, t)); });
+  if (!owner.node()) t.SetOwner(owner);
+  return t;
 }
 
-Sequence& NewSequence(Node* owner) {
+Sequence& NewSequence(TimeOwner owner) {
   auto s = std::make_shared<Sequence>();
-  if (owner) s->SetLink(NodeRef(owner));
+  s->SetOwner(owner);
   TweenEngine::Add(s);
   return *s;
 }

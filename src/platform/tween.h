@@ -1,4 +1,5 @@
-// Tweens and sequences over node properties, stepped by the frame loop; a node's tweens die with it.
+// Tweens and sequences over node properties, stepped by the engine's frame loop; a tween ends the
+// moment its node (or the lifetime token that owns it) goes.
 #pragma once
 #include <functional>
 #include <memory>
@@ -6,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/lifetime.h"
 #include "platform/math.h"
 #include "platform/scene.h"
 
@@ -33,24 +35,27 @@ float EaseValue(Ease ease, float t);
 
 enum class LoopType { Restart, Yoyo };
 
-class Tween : public std::enable_shared_from_this<Tween> {
+class Tween : public Timed, public std::enable_shared_from_this<Tween> {
  public:
-  virtual ~Tween() = default;
 
   Tween& SetEase(Ease e) { ease_ = e; return *this; }
   Tween& SetEase(std::string_view name) { ease_ = EaseByName(name); return *this; }
   Tween& SetDelay(float d) { delay_ = d; return *this; }
   // loops: how many times it plays (-1 = forever).
   Tween& SetLoops(int loops, LoopType type = LoopType::Restart) { loops_ = loops; loopType_ = type; return *this; }
-  Tween& OnComplete(std::function<void()> fn) { onComplete_ = std::move(fn); return *this; }
-  Tween& OnUpdate(std::function<void()> fn) { onUpdate_ = std::move(fn); return *this; }
-  // Ties the tween to a node: it is killed silently when the node goes.
-  Tween& SetLink(NodeRef node) { link_ = node; hasLink_ = true; return *this; }
+  // An ended tween keeps no callbacks: these are dropped.
+  Tween& OnComplete(std::function<void()> fn) { if (!ended_) onComplete_ = std::move(fn); return *this; }
+  Tween& OnUpdate(std::function<void()> fn) { if (!ended_) onUpdate_ = std::move(fn); return *this; }
+  // Ties the tween to a node: it ends silently, at once, when the node goes.
+  Tween& SetLink(NodeRef node);
+  // Hands the tween to an owner (a node or a lifetime token): it ends silently when the owner goes.
+  Tween& SetOwner(TimeOwner owner);
   Tween& SetId(std::string id) { id_ = std::move(id); return *this; }
 
   // Stops the tween; with complete, first jumps to its end state and runs its completion.
   void Kill(bool complete = false);
   void Complete() { Kill(true); }
+  void End() override;
   void Pause() { paused_ = true; }
   void Play() { paused_ = false; }
   bool IsActive() const { return !killed_; }
@@ -69,15 +74,25 @@ class Tween : public std::enable_shared_from_this<Tween> {
   // t is the eased progress of the current loop, 0..1 (may overshoot for Back/Elastic).
   virtual void Apply(float t) = 0;
   virtual void ApplyRaw(float localTime);  // sequences override: they work in seconds
+  // Lets go of the callbacks a subclass holds (the tween has ended and none of them is running).
+  virtual void ReleaseCallbacks() {}
 
  private:
-  friend class TweenEngine;
+  friend class TweenRunner;
   friend class Sequence;
   friend class TweenAccess;
   // Moves to `time` seconds after the delay; returns true when finished.
   bool GoTo(float time);
   // Advances by dt; returns false when done or killed.
   bool Advance(float dt);
+  // Counts the calls of this tween under way, so that ending it from inside one of its own callbacks
+  // lets go of them only once they have returned.
+  struct Busy {
+    explicit Busy(Tween& t);
+    ~Busy();
+    Tween& t;
+  };
+  void Release();
 
   float duration_;
   float delay_ = 0;
@@ -90,6 +105,8 @@ class Tween : public std::enable_shared_from_this<Tween> {
   bool hasLink_ = false;
   std::string id_;
   bool begun_ = false, killed_ = false, paused_ = false, completed_ = false, inSequence_ = false;
+  bool ended_ = false, releasePending_ = false;
+  int busy_ = 0;
 };
 
 using TweenPtr = std::shared_ptr<Tween>;
@@ -113,6 +130,7 @@ class Sequence : public Tween {
   void OnBegin() override {}
   void Apply(float) override {}
   void ApplyRaw(float localTime) override;
+  void ReleaseCallbacks() override { items_.clear(); }
 
  private:
   struct Item {
@@ -138,7 +156,13 @@ class FloatTween : public Tween {
   void OnBegin() override {
     if (!hasFrom_) from_ = get_ ? get_() : 0.f;
   }
-  void Apply(float t) override { set_(from_ + (to_ - from_) * t); }
+  void Apply(float t) override {
+    if (set_) set_(from_ + (to_ - from_) * t);
+  }
+  void ReleaseCallbacks() override {
+    get_ = nullptr;
+    set_ = nullptr;
+  }
 
  private:
   std::function<float()> get_;
@@ -147,16 +171,41 @@ class FloatTween : public Tween {
   bool hasFrom_ = false;
 };
 
+// The running tweens of one engine (Engine::tweens()).
+class TweenRunner {
+ public:
+  TweenRunner() = default;
+  ~TweenRunner() { Clear(); }
+  TweenRunner(const TweenRunner&) = delete;
+  TweenRunner& operator=(const TweenRunner&) = delete;
+
+  TweenPtr Add(TweenPtr t);
+  void Update(float dt);
+  int KillAll(const Node* node, bool complete);
+  int KillById(const std::string& id, bool complete);
+  // Ends every tween silently.
+  void Clear();
+  size_t ActiveCount() const;
+
+ private:
+  std::vector<TweenPtr> active_, pending_;
+  bool updating_ = false;
+};
+
+// The running engine's tweens, so call sites read the same everywhere.
 class TweenEngine {
  public:
   // Starts running a tween (the helpers below do this for you).
   static TweenPtr Add(TweenPtr t);
-  static void Update(float dt);
   // Kills every tween linked to the node (DOKill); with complete they jump to their end first.
   static int KillAll(const Node* node, bool complete = false);
   static int KillById(const std::string& id, bool complete = false);
   static void Clear();
   static size_t ActiveCount();
+  // The running engine's runner; with no engine, the detached one.
+  static TweenRunner& Current();
+  // Tweens made while no engine runs: nothing steps them; a new engine ends them.
+  static TweenRunner& Detached();
 };
 
 // Property tweens. Each is linked to its node and already running; chain settings on the result.
@@ -181,10 +230,10 @@ Tween& ShakeScale(Node* node, float duration, float strength, int vibrato = 10);
 Tween& Jump(Node* node, Vec2 worldTarget, float power, int jumps, float duration);
 // Follows world-space waypoints at constant speed.
 Tween& Path(Node* node, std::vector<Vec2> worldPoints, float duration);
-// A plain value; the tween is linked to `owner` when given.
-Tween& Value(Node* owner, float from, float to, float duration, std::function<void(float)> set);
-// A sequence, linked to `owner`.
-Sequence& NewSequence(Node* owner);
+// A plain value; the tween belongs to `owner` (a node or a lifetime token) when given.
+Tween& Value(TimeOwner owner, float from, float to, float duration, std::function<void(float)> set);
+// A sequence, belonging to `owner`.
+Sequence& NewSequence(TimeOwner owner);
 }  // namespace Tweens
 
 }  // namespace tw

@@ -58,7 +58,8 @@ void GameUserData::Init() {
 }
 
 void GameUserData::ReadFromLocal() {
-  if (RecordFile::Load(FilePath(), data) == LoadResult::Loaded) {
+  const LoadResult loaded = RecordFile::Load(FilePath(), data);
+  if (loaded == LoadResult::Loaded) {
     if (data.installVersion.empty()) {
       data.installVersion = "1.0.0";
       SaveToLocal();
@@ -66,10 +67,11 @@ void GameUserData::ReadFromLocal() {
     // A null myInfo or battleInfo in the file already reads as a new one; it is written with the
     // next change.
   } else {
-    // No record, or one that could not be read (kept aside): a new player's record.
+    // No record, or one that could not be read (kept aside): a new player's record. A record that
+    // cannot be read just now stays the player's: this run plays on a new one and never saves it.
     data = UserData{};
     data.installVersion = WithoutBlanks(AppVersion());
-    SaveToLocal();
+    if (loaded != LoadResult::Unreadable) SaveToLocal();
   }
   CheckResetTicket();
 }

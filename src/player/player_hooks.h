@@ -8,11 +8,16 @@ namespace tw {
 
 // Each slot is set by its manager at start-up and may be empty before (then the call does nothing).
 struct PlayerHooks {
-  // TaskManager.FinishTask(taskId, count): daily-task progress.
-  static inline std::function<void(int taskId, int count)> FinishTask;
-  // AvatarManager.GetChip(reward): adds reward.count chips to avatar or frame reward.id. Called only
-  // for a present reward with id >= 0.
-  static inline std::function<void(const AvatarReward& reward)> GetChip;
+  // GetChip adds reward.count chips to avatar or frame reward.id; called only for a present reward
+  // with id >= 0.
+  static inline std::function<void(int taskId, int count)> FinishTask;  // waits for the tasks (TaskManager)
+  static inline std::function<void(const AvatarReward& reward)>
+      GetChip;  // waits for the avatars (AvatarManager)
+
+  static void Clear() {
+    FinishTask = {};
+    GetChip = {};
+  }
 };
 
 }  // namespace tw

@@ -21,11 +21,15 @@ void QORVCoinsManager::Reset() {
 }
 
 void QORVCoinsManager::AddCoins(int32_t amount) {
-  currentCoins = SatAdd(currentCoins, amount);
-  SettingsStore::SetInt(LOCALKEY_COINS, currentCoins);
-  CoinsUpdated.Raise(currentCoins);
-  totalCoins = SatAdd(totalCoins, amount);
-  SettingsStore::SetInt(LOCALKEY_TOTAL_COINS, totalCoins);
+  // Balance and total in one commit: a kill between two would leave the total short for good.
+  // Listeners still run between the two, seeing the old total.
+  SettingsStore::Batch([&] {
+    currentCoins = SatAdd(currentCoins, amount);
+    SettingsStore::SetInt(LOCALKEY_COINS, currentCoins);
+    CoinsUpdated.Raise(currentCoins);
+    totalCoins = SatAdd(totalCoins, amount);
+    SettingsStore::SetInt(LOCALKEY_TOTAL_COINS, totalCoins);
+  });
   if (PlayerHooks::FinishTask) PlayerHooks::FinishTask(5, amount);
 }
 
@@ -42,9 +46,12 @@ void QORVCoinsManager::AddPiggyBank(int32_t amount) {
 }
 
 void QORVCoinsManager::AddAndClearPiggyBank() {
-  AddCoins(piggyBankCount);
-  piggyBankCount = 0;
-  SettingsStore::DeleteKey(LOCALKEY_PIGGYBANK_COINS);
+  // The pot is paid and emptied in one commit, so that a kill never pays it twice.
+  SettingsStore::Batch([&] {
+    AddCoins(piggyBankCount);
+    piggyBankCount = 0;
+    SettingsStore::DeleteKey(LOCALKEY_PIGGYBANK_COINS);
+  });
   PiggyBankCountUpdated.Raise(0);
 }
 

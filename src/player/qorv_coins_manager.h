@@ -28,13 +28,14 @@ class QORVCoinsManager : public Singleton<QORVCoinsManager> {
 
   // Reloads all three from the settings store.
   void Reset();
-  // Adds to the balance (stored, then CoinsUpdated), then to the total, then reports task 5.
+  // Adds to the balance, raises CoinsUpdated, adds to the total (both stored in one commit), then
+  // reports task 5.
   void AddCoins(int32_t amount);
   // The caller compares the balance with the price first.
   void RemoveCoins(int32_t amount);
   // Fills the pot up to kPiggyBankMaxCoins; the rest is lost.
   void AddPiggyBank(int32_t amount);
-  // Pays the pot into the balance and empties it.
+  // Pays the pot into the balance and empties it (stored together).
   void AddAndClearPiggyBank();
 };
 

@@ -16,6 +16,7 @@ struct ManInfo {
   std::string Name = "Me";
   int32_t Avatar = 0;
   int32_t Frame = 0;
+  RecordExtras otherMembers{};  // members of later builds, written back as read
   bool operator==(const ManInfo&) const = default;
 };
 
@@ -23,6 +24,7 @@ struct ManInfo {
 struct BattleInfo {
   int32_t rankScore = 0;
   int32_t battleTicket = 2;
+  RecordExtras otherMembers{};
   bool operator==(const BattleInfo&) const = default;
 };
 
@@ -31,6 +33,7 @@ struct AvatarReward {
   int32_t id = -1;
   AvatarType avatarType = AvatarType::avatar;
   int32_t count = 0;
+  RecordExtras otherMembers{};
   bool operator==(const AvatarReward&) const = default;
 };
 
@@ -61,6 +64,7 @@ struct UserData {
   bool isAppleLogged = false;
   ManInfo myInfo;
   BattleInfo battleInfo;
+  RecordExtras otherMembers{};
   bool operator==(const UserData&) const = default;
 };
 
@@ -69,14 +73,16 @@ inline const RecordDesc& RecordDescOf(RecordTag<ManInfo>) {
                                   .Field("ID", &ManInfo::ID)
                                   .Field("Name", &ManInfo::Name)
                                   .Field("Avatar", &ManInfo::Avatar)
-                                  .Field("Frame", &ManInfo::Frame);
+                                  .Field("Frame", &ManInfo::Frame)
+                                  .OtherMembers(&ManInfo::otherMembers);
   return d;
 }
 
 inline const RecordDesc& RecordDescOf(RecordTag<BattleInfo>) {
   static const RecordDesc d = RecordLayout<BattleInfo>("BattleInfo")
                                   .Field("rankScore", &BattleInfo::rankScore)
-                                  .Field("battleTicket", &BattleInfo::battleTicket);
+                                  .Field("battleTicket", &BattleInfo::battleTicket)
+                                  .OtherMembers(&BattleInfo::otherMembers);
   return d;
 }
 
@@ -84,7 +90,8 @@ inline const RecordDesc& RecordDescOf(RecordTag<AvatarReward>) {
   static const RecordDesc d = RecordLayout<AvatarReward>("AvatarReward")
                                   .Field("id", &AvatarReward::id)
                                   .Field("avatarType", &AvatarReward::avatarType, "AvatarType")
-                                  .Field("count", &AvatarReward::count);
+                                  .Field("count", &AvatarReward::count)
+                                  .OtherMembers(&AvatarReward::otherMembers);
   return d;
 }
 
@@ -113,7 +120,8 @@ inline const RecordDesc& RecordDescOf(RecordTag<UserData>) {
                                   .Field("isLogged", &UserData::isLogged)
                                   .Field("isAppleLogged", &UserData::isAppleLogged)
                                   .Field("myInfo", &UserData::myInfo)
-                                  .Field("battleInfo", &UserData::battleInfo);
+                                  .Field("battleInfo", &UserData::battleInfo)
+                                  .OtherMembers(&UserData::otherMembers);
   return d;
 }
 

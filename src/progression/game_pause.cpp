@@ -50,14 +50,8 @@ void GamePause::PressClose() {
 }
 
 void GamePause::PressRestart() {
-  if (leaving_) return;
-  leaving_ = true;
-  if (GameManager* gm = Game()) {
-    gm->CheckShowInterstitialAd();
-    gm->ResetGame();
-  }
-  if (PopUpManager* pm = PopUps()) pm->CloseGamePause();
-  EventManager::Track("pause_click_restart");
+  if (LeaveOnce(leaving_, LeaveTo::Restart, &PopUpManager::CloseGamePause))
+    EventManager::Track("pause_click_restart");
 }
 
 void GamePause::PressTheme() {
@@ -65,14 +59,11 @@ void GamePause::PressTheme() {
 }
 
 void GamePause::PressHome() {
-  if (leaving_) return;
-  leaving_ = true;
-  if (GameManager* gm = Game()) {
-    gm->CheckShowInterstitialAd();
-    gm->PauseBackHome();
-  }
-  if (PopUpManager* pm = PopUps()) pm->CloseGamePause();
-  EventManager::Track("pause_click_home");
+  if (LeaveOnce(leaving_, LeaveTo::Home, &PopUpManager::CloseGamePause))
+    EventManager::Track("pause_click_home");
 }
+
+void PopUpManager::ShowGamePause() { ShowCard(gamePause); }
+void PopUpManager::CloseGamePause() { CloseCard(gamePause); }
 
 }  // namespace tw

@@ -5,10 +5,10 @@
 #include "platform/scheduler.h"
 #include "platform/tween.h"
 #include "progression/map_manager.h"
-#include "progression/result_ads.h"
 #include "progression/result_screen_util.h"
 #include "services/event_manager.h"
 #include "services/global_config.h"
+#include "services/max_ad_manager.h"
 
 namespace tw {
 
@@ -36,7 +36,8 @@ void LevelFailed::Start() {
 }
 
 void LevelFailed::ShowMrecAd() {
-  if (GlobalConfig::GetGameConfig().level_fail_type == 1) ResultAds::ShowMrecAd();
+  if (GlobalConfig::GetGameConfig().level_fail_type == 1 && MaxAdManager::ShouldShowMrecAd())
+    MaxMrecAd::instance().ShowAd();
   if (Node* d = reviveDesc.get()) Tweens::FadeGroup(d, 1.f, 0.3f);
   // A loss does not advance: this is the level just lost.
   SetText(levelText, MapManager::instance().CurrentLevelTitle());
@@ -45,10 +46,8 @@ void LevelFailed::ShowMrecAd() {
 void LevelFailed::PressAd() {
   if (leaving_) return;
   EventManager::TrackWithLevel("level_fail_continue");
-  NodeRef self = nodeRef();
-  ResultAds::ShowRewardedAd("LevelFailContinue", [this, self] {
-    if (self) Reward();
-  });
+  // Owned by this screen: a reward that lands after it closed calls nothing.
+  MaxRewardedAd::instance().ShowAd([this] { Reward(); }, RewardedAdReward::LevelFailContinue, node());
 }
 
 void LevelFailed::Reward() {
@@ -59,25 +58,23 @@ void LevelFailed::Reward() {
 }
 
 void LevelFailed::PressRestart() {
-  if (leaving_) return;
-  leaving_ = true;
-  if (GameManager* gm = Game()) {
-    gm->CheckShowInterstitialAd();
-    gm->ResetGame();
-  }
-  if (PopUpManager* pm = PopUps()) pm->CloseLevelFailed();
-  EventManager::TrackWithLevel("level_fail_restart");
+  if (LeaveOnce(leaving_, LeaveTo::Restart, &PopUpManager::CloseLevelFailed))
+    EventManager::TrackWithLevel("level_fail_restart");
 }
 
 void LevelFailed::PressClose() {
-  if (leaving_) return;
-  leaving_ = true;
-  if (GameManager* gm = Game()) {
-    gm->CheckShowInterstitialAd();
-    gm->PauseBackHome();
-  }
-  if (PopUpManager* pm = PopUps()) pm->CloseLevelFailed();
-  EventManager::TrackWithLevel("level_fail_close");
+  if (LeaveOnce(leaving_, LeaveTo::Home, &PopUpManager::CloseLevelFailed))
+    EventManager::TrackWithLevel("level_fail_close");
+}
+
+void PopUpManager::ShowLevelFailed() {
+  if (GlobalConfig::GetGameConfig().level_fail_type == 1) levelFailed = levelFailed2;
+  ShowCard(levelFailed);
+}
+
+void PopUpManager::CloseLevelFailed() {
+  if (GlobalConfig::GetGameConfig().level_fail_type == 1 && MaxMrecAd::HasInstance()) MaxMrecAd::instance().HiddenAd();
+  CloseCard(levelFailed);
 }
 
 }  // namespace tw

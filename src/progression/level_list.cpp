@@ -3,6 +3,7 @@
 
 #include "core/game_manager.h"
 #include "platform/scheduler.h"
+#include "platform/screen_helpers.h"
 #include "platform/templates.h"
 #include "progression/map_ui.h"
 #include "shell/pop_up_manager.h"
@@ -10,14 +11,8 @@
 namespace tw {
 namespace {
 
-void SetText(const NodeRef& ref, const std::string& value) {
-  if (Node* n = ref.get())
-    if (n->text) n->text->value = value;
-}
-
-void Show(const NodeRef& ref, bool on) {
-  if (Node* n = ref.get()) n->SetActive(on);
-}
+using ui::SetText;
+constexpr auto Show = ui::SetActive;
 
 }  // namespace
 
@@ -128,5 +123,10 @@ void LevelList::RefreshUI() {
 void LevelList::PressClose() {
   if (PopUpManager* pm = PopUpManager::instance()) pm->CloseLevelList();
 }
+
+void PopUpManager::ShowLevelList(int32_t mapID) {
+  if (LevelList* list = ShowCardOf<LevelList>(levelList)) list->SetupWithMapID(mapID);
+}
+void PopUpManager::CloseLevelList() { CloseCard(levelList); }
 
 }  // namespace tw

@@ -6,10 +6,10 @@
 #include "platform/scheduler.h"
 #include "platform/tween.h"
 #include "player/collect_anima.h"
-#include "progression/result_ads.h"
 #include "progression/result_screen_util.h"
 #include "progression/treasure.h"
 #include "services/event_manager.h"
+#include "services/max_ad_manager.h"
 
 namespace tw {
 
@@ -66,23 +66,29 @@ void LevelReward::PressCollect() {
 
 void LevelReward::PressAd() {
   if (showing) return;
-  showing = true;
-  auto rewarded = std::make_shared<bool>(false);
-  NodeRef self = nodeRef();
-  bool started = ResultAds::ShowRewardedAd(
-      "LevelReward",
-      [this, self, rewarded] {
-        if (!self) return;
-        *rewarded = true;
-        if (treasure) treasure->GetRewardAd();
-        CollectAndGoOn();
-      },
-      // The video may end without a reward; the screen must then still lead on.
-      [this, self, rewarded] {
-        if (self && !*rewarded) showing = false;
-      });
+  MaxRewardedAd& video = MaxRewardedAd::instance();
+  // Asked before the screen marks itself busy: without a video it only says "Loading ads".
+  if (video.IsReady()) {
+    showing = true;
+    auto rewarded = std::make_shared<bool>(false);
+    video.ShowAd(
+        [this, rewarded] {
+          *rewarded = true;
+          if (treasure) treasure->GetRewardAd();
+          CollectAndGoOn();
+        },
+        RewardedAdReward::LevelReward, node(),
+        // The video may end without a reward; the screen must then still lead on.
+        [this, rewarded] {
+          if (!*rewarded) showing = false;
+        });
+  } else {
+    video.ShowAd(nullptr, RewardedAdReward::LevelReward);
+  }
   EventManager::Track("chest_click_ad");
-  if (!started) showing = false;
 }
+
+void PopUpManager::ShowLevelReward() { ShowFade(levelReward); }
+void PopUpManager::CloseLevelReward() { CloseFade(levelReward); }
 
 }  // namespace tw

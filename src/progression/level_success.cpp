@@ -8,16 +8,16 @@
 #include "core/score_progress.h"
 #include "platform/localization.h"
 #include "platform/scheduler.h"
-#include "platform/sound.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
 #include "player/player_hooks.h"
 #include "player/qorv_coins_manager.h"
 #include "progression/map_manager.h"
-#include "progression/result_ads.h"
 #include "progression/result_screen_util.h"
 #include "services/event_manager.h"
 #include "services/global_config.h"
+#include "services/max_ad_manager.h"
+#include "shell/audio_manager.h"
 
 namespace tw {
 
@@ -134,7 +134,7 @@ void LevelSuccess::ShowStarAnima(int32_t s) {
       n->SetActive(true);
       n->scale = {3.f, 3.f};
       Tweens::Scale(n, 1.f, kStarGrow);
-      Sound::PlayClip("star");
+      if (AudioManager::HasInstance()) AudioManager::instance().PlaySound("star");
     });
   }
   if (GlobalConfig::GetGameConfig().level_success_type == 1) {
@@ -212,41 +212,51 @@ void LevelSuccess::ShowReward() {
 }
 
 void LevelSuccess::ShowMrecAd() {
-  if (GlobalConfig::GetGameConfig().level_success_type == 1) ResultAds::ShowMrecAd();
+  if (GlobalConfig::GetGameConfig().level_success_type == 1 && MaxAdManager::ShouldShowMrecAd())
+    MaxMrecAd::instance().ShowAd();
 }
 
 void LevelSuccess::PressAd() {
   NodeRef ad = adBtn;
-  ResultAds::ShowRewardedAd("LevelSuccess", [ad] {
-    QORVCoinsManager::instance().AddCoins(kAdCoins);
-    if (Node* n = ad.get()) n->SetActive(false);
-  });
+  MaxRewardedAd::instance().ShowAd(
+      [ad] {
+        QORVCoinsManager::instance().AddCoins(kAdCoins);
+        if (Node* n = ad.get()) n->SetActive(false);
+      },
+      RewardedAdReward::LevelSuccess, node());
 }
 
 void LevelSuccess::PressNext() {
-  if (leaving_) return;
-  leaving_ = true;
-  GameManager* gm = Game();
-  if (gm) {
-    gm->CheckShowInterstitialAd();
-    gm->ResetGame();
-  }
-  if (PopUpManager* pm = PopUps()) pm->CloseLevelSuccess();
-  EventManager::Track("level_completed_continue",
-                      std::map<std::string, std::string>{{"level", std::to_string(wonLevel_)}});
+  if (LeaveOnce(leaving_, LeaveTo::Restart, &PopUpManager::CloseLevelSuccess))
+    EventManager::Track("level_completed_continue",
+                        std::map<std::string, std::string>{{"level", std::to_string(wonLevel_)}});
 }
 
 void LevelSuccess::PressHome() {
-  if (leaving_) return;
-  leaving_ = true;
-  GameManager* gm = Game();
-  if (gm) {
-    gm->CheckShowInterstitialAd();
-    gm->PauseBackHome();
+  if (LeaveOnce(leaving_, LeaveTo::Home, &PopUpManager::CloseLevelSuccess))
+    EventManager::Track("level_completed_home",
+                        std::map<std::string, std::string>{{"level", std::to_string(wonLevel_)}});
+}
+
+void PopUpManager::ShowLevelSuccess() {
+  // Read at every call; the chosen variant replaces the field so that the close finds what was shown.
+  switch (GlobalConfig::GetGameConfig().level_success_type) {
+    case 1:
+      levelSuccess = levelSuccess2;
+      break;
+    case 2:
+      levelSuccess = levelSuccess3;
+      break;
+    default:
+      break;
   }
-  if (PopUpManager* pm = PopUps()) pm->CloseLevelSuccess();
-  EventManager::Track("level_completed_home",
-                      std::map<std::string, std::string>{{"level", std::to_string(wonLevel_)}});
+  ShowCard(levelSuccess);
+}
+
+void PopUpManager::CloseLevelSuccess() {
+  if (GlobalConfig::GetGameConfig().level_success_type == 1 && MaxMrecAd::HasInstance())
+    MaxMrecAd::instance().HiddenAd();
+  CloseCard(levelSuccess);
 }
 
 }  // namespace tw

@@ -8,12 +8,53 @@
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
+#include "services/game_config_key.h"
 
 namespace tw {
 
 void MapManager::Init() {
   InitLevelDifficultyData();
   ReadFromLocal();
+}
+
+std::optional<std::vector<GameLevelDifficultyData>> ReadLevelTable(std::string_view text,
+                                                                   std::vector<std::string>& errors) {
+  strict::Reader r("level table Level");
+  auto j = ParseJson(text);
+  if (!j || !j->is_array()) {
+    r.Fail("", "not a JSON array of rows");
+    errors = r.errors();
+    return std::nullopt;
+  }
+  if (j->empty()) r.Fail("", "no rows");
+  std::vector<GameLevelDifficultyData> rows(j->size());
+  for (size_t i = 0; i < j->size(); ++i) {
+    const std::string at = "row " + std::to_string(i + 1);
+    size_t before = r.errors().size();
+    ReadStrict((*j)[i], rows[i], r, at);
+    if (r.errors().size() != before) continue;
+    const GameLevelDifficultyData& d = rows[i];
+    auto check = [&](bool ok, const char* field, const std::string& what) {
+      if (!ok) r.Fail(at + "." + field, what);
+    };
+    check(d.ID == static_cast<int32_t>(i) + 1, "ID",
+          std::to_string(d.ID) + ", must be its position " + std::to_string(i + 1));
+    check(d.MapID >= 1 && d.MapID <= GameConfigKey::mapCount, "MapID",
+          std::to_string(d.MapID) + " is not a map (1 to " + std::to_string(GameConfigKey::mapCount) + ")");
+    check(d.LevelID >= 1, "LevelID", std::to_string(d.LevelID) + " is below 1");
+    check(d.Map >= 1, "Map", std::to_string(d.Map) + " names no layout (from 1)");
+    check(d.Difficulty >= 1, "Difficulty", std::to_string(d.Difficulty) + " is below 1");
+    for (auto [field, v] : {std::pair{"BaseGold", d.BaseGold},
+                            {"StarGold1", d.StarGold1},
+                            {"StarGold2", d.StarGold2},
+                            {"StarGold3", d.StarGold3}})
+      check(v >= 0, field, std::to_string(v) + " is negative");
+  }
+  if (!r.ok()) {
+    errors = r.errors();
+    return std::nullopt;
+  }
+  return rows;
 }
 
 bool MapManager::InitLevelDifficultyData() {
@@ -24,18 +65,20 @@ bool MapManager::InitLevelDifficultyData() {
     Log::Error("level table \"Level\" is missing");
     return false;
   }
-  auto j = ParseJson(*text);
-  if (!j || !j->is_array()) {
-    Log::Error("level table \"Level\" is not a JSON array");
+  std::vector<std::string> errors;
+  auto rows = ReadLevelTable(*text, errors);
+  if (!rows) {
+    // A table with a fault is not played from at all: a half-read table would send levels to the
+    // wrong layouts and maps.
+    constexpr size_t kShown = 20;
+    for (size_t i = 0; i < errors.size() && i < kShown; ++i) Log::Error(errors[i]);
+    if (errors.size() > kShown)
+      Log::Error("level table Level: " + std::to_string(errors.size() - kShown) + " more faults");
     return false;
   }
-  for (auto& row : *j) {
-    GameLevelDifficultyData d;
-    from_json(row, d);
-    levelData.push_back(d);
-    levelsData[d.MapID].push_back(d);
-  }
-  return !levelData.empty();
+  levelData = std::move(*rows);
+  for (const auto& d : levelData) levelsData[d.MapID].push_back(d);
+  return true;
 }
 
 std::string MapManager::FilePath() { return Resources::PersistentDataPath() + localPath; }
@@ -43,7 +86,10 @@ std::string MapManager::FilePath() { return Resources::PersistentDataPath() + lo
 void MapManager::ReadFromLocal() {
   data = {};
   // A damaged file was moved aside by the loader; both cases start from zero stars.
+  // (An unreadable one stays as it is: the loader refuses to save over it in this run.)
   if (RecordFile::Load(FilePath(), data) != LoadResult::Loaded) data = {};
+  // Stars outside 0..3 were never given by this game; taken as they stand they overflow the sums.
+  for (MapData& d : data.levelDatas) d.star = std::clamp(d.star, 0, 3);
   FitRecordToTable();
 }
 

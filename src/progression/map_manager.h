@@ -2,12 +2,14 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/singleton.h"
 #include "platform/json.h"
 #include "platform/record_file.h"
+#include "platform/singleton.h"
 
 namespace tw {
 
@@ -24,22 +26,35 @@ struct GameLevelDifficultyData {
   int32_t StarGold3 = 0;
 };
 TW_JSON_RECORD(GameLevelDifficultyData, ID, MapID, LevelID, Map, Difficulty, BaseGold, StarGold1, StarGold2, StarGold3)
+TW_JSON_STRICT_RECORD(GameLevelDifficultyData, ID, MapID, LevelID, Map, Difficulty, BaseGold, StarGold1,
+                      StarGold2, StarGold3)
+
+// Reads the level table strictly: every row holds every field as a 32-bit integer, ID is the row's
+// position + 1, MapID a map of the game (1 to the map count), LevelID, Map and Difficulty from 1 and
+// the coins not negative. nullopt with one line per fault ("level table Level: row 3.MapID: ...").
+std::optional<std::vector<GameLevelDifficultyData>> ReadLevelTable(std::string_view text,
+                                                                   std::vector<std::string>& errors);
 
 // Best stars of one level, 0..3 (0 also for a level not won yet).
 struct MapData {
   int32_t star = 0;
+  RecordExtras otherMembers{};  // members of later builds, written back as read
 };
 // The progress record of "/MapCache.dat": one entry per level, in level order.
 struct AllMapsData {
   std::vector<MapData> levelDatas;
+  RecordExtras otherMembers{};
 };
 
 inline const RecordDesc& RecordDescOf(RecordTag<MapData>) {
-  static const RecordDesc d = RecordLayout<MapData>("MapData").Field("star", &MapData::star);
+  static const RecordDesc d =
+      RecordLayout<MapData>("MapData").Field("star", &MapData::star).OtherMembers(&MapData::otherMembers);
   return d;
 }
 inline const RecordDesc& RecordDescOf(RecordTag<AllMapsData>) {
-  static const RecordDesc d = RecordLayout<AllMapsData>("AllMapsData").Field("levelDatas", &AllMapsData::levelDatas);
+  static const RecordDesc d = RecordLayout<AllMapsData>("AllMapsData")
+                                  .Field("levelDatas", &AllMapsData::levelDatas)
+                                  .OtherMembers(&AllMapsData::otherMembers);
   return d;
 }
 
@@ -58,7 +73,8 @@ class MapManager : public Singleton<MapManager> {
 
   // The table, then the stored progress.
   void Init();
-  // Reads the table; false (and an error line) when it is missing or not an array of rows.
+  // Reads the table (ReadLevelTable); false, an empty table and the error lines when it is missing or
+  // has any fault.
   bool InitLevelDifficultyData();
   // The stored record, or a fresh one of zero stars (not saved until the first win). A record shorter
   // than the table (the game gained levels) is extended with zero-star entries.

@@ -6,6 +6,7 @@
 
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/screen_helpers.h"
 #include "platform/scroll_rect.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
@@ -52,15 +53,8 @@ constexpr float kEntryHeight = 220.f;
 constexpr float kEntryGap = 26.f;
 constexpr float kListPad = 24.f;
 
-void SetText(const NodeRef& ref, const std::string& value) {
-  if (Node* n = ref.get())
-    if (n->text) n->text->value = value;
-}
-
-void OnClick(const NodeRef& ref, std::function<void()> fn) {
-  if (Node* n = ref.get())
-    if (n->button) n->button->AddListener(std::move(fn));
-}
+using ui::OnClick;
+using ui::SetText;
 
 PopUpManager* Pop() { return PopUpManager::instance(); }
 
@@ -258,9 +252,9 @@ void RegisterMapControllers() {
   Templates::RegisterController<EachMapUI>("EachMapUI");
   Templates::RegisterController<LevelList>("LevelList");
   Templates::RegisterController<LevelBtn>("LevelBtn");
-  PopUpHooks::LevelListSetupWithMapID = [](Node* view, int32_t mapID) {
-    if (auto* list = view ? view->GetBehaviour<LevelList>() : nullptr) list->SetupWithMapID(mapID);
-  };
 }
+
+void PopUpManager::ShowMap() { ShowFade(map); }
+void PopUpManager::CloseMap() { CloseFade(map); }
 
 }  // namespace tw

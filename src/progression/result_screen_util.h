@@ -5,29 +5,30 @@
 
 #include "core/game_manager.h"
 #include "platform/scene.h"
+#include "platform/screen_helpers.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw::result_ui {
 
-inline void OnClick(const NodeRef& ref, std::function<void()> fn) {
-  if (Node* n = ref.get())
-    if (n->button) n->button->AddListener(std::move(fn));
-}
-
-inline void SetText(const NodeRef& ref, const std::string& value) {
-  if (Node* n = ref.get())
-    if (n->text) n->text->value = value;
-}
-
-inline void SetActive(const NodeRef& ref, bool active) {
-  if (Node* n = ref.get()) n->SetActive(active);
-}
+using ui::OnClick;
+using ui::SetActive;
+using ui::SetText;
 
 inline GameManager* Game() { return GameManager::HasInstance() ? GameManager::instance() : nullptr; }
 
 inline PopUpManager* PopUps() {
   GameManager* gm = Game();
   return gm ? gm->popUpManager() : PopUpManager::instance();
+}
+
+// A result or pause screen's leave, once: the game leaves the level, then the screen's pop-up closes.
+// False when it had left already (the caller then sends no event).
+inline bool LeaveOnce(bool& leaving, LeaveTo to, void (PopUpManager::*close)()) {
+  if (leaving) return false;
+  leaving = true;
+  if (GameManager* gm = Game()) gm->LeaveLevel(to);
+  if (PopUpManager* pm = PopUps()) (pm->*close)();
+  return true;
 }
 
 // A result variant with a medium rectangle under it is drawn smaller so that both fit.

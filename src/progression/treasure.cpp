@@ -4,12 +4,12 @@
 #include "platform/random.h"
 #include "platform/scheduler.h"
 #include "platform/settings_store.h"
-#include "platform/sound.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
 #include "player/qorv_coins_manager.h"
 #include "progression/result_screen_util.h"
 #include "services/game_config_key.h"
+#include "shell/audio_manager.h"
 #include "shell/ui_util.h"
 
 namespace tw {
@@ -118,7 +118,7 @@ void Treasure::Anima2() {
     SetActive(*e.obj, e.amount != 0);
     SetText(*e.text, UIUtil::CountStr(e.amount));
   }
-  Sound::PlayClip("chest");
+  if (AudioManager::HasInstance()) AudioManager::instance().PlaySound(AudioManager::instance().openChest);
   Node* closed = boxImg.get();
   if (Node* open = box2.get()) {
     if (closed) {

@@ -1,12 +1,13 @@
 // Analytics events.
 #include "services/event_manager.h"
 
+#include "platform/attribution.h"
 #include "platform/log.h"
 
 namespace tw {
 namespace {
 struct State {
-  std::vector<TrackedEvent> sent;
+  std::deque<TrackedEvent> sent;
   std::vector<std::pair<int, EventManager::Sink>> sinks;
   int nextId = 1;
   std::function<int()> levelSource;
@@ -15,6 +16,15 @@ State& S() {
   static State s;
   return s;
 }
+// The attribution SDK takes text values; the social SDK the parameters as they are.
+void SendToSdks(const TrackedEvent& e) {
+  std::map<std::string, std::string> text;
+  for (auto it = e.params.begin(); it != e.params.end(); ++it)
+    if (!it.value().is_null()) text[it.key()] = it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
+  Attribution::Sdk().SendEvent(e.name, text);
+  AppEventsSdk& social = AppEvents::Sdk();
+  if (social.IsInitialized()) social.LogAppEvent(e.name, e.params);
+}
 }  // namespace
 
 void EventManager::Track(const std::string& eventName) { Track(eventName, Json::object()); }
@@ -22,7 +32,10 @@ void EventManager::Track(const std::string& eventName) { Track(eventName, Json::
 void EventManager::Track(const std::string& eventName, const Json& eventParams) {
   TrackedEvent e{eventName, eventParams.is_object() ? eventParams : Json::object()};
   Log::Info("Track event: " + e.name + " " + e.params.dump());
-  S().sent.push_back(e);
+  auto& sent = S().sent;
+  if (sent.size() >= kSentKept) sent.pop_front();
+  sent.push_back(e);
+  SendToSdks(e);
   auto sinks = S().sinks;
   for (auto& [id, sink] : sinks) sink(e);
 }
@@ -61,7 +74,7 @@ void EventManager::RemoveSink(int id) {
     }
 }
 
-const std::vector<TrackedEvent>& EventManager::Sent() { return S().sent; }
+const std::deque<TrackedEvent>& EventManager::Sent() { return S().sent; }
 void EventManager::ClearSent() { S().sent.clear(); }
 
 }  // namespace tw

@@ -1,6 +1,7 @@
 // The remote configuration's records: the reply, the stored configuration and the game settings in it.
 #pragma once
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -77,95 +78,124 @@ struct GlobalConfigModel {
   bool operator==(const GlobalConfigModel&) const = default;
 };
 
-// ---- Reading replies: a member of the wrong type keeps its default, never fails the reply ----------
+// ---- Reading replies: a member of the wrong type refuses the whole reply -------------------------
+// Each Read answers false when the member is there with a value its field cannot hold; an absent
+// member keeps the field's default. A whole number written as 2.0 is still a number; null stands for
+// "none" where the field can be none (a text, a list, the VIP product), elsewhere it is a wrong type.
 
 namespace config_json {
 
-inline void Read(const Json& j, const char* key, int32_t& field) {
+inline bool Read(const Json& j, const char* key, int32_t& field) {
   auto it = j.find(key);
-  if (it == j.end()) return;
+  if (it == j.end()) return true;
   if (it->is_number_unsigned()) {
     auto v = it->get<uint64_t>();
-    if (v <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) field = static_cast<int32_t>(v);
-  } else if (it->is_number_integer()) {
-    auto v = it->get<int64_t>();
-    if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
-      field = static_cast<int32_t>(v);
-  } else if (it->is_number_float()) {
-    // 2.0 is a whole number written by a generous serializer; 2.5 is not one.
-    double v = it->get<double>();
-    if (std::isfinite(v) && v == std::trunc(v) && v >= std::numeric_limits<int32_t>::min() &&
-        v <= std::numeric_limits<int32_t>::max())
-      field = static_cast<int32_t>(v);
+    if (v > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
+    field = static_cast<int32_t>(v);
+    return true;
   }
+  if (it->is_number_integer()) {
+    auto v = it->get<int64_t>();
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+    field = static_cast<int32_t>(v);
+    return true;
+  }
+  if (it->is_number_float()) {
+    double v = it->get<double>();
+    if (!std::isfinite(v) || v != std::trunc(v) || v < std::numeric_limits<int32_t>::min() ||
+        v > std::numeric_limits<int32_t>::max())
+      return false;
+    field = static_cast<int32_t>(v);
+    return true;
+  }
+  return false;
 }
 
-inline void Read(const Json& j, const char* key, bool& field) {
+inline bool Read(const Json& j, const char* key, bool& field) {
   auto it = j.find(key);
-  if (it != j.end() && it->is_boolean()) field = it->get<bool>();
+  if (it == j.end()) return true;
+  if (!it->is_boolean()) return false;
+  field = it->get<bool>();
+  return true;
 }
 
-inline void Read(const Json& j, const char* key, float& field) {
+inline bool Read(const Json& j, const char* key, float& field) {
   auto it = j.find(key);
-  if (it == j.end() || !it->is_number()) return;
+  if (it == j.end()) return true;
+  if (!it->is_number()) return false;
   double v = it->get<double>();
-  if (std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max()) field = static_cast<float>(v);
+  if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) return false;
+  field = static_cast<float>(v);
+  return true;
 }
 
-inline void Read(const Json& j, const char* key, std::string& field) {
+inline bool Read(const Json& j, const char* key, std::string& field) {
   auto it = j.find(key);
-  if (it != j.end() && it->is_string()) field = it->get<std::string>();
+  if (it == j.end() || it->is_null()) return true;
+  if (!it->is_string()) return false;
+  field = it->get<std::string>();
+  return true;
 }
 
-inline void Read(const Json& j, const char* key, ProductType& field) {
+inline bool Read(const Json& j, const char* key, ProductType& field) {
+  auto it = j.find(key);
+  if (it == j.end()) return true;
   int32_t v = -1;
-  Read(j, key, v);
-  if (v >= 0 && v <= 2) field = static_cast<ProductType>(v);
+  if (!Read(j, key, v) || v < 0 || v > 2) return false;
+  field = static_cast<ProductType>(v);
+  return true;
 }
 
 template <typename T>
-void Read(const Json& j, const char* key, T& field) requires requires(const Json& x, T& r) {
-  from_json(x, r);
+bool Read(const Json& j, const char* key, T& field) requires requires(const Json& x, T& r) {
+  { ReadConfig(x, r) } -> std::same_as<bool>;
 }
 {
   auto it = j.find(key);
-  if (it != j.end() && it->is_object()) from_json(*it, field);
+  if (it == j.end()) return true;
+  return ReadConfig(*it, field);
 }
 
 template <typename T>
-void Read(const Json& j, const char* key, std::optional<T>& field) {
+bool Read(const Json& j, const char* key, std::optional<T>& field) {
   auto it = j.find(key);
-  if (it == j.end()) return;
+  if (it == j.end()) return true;
   if (it->is_null()) {
     field.reset();
-  } else if (it->is_object()) {
-    T value{};
-    from_json(*it, value);
-    field = std::move(value);
+    return true;
   }
+  T value{};
+  if (!ReadConfig(*it, value)) return false;
+  field = std::move(value);
+  return true;
 }
 
 template <typename T>
-void Read(const Json& j, const char* key, std::vector<T>& field) {
+bool Read(const Json& j, const char* key, std::vector<T>& field) {
   auto it = j.find(key);
-  if (it == j.end() || !it->is_array()) return;
+  if (it == j.end() || it->is_null()) return true;
+  if (!it->is_array()) return false;
   std::vector<T> items;
   for (const auto& e : *it) {
-    if (!e.is_object()) continue;  // a stray number in a list of products is not a product
     T value{};
-    from_json(e, value);
+    if (!ReadConfig(e, value)) return false;
     items.push_back(std::move(value));
   }
   field = std::move(items);
+  return true;
 }
 
 }  // namespace config_json
 
-#define TW_CONFIG_READ_ONE(field) ::tw::config_json::Read(j, #field, r.field);
+// ReadConfig(json, record): true when json is an object whose members all fit the record; the record
+// then holds them, with defaults for the absent ones. Members the record does not know are ignored.
+#define TW_CONFIG_READ_ONE(field) ok = ok && ::tw::config_json::Read(j, #field, r.field);
 #define TW_CONFIG_JSON(Type, ...)                                              \
-  inline void from_json(const ::tw::Json& j, Type& r) {                        \
-    if (!j.is_object()) return;                                                \
+  inline bool ReadConfig(const ::tw::Json& j, Type& r) {                       \
+    if (!j.is_object()) return false;                                          \
+    bool ok = true;                                                            \
     NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TW_CONFIG_READ_ONE, __VA_ARGS__)) \
+    return ok;                                                                 \
   }
 
 TW_CONFIG_JSON(GameConfigModel, interstitial_ad_interval, interstitial_ad_show_level, banner_ad_show_level,

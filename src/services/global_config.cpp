@@ -1,4 +1,4 @@
-// GlobalConfig: load, fetch, store. Only a 2xx JSON reply with a "data" object replaces anything.
+// GlobalConfig: load, fetch, store. Only a 2xx JSON reply of the reply's shape replaces anything.
 #include "services/global_config.h"
 
 #include "platform/http.h"
@@ -15,14 +15,16 @@ namespace {
 constexpr size_t kMaxReplyBytes = 1024 * 1024;
 constexpr size_t kMaxLoggedBody = 4096;
 
-// The reply, when it has the shape that counts; a page of some proxy or an error reply does not.
+// The reply, when it has the shape that counts; a page of some proxy, an error reply, or a reply with
+// a member of the wrong type does not, and counts as no reply: taking it member by member would put
+// defaults in place of the values the player's configuration holds.
 std::optional<ResponseModel> ParseReply(const std::string& body) {
   auto json = ParseJson(body);
   if (!json || !json->is_object()) return std::nullopt;
   auto data = json->find("data");
   if (data == json->end() || !data->is_object()) return std::nullopt;
   ResponseModel model;
-  from_json(*json, model);
+  if (!ReadConfig(*json, model)) return std::nullopt;
   return model;
 }
 

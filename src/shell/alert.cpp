@@ -1,17 +1,11 @@
 // Alert cards.
 #include "shell/alert.h"
 
+#include "platform/screen_helpers.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw {
-namespace {
-
-void OnClick(const NodeRef& ref, std::function<void()> fn) {
-  if (Node* n = ref.get())
-    if (n->button) n->button->AddListener(std::move(fn));
-}
-
-}  // namespace
+using ui::OnClick;
 
 void Alert::Bind(Binder& b) {
   b("alertText", alertText);
@@ -54,5 +48,32 @@ void Alert3::Awake() {
 void Alert3::PressClose() {
   if (PopUpManager* pm = PopUpManager::instance()) pm->CloseAlert3();
 }
+
+Alert* PopUpManager::ShowAlert(const std::string& text) {
+  Alert* a = ShowCardOf<Alert>(alert);
+  if (a) ui::SetText(a->alertText, text);
+  return a;
+}
+void PopUpManager::CloseAlert() { CloseCard(alert); }
+
+Alert2* PopUpManager::ShowAlert2(const std::string& desc, const std::string& title) {
+  Alert2* a = ShowCardOf<Alert2>(alert2);
+  if (a) {
+    ui::SetText(a->desc, desc);
+    ui::SetText(a->title, title);
+  }
+  return a;
+}
+void PopUpManager::CloseAlert2() { CloseCard(alert2); }
+
+Alert3* PopUpManager::ShowAlert3(const std::string& desc, const std::string& title) {
+  Alert3* a = ShowCardOf<Alert3>(alert3);
+  if (a) {
+    ui::SetText(a->desc, desc);
+    ui::SetText(a->title, title);
+  }
+  return a;
+}
+void PopUpManager::CloseAlert3() { CloseCard(alert3); }
 
 }  // namespace tw

@@ -19,7 +19,7 @@ void BackgroundMusic::Start() {
     if (on && !playing_) Play();
     if (!on && playing_) Pause();
   });
-  startTimer_ = Scheduler::Delay(nullptr, 1.f, [this] {
+  startTimer_ = Scheduler::Delay(lifetime_, 1.f, [this] {
     if (AudioManager::HasInstance() && AudioManager::instance().isMusicEnabled) Play();
   });
 }
@@ -87,7 +87,7 @@ void AudioManager::PlayButtonClickSound() {
 void AudioManager::PlaySound(const std::string& clip, float volumeScale) {
   if (!isSoundEnabled || clip.empty()) return;
   float v = volumeScale * effectVolume();
-  if (playedForTests) playedForTests(clip, v);
+  OnPlay.Raise(clip, v);
   if (v > 0) Sound::PlayClip(clip, v);
 }
 
@@ -115,7 +115,7 @@ void AudioManager::ResumeAllSound() {
   effectMuted_ = false;
   if (auto t = volumeTween_.lock()) t->Kill();
   effectVolume_ = 0.f;
-  volumeTween_ = Tweens::Value(nullptr, 0.f, 1.f, 0.5f, [this](float v) { effectVolume_ = v; })
+  volumeTween_ = Tweens::Value(lifetime_, 0.f, 1.f, 0.5f, [this](float v) { effectVolume_ = v; })
                      .SetEase(Ease::Linear)
                      .shared_from_this();
   music_.ResumeMusic();

@@ -32,6 +32,7 @@ class BackgroundMusic {
   Subscription statusSub_;
   bool playing_ = false;
   bool muted_ = false;
+  Lifetime lifetime_;  // the start timer calls into this object
 };
 
 class AudioManager : public Singleton<AudioManager> {
@@ -70,8 +71,8 @@ class AudioManager : public Singleton<AudioManager> {
   float effectVolume() const { return effectMuted_ ? 0.f : effectVolume_; }
   BackgroundMusic& music() { return music_; }
 
-  // Tests: every clip asked for, in order, after the switches and the mute were applied.
-  static inline std::function<void(const std::string& clip, float volume)> playedForTests;
+  // Every clip asked for, in order, after the switches and the mute were applied (tests listen).
+  static inline Event<const std::string&, float> OnPlay;
 
  private:
   BackgroundMusic music_;
@@ -80,6 +81,7 @@ class AudioManager : public Singleton<AudioManager> {
   bool effectMuted_ = false;
   bool enabled_ = false;
   std::weak_ptr<Tween> volumeTween_;
+  Lifetime lifetime_;  // the volume tween writes into this object
 };
 
 // On a button: whether its click plays the click sound (read when the press begins).

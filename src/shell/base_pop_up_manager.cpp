@@ -23,25 +23,6 @@ bool IsHeldBack(const std::string& name) {
   return std::find(kHeldBack.begin(), kHeldBack.end(), name) != kHeldBack.end();
 }
 
-void EraseRef(std::vector<NodeRef>& list, Node* n) {
-  list.erase(std::remove_if(list.begin(), list.end(), [n](const NodeRef& r) { return r.get() == n; }),
-             list.end());
-}
-
-void EraseDead(std::vector<NodeRef>& list) {
-  list.erase(std::remove_if(list.begin(), list.end(), [](const NodeRef& r) { return !r; }), list.end());
-}
-
-bool Contains(const std::vector<NodeRef>& list, const Node* n) {
-  return std::any_of(list.begin(), list.end(), [n](const NodeRef& r) { return r.get() == n; });
-}
-
-Node* FirstNamed(const std::vector<NodeRef>& list, const std::string& name) {
-  for (auto& r : list)
-    if (Node* n = r.get(); n && n->name == name) return n;
-  return nullptr;
-}
-
 }  // namespace
 
 void BasePopUpManager::Awake() {
@@ -82,7 +63,41 @@ ToastManager* BasePopUpManager::toastManager() const {
   return n ? n->GetBehaviour<ToastManager>() : nullptr;
 }
 
-Node* BasePopUpManager::FindOpen(const std::string& view) const { return FirstNamed(currentPopList, view); }
+Node* BasePopUpManager::FindOpen(const std::string& view) const {
+  for (auto& r : pops_)
+    if (Node* n = r.view.get(); n && r.listed && r.name == view) return n;
+  return nullptr;
+}
+
+bool BasePopUpManager::IsOpen(const Node* view) const {
+  const PopRecord* r = RecordOf(view);
+  return r && r->listed;
+}
+
+std::vector<NodeRef> BasePopUpManager::currentPopList() const {
+  std::vector<NodeRef> out;
+  for (auto& r : pops_)
+    if (r.listed && r.view) out.push_back(r.view);
+  return out;
+}
+
+std::vector<NodeRef> BasePopUpManager::currentCardPopList() const {
+  std::vector<NodeRef> out;
+  for (auto& r : pops_)
+    if (r.listed && r.kind == PopShowType::Card && r.view) out.push_back(r.view);
+  return out;
+}
+
+std::vector<PopListStruct> BasePopUpManager::structs() const {
+  std::vector<PopListStruct> out;
+  for (auto& r : pops_)
+    if (r.heldBack && r.view) out.push_back({r.view, r.kind});
+  return out;
+}
+
+void BasePopUpManager::NotAvailable(const std::string& view) const {
+  Log::Info("pop-up " + view + " is not in this build yet");
+}
 
 Node* BasePopUpManager::Create(const std::string& view) {
   Node* layer = popCanvas ? popCanvas.get() : node();
@@ -95,53 +110,49 @@ Node* BasePopUpManager::Create(const std::string& view) {
   return inst;
 }
 
-Node* BasePopUpManager::ShowCard(const std::string& view) {
+Node* BasePopUpManager::ShowCard(const std::string& view) { return Show(view, PopShowType::Card); }
+Node* BasePopUpManager::ShowFade(const std::string& view) { return Show(view, PopShowType::Fade); }
+
+Node* BasePopUpManager::Show(const std::string& view, PopShowType kind) {
   Node* inst = Create(view);
   if (!inst) return nullptr;
   NodeRef ref(inst);
-  currentPopList.push_back(ref);
-  currentCardPopList.push_back(ref);
-  AddPopToList({ref, PopShowType::Card});
-  return ref.get();
-}
-
-Node* BasePopUpManager::ShowFade(const std::string& view) {
-  Node* inst = Create(view);
-  if (!inst) return nullptr;
-  NodeRef ref(inst);
-  currentPopList.push_back(ref);
-  AddPopToList({ref, PopShowType::Fade});
-  return ref.get();
-}
-
-void BasePopUpManager::AddPopToList(const PopListStruct& showStruct) {
-  Node* n = showStruct.popView.get();
-  if (!n) return;
-  if (!IsHeldBack(n->name)) {
-    ShowStruct(showStruct);
-    return;
+  PopRecord rec;
+  rec.name = view;
+  rec.kind = kind;
+  rec.view = ref;
+  if (IsHeldBack(view)) {
+    // Held back: it comes on screen now only when nothing else waits.
+    bool first =
+        std::none_of(pops_.begin(), pops_.end(), [](const PopRecord& r) { return r.heldBack && r.view; });
+    rec.heldBack = true;
+    pops_.push_back(std::move(rec));
+    if (first) ShowRecord(pops_.back());
+  } else {
+    pops_.push_back(std::move(rec));
+    ShowRecord(pops_.back());
   }
-  if (structs.empty()) ShowStruct(showStruct);
-  structs.push_back(showStruct);
+  return ref.get();
 }
 
-void BasePopUpManager::ShowStruct(const PopListStruct& showStruct) {
-  Node* n = showStruct.popView.get();
-  if (!n || StateOf(n).closing) return;
+void BasePopUpManager::ShowRecord(PopRecord& r) {
+  Node* n = r.view.get();
+  if (!n || r.closing) return;
   n->SetActive(true);
-  if (showStruct.showType == PopShowType::Fade)
-    ShowFadeAnim(n);
+  if (r.kind == PopShowType::Fade)
+    ShowFadeAnim(r);
   else
-    ShowCardAnim(n);
+    ShowCardAnim(r);
 }
 
-void BasePopUpManager::ShowFadeAnim(Node* view) {
-  PopState& s = StateOf(view);
+void BasePopUpManager::ShowFadeAnim(PopRecord& r) {
+  Node* view = r.view.get();
   view->opacity = 0.f;
-  StartAnim(s, Tweens::FadeGroup(view, 1.f, 0.2f));
+  StartAnim(r, Tweens::FadeGroup(view, 1.f, 0.2f));
 }
 
-void BasePopUpManager::ShowCardAnim(Node* view) {
+void BasePopUpManager::ShowCardAnim(PopRecord& r) {
+  Node* view = r.view.get();
   if (Node* c = cover.get()) {
     c->SetActive(true);
     KillCoverTween();
@@ -149,91 +160,85 @@ void BasePopUpManager::ShowCardAnim(Node* view) {
     PlaceCoverBelow(view);
   }
   UpdateHalfScreenH();  // the window may have changed size since
-  PopState& s = StateOf(view);
   // A replayed show keeps the place noted the first time, even when it interrupts a slide.
-  if (!s.restKnown) {
-    s.rest = view->position;
-    s.restKnown = true;
+  if (!r.restKnown) {
+    r.rest = view->position;
+    r.restKnown = true;
   }
   view->position = {0.f, halfScreenH + view->RectSize().y * 0.5f};
-  StartAnim(s, Tweens::LocalMove(view, s.rest, 0.35f).SetEase(Ease::OutCubic));
+  StartAnim(r, Tweens::LocalMove(view, r.rest, 0.35f).SetEase(Ease::OutCubic));
 }
 
 void BasePopUpManager::CloseCardNoCover(const std::string& view, bool noCover) {
-  Node* n = FirstNamed(currentPopList, view);
+  PopRecord* r = FirstOpenNamed(view);
+  Node* n = r ? r->view.get() : nullptr;
   Log::Info("CloseCard " + (n ? n->name : std::string()));
   if (!n) return;
-  EraseRef(currentPopList, n);
-  EraseRef(currentCardPopList, n);
+  r->listed = false;
+  r->closing = true;
   if (!noCover) RefreshCover();
-  PopState& s = StateOf(n);
-  s.closing = true;
   n->inputEnabled = false;  // a second tap while it leaves must not repeat the screen's action
   NodeRef self = nodeRef(), ref(n);
-  StartAnim(s,
+  StartAnim(*r,
             Tweens::LocalMove(n, {0.f, halfScreenH + n->RectSize().y}, 0.15f).OnComplete([this, self, ref] {
               Node* v = ref.get();
               if (!v) return;
               v->SetActive(false);
-              if (self) {
-                ClosePopFormList({ref, PopShowType::Card});
-                ForgetState(v);
-              }
+              if (self) Closed(v);
               v->Destroy();
             }));
 }
 
 void BasePopUpManager::CloseFade(const std::string& view) {
-  Node* n = FirstNamed(currentPopList, view);
+  PopRecord* r = FirstOpenNamed(view);
+  Node* n = r ? r->view.get() : nullptr;
   if (!n) return;
-  PopState& s = StateOf(n);
   // It stays listed while it fades; a second request for it is the same request.
-  if (s.closing) return;
-  s.closing = true;
+  if (r->closing) return;
+  r->closing = true;
   n->inputEnabled = false;
   NodeRef self = nodeRef(), ref(n);
-  StartAnim(s, Tweens::FadeGroup(n, 0.f, 0.2f).OnComplete([this, self, ref] {
+  StartAnim(*r, Tweens::FadeGroup(n, 0.f, 0.2f).OnComplete([this, self, ref] {
     Node* v = ref.get();
     if (!v) return;
     v->SetActive(false);
     if (self) {
-      EraseRef(currentPopList, v);
-      bool wasCard = Contains(currentCardPopList, v);
-      EraseRef(currentCardPopList, v);
+      PopRecord* rec = RecordOf(v);
+      bool wasCard = rec && rec->listed && rec->kind == PopShowType::Card;
+      if (rec) rec->listed = false;
       if (wasCard) RefreshCover();
-      ClosePopFormList({ref, PopShowType::Fade});
-      ForgetState(v);
+      Closed(v);
     }
     v->Destroy();
   }));
 }
 
-void BasePopUpManager::ClosePopFormList(const PopListStruct& showStruct) {
-  structs.erase(std::remove(structs.begin(), structs.end(), showStruct), structs.end());
-  Node* closed = showStruct.popView.get();
-  if (closed) {
-    const std::string name = closed->name;
-    bool droppedCard = false;
-    for (auto it = structs.begin(); it != structs.end();) {
-      Node* v = it->popView.get();
-      if (v && v->name != name) {
-        ++it;
-        continue;
-      }
-      // A queued duplicate that never came on screen would otherwise stay hidden for good, and a hidden
-      // card would keep the cover up over a screen with nothing to close.
-      if (v && v != closed && !v->activeSelf()) {
-        droppedCard = droppedCard || Contains(currentCardPopList, v);
-        EraseRef(currentPopList, v);
-        EraseRef(currentCardPopList, v);
-        ForgetState(v);
-        v->Destroy();
-      }
-      it = structs.erase(it);
-    }
-    if (droppedCard) RefreshCover();
+void BasePopUpManager::Closed(Node* closed) {
+  const std::string name = closed->name;
+  bool droppedCard = false;
+  // A queued duplicate that never came on screen would otherwise stay hidden for good, and a hidden
+  // card would keep the cover up over a screen with nothing to close.
+  std::vector<NodeRef> dropped;
+  for (auto& r : pops_) {
+    Node* v = r.view.get();
+    if (!r.heldBack || !v || v == closed || v->name != name || v->activeSelf()) continue;
+    droppedCard = droppedCard || (r.listed && r.kind == PopShowType::Card);
+    dropped.push_back(r.view);
   }
-  if (!structs.empty()) ShowStruct(structs.front());
+  Forget(closed);
+  for (auto& d : dropped) {
+    Forget(d.get());
+    if (Node* v = d.get()) v->Destroy();
+  }
+  // Held-back entries of the same name that are still on screen leave the queue too.
+  for (auto& r : pops_)
+    if (r.heldBack && r.view && r.view->name == name) r.heldBack = false;
+  if (droppedCard) RefreshCover();
+  for (auto& r : pops_)
+    if (r.heldBack && r.view) {
+      ShowRecord(r);
+      break;
+    }
 }
 
 void BasePopUpManager::ShowToast(const std::string& toastStr) {
@@ -244,53 +249,62 @@ void BasePopUpManager::ShowToast(const std::string& toastStr) {
 }
 
 void BasePopUpManager::CollectCoins(Vec2 fromPos, Node* targetT, int32_t count, CollectAnimaType) {
+  // The coin batch has no screen in this build yet, so collectAnima is never made and nothing flies.
   Node* anima = collectAnima.get();
   if (!anima || !targetT) return;
   anima->SetWorldPosition(fromPos);
-  if (PopUpHooks::CollectCoinAnimaPlayBatch)
-    PopUpHooks::CollectCoinAnimaPlayBatch(anima, targetT, count, 0.6f, 0.6f);
+  Log::Info("coin batch of " + std::to_string(count) + " has no animation in this build yet");
 }
 
 void BasePopUpManager::Update(float) {
   Prune();
   // The cover may outlast its last card only within the frame that hands over to the next one.
   Node* c = cover.get();
-  if (c && c->activeSelf() && !coverFadingOut_ && currentCardPopList.empty()) FadeCoverOut();
+  if (c && c->activeSelf() && !coverFadingOut_ && !NewestOpenCard()) FadeCoverOut();
 }
 
 // ---- helpers -----------------------------------------------------------------------------------------
 
-BasePopUpManager::PopState& BasePopUpManager::StateOf(Node* view) {
-  for (auto& s : states_)
-    if (s.view.get() == view) return s;
-  PopState s;
-  s.view = NodeRef(view);
-  states_.push_back(s);
-  return states_.back();
+BasePopUpManager::PopRecord* BasePopUpManager::RecordOf(const Node* view) {
+  for (auto& r : pops_)
+    if (r.view.get() == view) return &r;
+  return nullptr;
 }
 
-void BasePopUpManager::ForgetState(Node* view) {
-  states_.erase(std::remove_if(states_.begin(), states_.end(),
-                               [view](const PopState& s) { return !s.view || s.view.get() == view; }),
-                states_.end());
+const BasePopUpManager::PopRecord* BasePopUpManager::RecordOf(const Node* view) const {
+  for (auto& r : pops_)
+    if (r.view.get() == view) return &r;
+  return nullptr;
 }
 
-void BasePopUpManager::StartAnim(PopState& s, Tween& t) {
-  if (auto old = s.anim.lock(); old && old.get() != &t) old->Kill();
-  s.anim = t.shared_from_this();
+BasePopUpManager::PopRecord* BasePopUpManager::FirstOpenNamed(const std::string& name) {
+  for (auto& r : pops_)
+    if (r.listed && r.view && r.name == name) return &r;
+  return nullptr;
+}
+
+void BasePopUpManager::Forget(const Node* view) {
+  std::erase_if(pops_, [view](const PopRecord& r) { return !r.view || r.view.get() == view; });
+}
+
+void BasePopUpManager::StartAnim(PopRecord& r, Tween& t) {
+  if (auto old = r.anim.lock(); old && old.get() != &t) old->Kill();
+  r.anim = t.shared_from_this();
+}
+
+Node* BasePopUpManager::NewestOpenCard() const {
+  for (auto it = pops_.rbegin(); it != pops_.rend(); ++it)
+    if (Node* n = it->view.get(); n && it->listed && it->kind == PopShowType::Card) return n;
+  return nullptr;
 }
 
 void BasePopUpManager::Prune() {
-  size_t cards = currentCardPopList.size();
-  EraseDead(currentPopList);
-  EraseDead(currentCardPopList);
-  structs.erase(
-      std::remove_if(structs.begin(), structs.end(), [](const PopListStruct& s) { return !s.popView; }),
-      structs.end());
-  states_.erase(std::remove_if(states_.begin(), states_.end(), [](const PopState& s) { return !s.view; }),
-                states_.end());
   // A card destroyed by its own screen, not through a close.
-  if (currentCardPopList.size() != cards) RefreshCover();
+  bool cardGone = std::any_of(pops_.begin(), pops_.end(), [](const PopRecord& r) {
+    return !r.view && r.listed && r.kind == PopShowType::Card;
+  });
+  std::erase_if(pops_, [](const PopRecord& r) { return !r.view; });
+  if (cardGone) RefreshCover();
 }
 
 void BasePopUpManager::PlaceCoverBelow(Node* card) {
@@ -301,12 +315,11 @@ void BasePopUpManager::PlaceCoverBelow(Node* card) {
 }
 
 void BasePopUpManager::RefreshCover() {
-  EraseDead(currentCardPopList);
   if (!cover) return;
-  if (currentCardPopList.empty())
-    FadeCoverOut();
+  if (Node* card = NewestOpenCard())
+    PlaceCoverBelow(card);
   else
-    PlaceCoverBelow(currentCardPopList.back().get());
+    FadeCoverOut();
 }
 
 void BasePopUpManager::KillCoverTween() {

@@ -7,16 +7,11 @@
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "shell/home_layout.h"
+#include "platform/screen_helpers.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw {
-namespace {
-
-void OnPress(const NodeRef& ref, std::function<void()> fn) {
-  if (Node* n = ref.get(); n && n->button) n->button->AddListener(std::move(fn));
-}
-
-}  // namespace
+constexpr auto OnPress = ui::OnClick;
 
 void HeaderUI::Bind(Binder& b) {
   b("coinsText", coinsText);

@@ -1,7 +1,6 @@
 // Home page help finger.
 #include "shell/home_help.h"
 
-#include "core/auto_player.h"
 #include "shell/home_ui.h"
 
 namespace tw {
@@ -10,7 +9,6 @@ void HomeHelp::Bind(Binder& b) { b.Optional("fingerImage", fingerImage); }
 
 void HomeHelp::Awake() {
   if (!fingerImage) fingerImage = NodeRef(node()->FindDeep("Finger"));
-  AutoPlayer::lessonTarget = GuideManager::AnyLessonTarget;
 }
 
 void HomeHelp::FingerAnima() { s.Start(fingerImage.get(), fingerSprite1, fingerSprite2); }

@@ -7,30 +7,28 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene_singleton.h"
 #include "platform/event.h"
 #include "platform/scene.h"
+#include "platform/scene_singleton.h"
 
 namespace tw {
 
 class ScrollRect;
 class Tween;
 
-// Calls into managers and pages that are built on their own; each fills its slots when it starts. An
-// empty slot answers false or does nothing, so the home screen works before they exist.
+// Calls into managers and pages that are not in the game yet; each fills its slot when it lands and
+// deletes the slot when its screen can be called directly. An empty slot answers false or does
+// nothing, so the home screen works before they exist. Unlock animations get the page node.
 struct HomeHooks {
-  static inline std::function<bool()> HaveTaskNeedPay;      // TaskManager.HaveTaskNeedPay()
-  static inline std::function<bool()> HaveFreePlayTimes;    // PartyManager.HaveFreePlayTimes()
-  static inline std::function<bool()> HaveRewardNeddToPay;  // BattlePassManager.HaveRewardNeddToPay()
-  static inline std::function<void()> CheckAlertNewSeason;  // SeasonManager.CheckAlertNewSeason()
-  // Unlock animations, given the page node: BattleUI.UnlockAnima(), TaskUI.UnlcokLuck(), TaskUI.UnlockQuick().
-  static inline std::function<void(Node* page)> BattleUnlockAnima;
-  static inline std::function<void(Node* page)> TaskUnlcokLuck;
-  static inline std::function<void(Node* page)> TaskUnlockQuick;
-  // The party's dot: its luckPlayCount is 0 or its fastTimes above 0.
-  static inline std::function<bool()> PartyHasFreePlay;
-  // AvatarSetup.SetupWithMyInfo on the header's avatar display.
-  static inline std::function<void(Node* avatar)> SetupWithMyInfo;
+  static inline std::function<bool()> HaveTaskNeedPay;      // waits for the tasks page (TaskManager)
+  static inline std::function<bool()> HaveFreePlayTimes;    // waits for the party hub (PartyManager)
+  static inline std::function<bool()> HaveRewardNeddToPay;  // waits for the season page (BattlePassManager)
+  static inline std::function<void()> CheckAlertNewSeason;  // waits for the season page (SeasonManager)
+  static inline std::function<void(Node* page)> BattleUnlockAnima;  // waits for the battle page (BattleUI)
+  static inline std::function<void(Node* page)> TaskUnlcokLuck;     // waits for the tasks page (TaskUI)
+  static inline std::function<void(Node* page)> TaskUnlockQuick;    // waits for the tasks page (TaskUI)
+  static inline std::function<bool()> PartyHasFreePlay;  // waits for the party hub (PartyManager)
+  static inline std::function<void(Node* avatar)> SetupWithMyInfo;  // waits for the profile (AvatarSetup)
 
   // Notices those managers raise.
   static inline Event<> OnTaskRefresh;       // the task list changed

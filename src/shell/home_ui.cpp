@@ -2,6 +2,7 @@
 #include "shell/home_ui.h"
 
 #include "core/game_manager.h"
+#include "platform/screen_helpers.h"
 #include "platform/localization.h"
 #include "platform/settings_store.h"
 #include "platform/templates.h"
@@ -20,13 +21,8 @@ int32_t MaxLevelID() {
   return GameManager::HasInstance() ? GameManager::instance()->maxLevelID : SettingsStore::GetInt("Level-Index", 1);
 }
 
-void SetShown(const NodeRef& ref, bool shown) {
-  if (Node* n = ref.get()) n->SetActive(shown);
-}
-
-void OnPress(const NodeRef& ref, std::function<void()> fn) {
-  if (Node* n = ref.get(); n && n->button) n->button->AddListener(std::move(fn));
-}
+constexpr auto SetShown = ui::SetActive;
+constexpr auto OnPress = ui::OnClick;
 
 PopUpManager* Pop() { return PopUpManager::instance(); }
 

@@ -1,104 +1,32 @@
-// The game's pop-ups.
+// The pop-ups of screens that are not in the game yet. The screens that are define their own show
+// and close beside their controllers.
 #include "shell/pop_up_manager.h"
 
-#include "platform/scene.h"
+#include "platform/log.h"
 #include "player/game_user_data.h"
-#include "services/global_config.h"
-#include "shell/alert.h"
 
 namespace tw {
-
-void PopUpHooks::Clear() {
-  FreePropsSetUpProps = {};
-  ShopShowShopPanel = {};
-  ShopShowCoinsPanel = {};
-  ShopSetWishType = {};
-  NewThemeSetupWithMapID = {};
-  LevelListSetupWithMapID = {};
-  UnlockSkinUISetupWithMapID = {};
-  CommonRewardUISetup = {};
-  CommonRewardUISetupParty = {};
-  CommonRewardUIRewardFB = {};
-  CommonUnlockUISetup = {};
-  BattleResultSetup = {};
-  MaxMrecAdHiddenAd = {};
-  CollectCoinAnimaPlayBatch = {};
-}
-
 namespace {
 
-// Runs a set-up slot on a pop-up that was made; a missing screen or an empty slot does nothing.
-template <typename F, typename... A>
-void SetUp(Node* view, const F& slot, A&&... args) {
-  if (view && slot) slot(view, std::forward<A>(args)...);
-}
-
-template <typename T>
-T* ControllerOf(Node* view) {
-  return view ? view->GetBehaviour<T>() : nullptr;
-}
-
-void SetText(const NodeRef& ref, const std::string& value) {
-  if (Node* n = ref.get())
-    if (n->text) n->text->value = value;
-}
+// What the missing screen would have been set up with, so a tester can see the request was right.
+void Asked(const std::string& view, const std::string& what) { Log::Info(view + " asked for " + what); }
 
 }  // namespace
 
-void PopUpManager::ShowSettings() { ShowCard(settings); }
-void PopUpManager::CloseSettings() { CloseCard(settings); }
-
-void PopUpManager::ShowGamePause() { ShowCard(gamePause); }
-void PopUpManager::CloseGamePause() { CloseCard(gamePause); }
-
 void PopUpManager::ShowFreeProps(int32_t type) {
-  SetUp(ShowCard(freeProps), PopUpHooks::FreePropsSetUpProps, type, 1);
+  Asked(freeProps, "prop " + std::to_string(type));
+  ShowCard(freeProps);
 }
 void PopUpManager::CloseFreeProps() { CloseCard(freeProps); }
 
-void PopUpManager::ShowLevelSuccess() {
-  // Read at every call; the chosen variant replaces the field so that the close finds what was shown.
-  switch (GlobalConfig::GetGameConfig().level_success_type) {
-    case 1:
-      levelSuccess = levelSuccess2;
-      break;
-    case 2:
-      levelSuccess = levelSuccess3;
-      break;
-    default:
-      break;
-  }
-  ShowCard(levelSuccess);
+void PopUpManager::ShowIAPShop() {
+  Asked(shop, "the money tab");
+  ShowCard(shop);
 }
-
-void PopUpManager::CloseLevelSuccess() {
-  if (GlobalConfig::GetGameConfig().level_success_type == 1 && PopUpHooks::MaxMrecAdHiddenAd)
-    PopUpHooks::MaxMrecAdHiddenAd();
-  CloseCard(levelSuccess);
-}
-
-void PopUpManager::ShowLevelFailed() {
-  if (GlobalConfig::GetGameConfig().level_fail_type == 1) levelFailed = levelFailed2;
-  ShowCard(levelFailed);
-}
-
-void PopUpManager::CloseLevelFailed() {
-  if (GlobalConfig::GetGameConfig().level_fail_type == 1 && PopUpHooks::MaxMrecAdHiddenAd)
-    PopUpHooks::MaxMrecAdHiddenAd();
-  CloseCard(levelFailed);
-}
-
-void PopUpManager::ShowLevelReward() { ShowFade(levelReward); }
-void PopUpManager::CloseLevelReward() { CloseFade(levelReward); }
-
-void PopUpManager::ShowIAPShop() { SetUp(ShowCard(shop), PopUpHooks::ShopShowShopPanel); }
-
 void PopUpManager::ShowCoinsShop(int32_t propType) {
-  Node* view = ShowCard(shop);
-  SetUp(view, PopUpHooks::ShopShowCoinsPanel);
-  SetUp(view, PopUpHooks::ShopSetWishType, propType);
+  Asked(shop, "the coins tab, prop " + std::to_string(propType));
+  ShowCard(shop);
 }
-
 void PopUpManager::CloseShop() { CloseCard(shop); }
 void PopUpManager::CloseShopNoCover() { CloseCardNoCover(shop, true); }
 
@@ -115,67 +43,38 @@ void PopUpManager::ShowSkinList() { ShowCard(skinList); }
 void PopUpManager::CloseSkinList() { CloseCard(skinList); }
 
 void PopUpManager::ShowNewTheme(int32_t mapID) {
-  SetUp(ShowCard(newTheme), PopUpHooks::NewThemeSetupWithMapID, mapID);
+  Asked(newTheme, "map " + std::to_string(mapID));
+  ShowCard(newTheme);
 }
 void PopUpManager::CloseNewTheme() { CloseCard(newTheme); }
 
-Alert* PopUpManager::ShowAlert(const std::string& text) {
-  Alert* a = ControllerOf<Alert>(ShowCard(alert));
-  if (a) SetText(a->alertText, text);
-  return a;
-}
-void PopUpManager::CloseAlert() { CloseCard(alert); }
-
-Alert2* PopUpManager::ShowAlert2(const std::string& desc, const std::string& title) {
-  Alert2* a = ControllerOf<Alert2>(ShowCard(alert2));
-  if (a) {
-    SetText(a->desc, desc);
-    SetText(a->title, title);
-  }
-  return a;
-}
-void PopUpManager::CloseAlert2() { CloseCard(alert2); }
-
-Alert3* PopUpManager::ShowAlert3(const std::string& desc, const std::string& title) {
-  Alert3* a = ControllerOf<Alert3>(ShowCard(alert3));
-  if (a) {
-    SetText(a->desc, desc);
-    SetText(a->title, title);
-  }
-  return a;
-}
-void PopUpManager::CloseAlert3() { CloseCard(alert3); }
-
-void PopUpManager::ShowLevelList(int32_t mapID) {
-  SetUp(ShowCard(levelList), PopUpHooks::LevelListSetupWithMapID, mapID);
-}
-void PopUpManager::CloseLevelList() { CloseCard(levelList); }
-
-void PopUpManager::ShowMap() { ShowFade(map); }
-void PopUpManager::CloseMap() { CloseFade(map); }
-
 void PopUpManager::ShowUnlockSkin(int32_t mapID) {
-  SetUp(ShowCard(unlockSkin), PopUpHooks::UnlockSkinUISetupWithMapID, mapID);
+  Asked(unlockSkin, "map " + std::to_string(mapID));
+  ShowCard(unlockSkin);
 }
 void PopUpManager::CloseUnlockSkin() { CloseCard(unlockSkin); }
 
 void PopUpManager::ShowWatchAdTask() { ShowCard(watchAdTask); }
 void PopUpManager::CloseWatchAdTask() { CloseCard(watchAdTask); }
 
-void PopUpManager::ShowCommonReward(const CommonRewardModel& rewardModel) {
-  SetUp(ShowFade(commonReward), PopUpHooks::CommonRewardUISetup, rewardModel);
+void PopUpManager::ShowCommonReward(const CommonRewardModel&) {
+  Asked(commonReward, "a reward");
+  ShowFade(commonReward);
 }
-
-void PopUpManager::ShowPartyRewar(const CommonRewardModel& rewardModel, std::function<void()> callback) {
-  SetUp(ShowFade(commonReward), PopUpHooks::CommonRewardUISetupParty, rewardModel, std::move(callback));
+void PopUpManager::ShowPartyRewar(const CommonRewardModel&, std::function<void()>) {
+  Asked(commonReward, "a party reward");
+  ShowFade(commonReward);
 }
-
-void PopUpManager::ShowFBBindReward() { SetUp(ShowFade(commonReward), PopUpHooks::CommonRewardUIRewardFB); }
+void PopUpManager::ShowFBBindReward() {
+  Asked(commonReward, "the sign-in reward");
+  ShowFade(commonReward);
+}
 void PopUpManager::CloseCommonReward() { CloseFade(commonReward); }
 
 void PopUpManager::ShowCommonUnlock(int32_t type) {
   if (!GameUserData::IsInstallVersionOlder146()) return;
-  SetUp(ShowFade(commonUnlock), PopUpHooks::CommonUnlockUISetup, type);
+  Asked(commonUnlock, "unlock " + std::to_string(type));
+  ShowFade(commonUnlock);
 }
 void PopUpManager::CloseCommonUnlcok() { CloseFade(commonUnlock); }
 
@@ -205,7 +104,8 @@ void PopUpManager::ShowBattleMatching() { ShowFade(battleMatching); }
 void PopUpManager::CloseBattleMatching() { CloseFade(battleMatching); }
 
 void PopUpManager::ShowBattleResult(int32_t myScore, int32_t aiScore) {
-  SetUp(ShowFade(battleResult), PopUpHooks::BattleResultSetup, myScore, aiScore);
+  Asked(battleResult, "scores " + std::to_string(myScore) + " to " + std::to_string(aiScore));
+  ShowFade(battleResult);
 }
 void PopUpManager::CloseBattleResult() { CloseFade(battleResult); }
 

@@ -13,37 +13,9 @@ class Alert;
 class Alert2;
 class Alert3;
 
-// Set-up calls into screens that are built on their own: each screen's controller fills its slots when it
-// is registered. An empty slot leaves that screen as its template made it.
-struct PopUpHooks {
-  // FreeProps.SetUpProps(type, count); type is FreeProps.PropType (None 0, Recall 1, Tip 2, Exchange 3).
-  static inline std::function<void(Node* view, int32_t type, int32_t count)> FreePropsSetUpProps;
-  static inline std::function<void(Node* view)> ShopShowShopPanel;
-  static inline std::function<void(Node* view)> ShopShowCoinsPanel;
-  // Shop.wishType = propType.
-  static inline std::function<void(Node* view, int32_t propType)> ShopSetWishType;
-  static inline std::function<void(Node* view, int32_t mapID)> NewThemeSetupWithMapID;
-  static inline std::function<void(Node* view, int32_t mapID)> LevelListSetupWithMapID;
-  static inline std::function<void(Node* view, int32_t mapID)> UnlockSkinUISetupWithMapID;
-  static inline std::function<void(Node* view, const CommonRewardModel& model)> CommonRewardUISetup;
-  // CommonRewardUI.SetupParty(model), then its callBack = callback.
-  static inline std::function<void(Node* view, const CommonRewardModel& model,
-                                   std::function<void()> callback)>
-      CommonRewardUISetupParty;
-  static inline std::function<void(Node* view)> CommonRewardUIRewardFB;
-  // CommonUnlockUI.Setup(type); type is CommonUnlockUI.UnlockType (battle 0, quick 1, luck 2).
-  static inline std::function<void(Node* view, int32_t type)> CommonUnlockUISetup;
-  static inline std::function<void(Node* view, int32_t myScore, int32_t aiScore)> BattleResultSetup;
-  // MaxMrecAd.HiddenAd().
-  static inline std::function<void()> MaxMrecAdHiddenAd;
-  // CollectCoinAnima.PlayBatch(targetObj, amount, originScale, range) on the animation node.
-  static inline std::function<void(Node* anima, Node* targetObj, int32_t amount, float originScale,
-                                   float range)>
-      CollectCoinAnimaPlayBatch;
-
-  static void Clear();
-};
-
+// Each ShowX is defined beside its screen (the screen's controller sets itself up there); those of
+// screens not in the game yet live in pop_up_manager.cpp and show the template of that name if one
+// exists, else nothing, with one line in the log naming what was asked.
 class PopUpManager : public BasePopUpManager {
  public:
   static constexpr const char* kTypeName = "PopUpManager";

@@ -1,6 +1,7 @@
 // Settings card.
 #include "shell/settings_ui.h"
 
+#include "platform/screen_helpers.h"
 #include "platform/app_settings.h"
 #include "platform/device.h"
 #include "platform/http.h"
@@ -9,13 +10,7 @@
 #include "shell/pop_up_manager.h"
 
 namespace tw {
-namespace {
-
-void OnPress(const NodeRef& ref, std::function<void()> fn) {
-  if (Node* n = ref.get(); n && n->button) n->button->AddListener(std::move(fn));
-}
-
-}  // namespace
+constexpr auto OnPress = ui::OnClick;
 
 void Settings::Bind(Binder& b) {
   b("rateBtn", rateBtn);
@@ -66,5 +61,8 @@ void Settings::PressTheme() {
 void Settings::PressClose() {
   if (PopUpManager* pm = PopUpManager::instance()) pm->CloseSettings();
 }
+
+void PopUpManager::ShowSettings() { ShowCard(settings); }
+void PopUpManager::CloseSettings() { CloseCard(settings); }
 
 }  // namespace tw

@@ -3,13 +3,16 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/base_game_play.h"
+#include "core/chess_item.h"
 #include "app/game_app.h"
 #include "core/game_board_builder.h"
 #include "core/game_manager.h"
@@ -22,6 +25,7 @@
 #include "platform/resources.h"
 #include "platform/settings_store.h"
 #include "platform/templates.h"
+#include "services/global_config.h"
 
 namespace tw::testing {
 
@@ -69,17 +73,32 @@ class GameTest : public ::testing::Test {
     Log::SetSink(nullptr);
   }
 
+  // The configuration fetch answers in real time, on its own thread: waits for it on the wall clock
+  // (beyond the request's own time-out) with the game clock standing still, so that a busy machine
+  // cannot use up a test's game-time budget before the reply lands. False when it never came.
+  bool AwaitConfigReply() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (GlobalConfig::HasInstance() && GlobalConfig::instance().isRequesting) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (MainQueue::Drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
   // Boots the game and lets it run until the loading screen has let the player in.
   Node* BootToHome(float maxSeconds = 15.f) {
     Node* start = GameApp::Boot(harness->engine());
     EXPECT_NE(start, nullptr);
-    bool in = harness->StepUntil(
-        [&] {
-          Node* l = harness->Find("LoadingCanvas/Loading");
-          return l && !l->activeSelf();
-        },
-        maxSeconds);
-    EXPECT_TRUE(in) << "the loading screen never let the player in";
+    auto in = [&] {
+      Node* l = harness->Find("LoadingCanvas/Loading");
+      return l && !l->activeSelf();
+    };
+    // The fetch starts on the first frame; the game-time budget counts only frames outside it.
+    for (float t = 0; t <= maxSeconds && !in(); t += 1.f / 60.f) {
+      harness->Frame();
+      if (!AwaitConfigReply()) break;
+    }
+    EXPECT_TRUE(in()) << "the loading screen never let the player in";
     return start;
   }
 
@@ -113,8 +132,26 @@ class GameTest : public ::testing::Test {
     gm->GameStart();
     ASSERT_TRUE(gm->gameUI);
     ASSERT_TRUE(harness->StepUntil(
-        [] { return BaseGamePlay::Find()->started() && !GameBoardBuilder::Find()->arriving(); }, 10))
+        [] {
+          BaseGamePlay* play = BaseGamePlay::Find();
+          GameBoardBuilder* board = GameBoardBuilder::Find();
+          return play && board && play->started() && !board->arriving();
+        },
+        10))
         << "level " << level << " never started";
+  }
+
+  // Fills the tray with one open tile of each of the kinds 1 to 7 (level 2 of the small levels has
+  // them all open): a loss once they land.
+  void TapSevenKinds() {
+    GameBoardBuilder* board = GameBoardBuilder::Find();
+    ASSERT_NE(board, nullptr);
+    for (int kind = 1; kind <= 7; ++kind)
+      for (int i : board->board.order())
+        if (board->board.tile(i).id == kind && board->board.able(i)) {
+          ASSERT_TRUE(harness->TapNode(board->Item(i)->node()));
+          break;
+        }
   }
 
   // Draws the frame; saves it as a PNG when TW_SHOTS names a folder (the look of a screen is checked

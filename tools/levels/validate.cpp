@@ -92,6 +92,12 @@ class Validator {
         if (it == r.end() || !it->is_number_integer()) {
           Add(file, "row " + std::to_string(i + 1), std::string("\"") + kCols[c] + "\" missing or not an integer");
           row.ok = false;
+        } else if ((it->is_number_unsigned() && it->get<uint64_t>() > uint64_t{INT32_MAX}) ||
+                   (!it->is_number_unsigned() &&
+                    (it->get<int64_t>() < INT32_MIN || it->get<int64_t>() > INT32_MAX))) {
+          Add(file, "row " + std::to_string(i + 1),
+              std::string("\"") + kCols[c] + "\" outside the 32-bit integer range");
+          row.ok = false;
         } else {
           row.v[c] = it->get<int64_t>();
         }
@@ -232,7 +238,11 @@ class Validator {
           Add(file, where + " entry " + std::to_string(ei), "must be 3 integers (x, y, 0)"), shapeOk = false;
     }
     if (!shapeOk) return;
-    lay.data = j->get<GamePlayData>();
+    // The game's own reader: what it refuses (numbers beyond 32 bits, unknown keys) is refused here.
+    strict::Reader reader(file);
+    ReadStrict(*j, lay.data, reader, "");
+    for (auto& e : reader.errors()) out_.push_back(e);
+    if (!reader.ok()) return;
     for (auto& p : rules::LayoutProblems(lay.data)) Add(file, "", p);
     if (!rules::LayoutProblems(lay.data).empty()) return;
     lay.readable = true;

@@ -73,7 +73,7 @@ void BoardState::DisableCoverChess() {
   } else {
     std::vector<KeyedTile> keyed;
     keyed.reserve(order_.size());
-    for (int32_t t : order_) keyed.push_back({tile(t).x, tile(t).y});
+    for (int32_t t : order_) keyed.push_back({tile(t).x, tile(t).y, tile(t).layer});
     ComputeCoverByPositionKeys(keyed, covered);
   }
   for (size_t s = 0; s < order_.size(); ++s) able_[static_cast<size_t>(order_[s])] = !covered[s];
@@ -169,40 +169,24 @@ CoverGraph::CoverGraph(const BoardState& board) {
   const auto& order = board.order();
   std::vector<std::pair<int32_t, int32_t>> edges;  // (covered, coverer)
 
-  if (board.coverMethod() == CoverMethod::kBoxes) {
-    PairMap<std::vector<int32_t>> cells;
-    auto key = [](int64_t cx, int64_t cy) { return std::pair<int64_t, int64_t>{cx, cy}; };
-    for (int32_t t : order) cells[key(CellOf(board.tile(t).x), CellOf(board.tile(t).y))].push_back(t);
-    for (int32_t t : order) {
-      const Tile& low = board.tile(t);
-      CoverProbe lp{static_cast<float>(low.x), static_cast<float>(low.y), low.layer, true};
-      int64_t cx = CellOf(low.x), cy = CellOf(low.y);
-      for (int64_t dy = -1; dy <= 1; ++dy)
-        for (int64_t dx = -1; dx <= 1; ++dx) {
-          auto it = cells.find(key(cx + dx, cy + dy));
-          if (it == cells.end()) continue;
-          for (int32_t u : it->second) {
-            const Tile& up = board.tile(u);
-            if (BoxCovers({static_cast<float>(up.x), static_cast<float>(up.y), up.layer, true}, lp))
-              edges.emplace_back(t, u);
-          }
+  // Both methods give the box answer, so one graph serves both.
+  PairMap<std::vector<int32_t>> cells;
+  auto key = [](int64_t cx, int64_t cy) { return std::pair<int64_t, int64_t>{cx, cy}; };
+  for (int32_t t : order) cells[key(CellOf(board.tile(t).x), CellOf(board.tile(t).y))].push_back(t);
+  for (int32_t t : order) {
+    const Tile& low = board.tile(t);
+    CoverProbe lp{static_cast<float>(low.x), static_cast<float>(low.y), low.layer, true};
+    int64_t cx = CellOf(low.x), cy = CellOf(low.y);
+    for (int64_t dy = -1; dy <= 1; ++dy)
+      for (int64_t dx = -1; dx <= 1; ++dx) {
+        auto it = cells.find(key(cx + dx, cy + dy));
+        if (it == cells.end()) continue;
+        for (int32_t u : it->second) {
+          const Tile& up = board.tile(u);
+          if (BoxCovers({static_cast<float>(up.x), static_cast<float>(up.y), up.layer, true}, lp))
+            edges.emplace_back(t, u);
         }
-    }
-  } else {
-    PairMap<std::vector<size_t>> at;  // centre -> board slots
-    auto key = [](int64_t x, int64_t y) { return std::pair<int64_t, int64_t>{x, y}; };
-    for (size_t s = 0; s < order.size(); ++s)
-      at[key(board.tile(order[s]).x, board.tile(order[s]).y)].push_back(s);
-    for (size_t s = 0; s < order.size(); ++s) {
-      const Tile& low = board.tile(order[s]);
-      for (int64_t dx : {-50, 50})
-        for (int64_t dy : {-50, 50}) {
-          auto it = at.find(key(int64_t{low.x} + dx, int64_t{low.y} + dy));
-          if (it == at.end()) continue;
-          for (size_t u : it->second)
-            if (u > s) edges.emplace_back(order[s], order[u]);
-        }
-    }
+      }
   }
 
   auto build = [&](bool byCovered, std::vector<int32_t>& start, std::vector<int32_t>& list) {

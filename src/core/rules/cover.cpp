@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 namespace tw::rules {
@@ -138,25 +138,82 @@ void ComputeCoverAllPairs(std::span<const CoverProbe> probes, std::span<uint8_t>
   }
 }
 
-void ComputeCoverByPositionKeys(std::span<const KeyedTile> tiles, std::span<uint8_t> covered) {
-  // The game keys positions by their "x.y.z" text; z is always 0, so the pair of integers is the key.
-  struct Key {
-    int64_t x, y;
-    bool operator==(const Key&) const = default;
-  };
+void PositionKeyTester::Compute(std::span<const KeyedTile> tiles, std::span<uint8_t> covered) {
+  constexpr int32_t kGrid = 50;
+  constexpr int32_t kNone = std::numeric_limits<int32_t>::min();
+  const size_t n = tiles.size();
+  std::fill(covered.begin(), covered.end(), uint8_t{0});
+  if (n == 0) return;
+
+  int32_t minX = std::numeric_limits<int32_t>::max(), minY = minX;
+  int32_t maxX = std::numeric_limits<int32_t>::min(), maxY = maxX;
+  bool onGrid = true;
+  for (const auto& t : tiles) {
+    onGrid = onGrid && t.x % kGrid == 0 && t.y % kGrid == 0;
+    minX = std::min(minX, t.x), maxX = std::max(maxX, t.x);
+    minY = std::min(minY, t.y), maxY = std::max(maxY, t.y);
+  }
+  if (!onGrid) {
+    // Keys on the grid cannot see how far apart off-grid centres are; the box test can.
+    probes_.resize(n);
+    for (size_t i = 0; i < n; ++i)
+      probes_[i] = {static_cast<float>(tiles[i].x), static_cast<float>(tiles[i].y), tiles[i].layer, true};
+    boxes_.Compute(probes_, covered);
+    return;
+  }
+
+  // Grid keys with a padding key on every side, so that the 3 x 3 look-up needs no bounds checks.
+  const int64_t w = (int64_t{maxX} - minX) / kGrid + 3, h = (int64_t{maxY} - minY) / kGrid + 3;
+  const int64_t denseLimit = std::max<int64_t>(4096, 16 * static_cast<int64_t>(n));
+  if (w <= denseLimit && h <= denseLimit && w * h <= denseLimit) {
+    top_.assign(static_cast<size_t>(w * h), kNone);
+    auto keyOf = [&](const KeyedTile& t) {
+      return static_cast<size_t>(((int64_t{t.y} - minY) / kGrid + 1) * w + (int64_t{t.x} - minX) / kGrid + 1);
+    };
+    for (const auto& t : tiles) {
+      int32_t& top = top_[keyOf(t)];
+      top = std::max(top, t.layer);
+    }
+    const auto stride = static_cast<size_t>(w);
+    for (size_t i = 0; i < n; ++i) {
+      const int32_t layer = tiles[i].layer;
+      const int32_t* row = top_.data() + keyOf(tiles[i]) - stride - 1;
+      bool hit = false;
+      for (int r = 0; r < 3 && !hit; ++r, row += stride)
+        hit = row[0] > layer || row[1] > layer || row[2] > layer;
+      covered[i] = hit;
+    }
+    return;
+  }
+
+  // Far-flung centres: the same keys in a hash map.
   struct Hash {
-    size_t operator()(const Key& k) const {
-      return std::hash<int64_t>{}(k.x * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(k.y));
+    size_t operator()(const std::pair<int64_t, int64_t>& k) const {
+      return std::hash<uint64_t>{}(static_cast<uint64_t>(k.first) * 0x9E3779B97F4A7C15ull ^
+                                   static_cast<uint64_t>(k.second));
     }
   };
-  std::unordered_set<Key, Hash> keys;
-  keys.reserve(tiles.size() * 4);
-  for (size_t i = tiles.size(); i-- > 0;) {
-    int64_t x = tiles[i].x, y = tiles[i].y;
-    for (int64_t dx : {-50, 50})
-      for (int64_t dy : {-50, 50}) keys.insert({x + dx, y + dy});
-    covered[i] = keys.count({x, y}) != 0;
+  std::unordered_map<std::pair<int64_t, int64_t>, int32_t, Hash> top;
+  top.reserve(n);
+  for (const auto& t : tiles) {
+    auto [it, fresh] = top.try_emplace({t.x / kGrid, t.y / kGrid}, t.layer);
+    if (!fresh) it->second = std::max(it->second, t.layer);
   }
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t gx = tiles[i].x / kGrid, gy = tiles[i].y / kGrid;
+    bool hit = false;
+    for (int64_t dy = -1; dy <= 1 && !hit; ++dy)
+      for (int64_t dx = -1; dx <= 1 && !hit; ++dx) {
+        auto it = top.find({gx + dx, gy + dy});
+        hit = it != top.end() && it->second > tiles[i].layer;
+      }
+    covered[i] = hit;
+  }
+}
+
+void ComputeCoverByPositionKeys(std::span<const KeyedTile> tiles, std::span<uint8_t> covered) {
+  thread_local PositionKeyTester tester;  // scratch buffers; the level tools may deal on several threads
+  tester.Compute(tiles, covered);
 }
 
 }  // namespace tw::rules

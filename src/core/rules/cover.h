@@ -11,10 +11,10 @@ enum class CoverMethod : uint8_t {
   // Normal phones: covered when a tile of a higher layer lies less than 100 units away in both x and
   // y (the overlap of the two 100 x 100 collision boxes). Exactly 100 apart does not cover.
   kBoxes,
-  // Slow phones: covered when a tile LATER IN BOARD ORDER has its centre exactly at (+-50, +-50).
-  // Stacked tiles (same centre) and one-axis offsets do not cover here, and layers are not compared:
-  // board order is layer order, so "later" stands for "above" (a same-layer diagonal neighbour
-  // would count too, which no sound layout has).
+  // Slow phones: the same answer from position keys, computed only when the board changes. The
+  // layouts put every centre on a 50-unit grid, where "less than 100 away on both axes" means the
+  // same key or one of its eight neighbours; a board with a centre off that grid is answered by the
+  // box test instead, so both methods always agree.
   kPositionKeys,
 };
 
@@ -56,14 +56,29 @@ inline bool BoxCovers(const CoverProbe& upper, const CoverProbe& lower) {
   return upper.box && upper.layer > lower.layer && dx < 100.f && dx > -100.f && dy < 100.f && dy > -100.f;
 }
 
-// A tile at rest for the slow-phone method: integer centre, in board order.
+// A tile at rest for the slow-phone method: integer centre and layer.
 struct KeyedTile {
   int32_t x = 0;
   int32_t y = 0;
+  int32_t layer = 0;
 };
 
-// The slow-phone method: one pass from the last tile to the first, each tile adding its four diagonal
-// keys (x +- 50, y +- 50) to a set before its own key is looked up. tiles are in board order.
+// The slow-phone method: every centre marks its 50-unit grid key with the highest layer found there;
+// a tile is covered when its own key or one of the eight around it holds a higher layer. A dense
+// array over the board's extent when it is compact (the shipped boards), a hash map otherwise.
+// Keeps its buffers between calls; one instance per board or thread.
+class PositionKeyTester {
+ public:
+  // covered[i] = tile i is covered. covered.size() must equal tiles.size().
+  void Compute(std::span<const KeyedTile> tiles, std::span<uint8_t> covered);
+
+ private:
+  std::vector<int32_t> top_;  // per grid key: the highest layer there, or kNone
+  std::vector<CoverProbe> probes_;
+  CoverTester boxes_;  // for boards off the grid
+};
+
+// The same with a scratch tester of the calling thread.
 void ComputeCoverByPositionKeys(std::span<const KeyedTile> tiles, std::span<uint8_t> covered);
 
 }  // namespace tw::rules

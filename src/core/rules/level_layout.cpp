@@ -81,8 +81,30 @@ std::vector<std::string> LayoutProblems(const GamePlayData& data) {
       if (std::any_of(e.begin(), e.end(), OutOfRange)) out.push_back(entry + ": coordinate out of range");
     }
   }
-  if (TileCount(data) == 0) out.push_back("no tiles");
+  const int tiles = TileCount(data);
+  if (tiles == 0)
+    out.push_back("no tiles");
+  else if (tiles < 3)
+    out.push_back(std::to_string(tiles) + " tiles: none left once the count is made a multiple of 3");
   return out;
+}
+
+std::optional<GamePlayData> ReadLayout(std::string_view text, const std::string& name,
+                                       std::vector<std::string>& errors) {
+  strict::Reader r("layout " + name);
+  GamePlayData data;
+  auto j = ParseJson(text);
+  if (!j)
+    r.Fail("", "not valid JSON");
+  else
+    ReadStrict(*j, data, r, "");
+  if (r.ok())
+    for (auto& p : LayoutProblems(data)) r.Fail("", p);
+  if (!r.ok()) {
+    errors = r.errors();
+    return std::nullopt;
+  }
+  return data;
 }
 
 std::vector<TilePlace> BoardPlaces(const GamePlayData& data) {

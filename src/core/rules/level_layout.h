@@ -1,7 +1,9 @@
 // Level layout records and their preparation: tile count to a multiple of three, snapping, sorting.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/json.h"
@@ -14,6 +16,7 @@ struct GamePlayLayoutData {
   std::vector<std::vector<int32_t>> t;
 };
 TW_JSON_RECORD(GamePlayLayoutData, p, t)
+TW_JSON_STRICT_RECORD(GamePlayLayoutData, p, t)
 
 // A layout file "Levels/N": the board offset "p" and the layers "l", bottom layer first.
 struct GamePlayData {
@@ -21,6 +24,7 @@ struct GamePlayData {
   std::vector<GamePlayLayoutData> l;
 };
 TW_JSON_RECORD(GamePlayData, p, l)
+TW_JSON_STRICT_RECORD(GamePlayData, p, l)
 
 namespace rules {
 
@@ -56,8 +60,13 @@ GamePlayData PrepareLayout(GamePlayData data, bool isFirstLevel);
 
 // What makes a layout unusable, one readable line per fault ("layer 2 entry 5: fewer than 3
 // integers"); empty when the layout can be played. Checks the offsets, entry lengths, coordinate
-// range and that there is at least one tile.
+// range and that a tile is left once the count is made a multiple of three (1 or 2 tiles are not).
 std::vector<std::string> LayoutProblems(const GamePlayData& data);
+
+// Reads a layout file strictly (every field present, integers within 32 bits, no other keys) and
+// checks it with LayoutProblems; nullopt with one line per fault, each starting with `name`.
+std::optional<GamePlayData> ReadLayout(std::string_view text, const std::string& name,
+                                       std::vector<std::string>& errors);
 
 // Every tile in board order (layers bottom first, entries in order): board p + layer p + entry,
 // x and y only. Missing offset or entry values count as 0.

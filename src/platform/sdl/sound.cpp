@@ -19,6 +19,7 @@ namespace {
 struct State {
   bool open = false;
   bool paused = false;
+  uint64_t clipsPlayed = 0;
   std::map<std::string, Mix_Chunk*> chunks;  // nullptr remembers a clip that does not exist
   Mix_Music* music = nullptr;
   std::string musicName;
@@ -99,9 +100,13 @@ void Sound::Shutdown() {
 
 bool Sound::Available() { return S().open; }
 
+uint64_t Sound::ClipsPlayed() { return S().clipsPlayed; }
+
 void Sound::PlayClip(const std::string& name, float volume) {
   State& s = S();
-  if (!s.open || s.paused) return;
+  if (s.paused) return;
+  ++s.clipsPlayed;
+  if (!s.open) return;
   Mix_Chunk* chunk = Chunk(name);
   if (!chunk) return;
   // Set the volume on a free channel before starting, so the first samples are not too loud.

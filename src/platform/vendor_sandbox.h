@@ -1,0 +1,37 @@
+// What the desktop's stand-ins for the vendor SDKs share: their settings file "sandbox.json" in the
+// persistent data folder, and the event file "events.jsonl" the event sinks append to.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "platform/json.h"
+
+namespace tw {
+
+class VendorSandbox {
+ public:
+  static constexpr const char* kSettingsFile = "sandbox.json";
+  static constexpr const char* kEventsFile = "events.jsonl";
+  // Past this size the event file is moved to "events.jsonl.1" (replacing the older one).
+  static constexpr size_t kEventsMaxBytes = 4u << 20;
+
+  // The section (an object) of the settings file, or an empty object when the file, the section or
+  // its JSON is missing; a file that does not parse is reported once per read as an error line.
+  static Json Section(const std::string& name);
+
+  // Appends one line {"time", "sink", "name", "params"} to the event file.
+  static void AppendEvent(const std::string& sink, const std::string& name, const Json& params);
+  static std::string EventsPath();
+};
+
+// Reads one member of a settings section, keeping `field` when the member is absent; a member of
+// the wrong type is an error line naming the file, the section and the member.
+void ReadSandboxValue(const Json& section, const char* sectionName, const char* key, double& field);
+void ReadSandboxValue(const Json& section, const char* sectionName, const char* key, int& field);
+void ReadSandboxValue(const Json& section, const char* sectionName, const char* key, bool& field);
+void ReadSandboxValue(const Json& section, const char* sectionName, const char* key, std::string& field);
+// Names every member of the section that is not one of `known` (a misspelt setting would otherwise
+// be ignored without a word).
+void CheckSandboxKeys(const Json& section, const char* sectionName, std::initializer_list<const char*> known);
+
+}  // namespace tw
