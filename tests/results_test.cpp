@@ -199,6 +199,38 @@ TEST_F(ResultsTest, WinStoresStarsPaysItsOwnRowAndFillsTheChestBar) {
   EXPECT_EQ(MapManager::instance().GetStar(3), 2);
 }
 
+// The player record is read as it stands: a chest bar count outside 0..19 reads as the nearest end
+// (it overflowed the sum at INT32_MAX and showed a negative bar below 0).
+TEST_F(ResultsTest, ChestBarCountOutsideTheBarReadsAsItsNearestEnd) {
+  struct Case {
+    int32_t stored;
+    int stars;
+    std::string shown;
+    bool chest;
+    int32_t after;
+  };
+  const Case cases[] = {{INT32_MAX, 1, "19/20", true, 0}, {-5, 2, "0/20", false, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    GameUserData::instance().SetRewardProgress(c.stored);
+    StartLevel(3);
+    Win(c.stars);
+    ASSERT_NE(WinScreen(), nullptr);
+    EXPECT_EQ(Text(WinScreen()->progressText), c.shown);
+    harness->Step(5.f);
+    EXPECT_EQ(ChestScreen() != nullptr, c.chest);
+    EXPECT_EQ(User().rewardProgress, c.after);
+    if (LevelReward* chest = ChestScreen()) {
+      harness->Step(LevelReward::kButtonsAfter + 0.5f);
+      ASSERT_TRUE(Tap(chest->collectBtn));
+      harness->Step(3.f);
+    } else {
+      ASSERT_TRUE(Tap(WinScreen()->homeBtn));
+      harness->Step(0.5f);
+    }
+  }
+}
+
 TEST_F(ResultsTest, VariantsOfTheWinScreen) {
   // The level-naming variant pays nothing and names the level after the one won.
   GlobalConfig::instance().data.gameConfig.level_success_type = 2;

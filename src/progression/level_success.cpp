@@ -46,6 +46,12 @@ Tween* FadeIn(const NodeRef& ref, float seconds) {
   return &Tweens::FadeGroup(n, 1.f, seconds);
 }
 
+// The stars on the chest bar as stored. The record is read as it stands, so a count outside the bar
+// (a damaged or edited file) reads as the nearest end instead of overflowing the sum below.
+int32_t StoredBarStars() {
+  return std::clamp(GameUserData::instance().data.rewardProgress, 0, LevelSuccess::kStarsPerChest - 1);
+}
+
 std::string BarText(int32_t stars) {
   return std::to_string(stars) + "/" + std::to_string(LevelSuccess::kStarsPerChest);
 }
@@ -85,7 +91,7 @@ void LevelSuccess::Start() {
   if (gm) gm->FinishGame();
   if (PlayerHooks::FinishTask) PlayerHooks::FinishTask(kStarTask, stars_);
 
-  int32_t r = GameUserData::instance().data.rewardProgress;
+  int32_t r = StoredBarStars();
   SetText(progressText, BarText(r));
   if (Node* p = progress2.get())
     if (p->picture) p->picture->fillAmount = static_cast<float>(r) / kStarsPerChest;
@@ -157,7 +163,7 @@ void LevelSuccess::ShowStarAnima(int32_t s) {
 }
 
 void LevelSuccess::SetProgress(int32_t s) {
-  int32_t t = s + GameUserData::instance().data.rewardProgress;
+  int32_t t = s + StoredBarStars();
   if (t >= kStarsPerChest) {
     ShowReward();
     SetText(progressText, BarText(kStarsPerChest));

@@ -40,6 +40,8 @@ class GlobalConfig : public Singleton<GlobalConfig> {
   static std::string ConfigUrl(const std::string& media, const std::string& status);
 
  private:
+  friend struct GlobalConfigReplyFeed;  // the reply fuzz target calls OnReply without a server
+
   void FromJsonObjOverWriteInstance(const ResponseDataModel& dataModel);
   void OnReply(const HttpResponse& response, const std::function<void()>& completion);
   std::string FilePath() const;
