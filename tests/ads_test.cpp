@@ -325,7 +325,9 @@ TEST_P(AdsBotTest, RevivesThroughATestAdOrGoesOnWithoutOne) {
   s.rewardedSeconds = 3;
   AdsSandbox* ads = Sandbox(s);
   BootToHome();
-  if (fill) ASSERT_TRUE(harness->StepUntil([] { return MaxRewardedAd::instance().IsReady(); }, 5.f));
+  if (fill) {
+    ASSERT_TRUE(harness->StepUntil([] { return MaxRewardedAd::instance().IsReady(); }, 5.f));
+  }
   StartLevel(2);
   Node* level = GameManager::instance()->gameUI.get();
   // Seven kinds in a tray of seven: lost.

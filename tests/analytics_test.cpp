@@ -137,9 +137,15 @@ TEST_F(AnalyticsTest, AttributionTimesOutAfterFifteenSecondsOnce) {
   ASSERT_EQ(Count("appsflyer_track_status"), 1);
   ASSERT_EQ(Count("first_view_params"), 1);
   for (auto& e : EventManager::Sent()) {
-    if (e.name == "appsflyer_track_status") EXPECT_EQ(e.params.value("status", ""), "timeout");
-    if (e.name == "first_view_params") EXPECT_EQ(e.params.value("status", ""), "af=timeout ms=sh");
-    if (e.name == "appsflyer_track_params_time") EXPECT_EQ(e.params.value("time_since_launch", ""), waited);
+    if (e.name == "appsflyer_track_status") {
+      EXPECT_EQ(e.params.value("status", ""), "timeout");
+    }
+    if (e.name == "first_view_params") {
+      EXPECT_EQ(e.params.value("status", ""), "af=timeout ms=sh");
+    }
+    if (e.name == "appsflyer_track_params_time") {
+      EXPECT_EQ(e.params.value("time_since_launch", ""), waited);
+    }
   }
   // A late answer changes nothing; a later launch does not ask again and reports nothing more.
   af.onConversionDataSuccess(R"({"af_status":"Non-organic","media_source":"late"})");

@@ -73,7 +73,9 @@ TEST_F(TextAndParticlesTest, TextsShrinkIntoTheirBoxThenCutWithAnEllipsis) {
     EXPECT_EQ(t.metrics.lines.size(), 1u);
     EXPECT_LE(t.metrics.imageSize.x, c.box.x + 1);
     EXPECT_EQ(t.fitted.shown != t.value, c.cut) << t.fitted.shown;
-    if (c.cut) EXPECT_TRUE(t.fitted.shown.ends_with("\u2026"));
+    if (c.cut) {
+      EXPECT_TRUE(t.fitted.shown.ends_with("\u2026"));
+    }
   }
   // A new value is fitted afresh.
   nodes[1]->text->value = "1-1";

@@ -180,32 +180,8 @@ std::string AdsSandbox::NetworkName(const std::string& adUnitId) const {
 
 namespace {
 
-Node* Box(Node* parent, const char* name, Vec2 pos, Vec2 size, Color color,
-          const char* sprite = "shape/rect") {
-  Node* n = parent->CreateChild(name);
-  n->position = pos;
-  n->size = size;
-  Picture p;
-  p.sprite = sprite;
-  p.color = color;
-  if (std::string(sprite).find("round_rect") != std::string::npos) p.type = PictureType::Sliced;
-  n->picture = p;
-  return n;
-}
-
-Node* Label(Node* parent, const char* name, const std::string& value, Vec2 pos, Vec2 size, float fontSize,
-            Color color, const char* font = "bold") {
-  Node* n = parent->CreateChild(name);
-  n->position = pos;
-  n->size = size;
-  Text t;
-  t.value = value;
-  t.font = font;
-  t.fontSize = fontSize;
-  t.color = color;
-  n->text = t;
-  return n;
-}
+using sandbox_ui::Box;
+using sandbox_ui::Label;
 
 void Stretch(Node* n) {
   n->anchorMin = {0, 0};

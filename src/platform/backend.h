@@ -14,6 +14,10 @@ struct InputEvent {
   Vec2 position;  // logical screen pixels, origin top-left
   int key = 0;    // SDL-independent key code for Key: the ASCII value, 8 = Backspace, 13 = Enter, 27 = Escape
   std::string text;  // TextInput: the typed text, UTF-8
+
+  InputEvent() = default;
+  InputEvent(Type t, Vec2 pos = {}, int k = 0, std::string typed = {})
+      : type(t), position(pos), key(k), text(std::move(typed)) {}
 };
 
 struct BackendOptions {

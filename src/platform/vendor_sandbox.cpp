@@ -103,4 +103,34 @@ void CheckSandboxKeys(const Json& s, const char* section, std::initializer_list<
   }
 }
 
+namespace sandbox_ui {
+
+Node* Box(Node* parent, const char* name, Vec2 pos, Vec2 size, Color color, const char* sprite) {
+  Node* n = parent->CreateChild(name);
+  n->position = pos;
+  n->size = size;
+  Picture p;
+  p.sprite = sprite;
+  p.color = color;
+  if (std::string(sprite).find("round_rect") != std::string::npos) p.type = PictureType::Sliced;
+  n->picture = p;
+  return n;
+}
+
+Node* Label(Node* parent, const char* name, const std::string& value, Vec2 pos, Vec2 size, float fontSize,
+            Color color, const char* font) {
+  Node* n = parent->CreateChild(name);
+  n->position = pos;
+  n->size = size;
+  Text t;
+  t.value = value;
+  t.font = font;
+  t.fontSize = fontSize;
+  t.color = color;
+  t.raycastTarget = false;
+  n->text = t;
+  return n;
+}
+
+}  // namespace sandbox_ui
 }  // namespace tw

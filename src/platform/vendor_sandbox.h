@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/json.h"
+#include "platform/scene.h"
 
 namespace tw {
 
@@ -33,5 +34,13 @@ void ReadSandboxValue(const Json& section, const char* sectionName, const char* 
 // Names every member of the section that is not one of `known` (a misspelt setting would otherwise
 // be ignored without a word).
 void CheckSandboxKeys(const Json& section, const char* sectionName, std::initializer_list<const char*> known);
+
+// The plain pieces the sandboxes' sheets are drawn from (no templates: a sheet must show even when
+// the game's data is broken). A "round_rect" sprite is drawn nine-sliced.
+namespace sandbox_ui {
+Node* Box(Node* parent, const char* name, Vec2 pos, Vec2 size, Color color, const char* sprite = "shape/rect");
+Node* Label(Node* parent, const char* name, const std::string& value, Vec2 pos, Vec2 size, float fontSize,
+            Color color, const char* font = "bold");
+}  // namespace sandbox_ui
 
 }  // namespace tw

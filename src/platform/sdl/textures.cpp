@@ -57,7 +57,7 @@ bool Atlas::NewPage() {
   SDL_Texture* t = registry_.Create(nullptr, pageSize_, height);
   if (!t) return false;
   const float vScale = static_cast<float>(pageSize_) / static_cast<float>(height);
-  pages_.push_back({registry_.Add(t, nullptr, vScale), t, height});
+  pages_.push_back({registry_.Add(t, nullptr, vScale), t, height, 0, 0, 0, {}});
   return true;
 }
 
