@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/party_bot.h"
+#include "core/auto_player.h"
 #include "modes/fast_eliminate.h"
 #include "modes/party_manager.h"
 #include "modes/party_ui.h"
@@ -418,6 +420,68 @@ TEST_F(PartyTest, TaskEntryIsLockedBelowLevelTwentySix) {
   Party().ShowQuick();
   ASSERT_TRUE(harness->StepUntil([] { return Game() != nullptr; }, 1.f));
   EXPECT_EQ(Count("click_quickmatch"), 1);
+}
+
+class PartyShotTest : public PartyTest {
+ protected:
+  PartyShotTest() : PartyTest(true) {}
+};
+
+// The hub and a quick match on the shipped board part-way through, drawn (saved under TW_SHOTS).
+TEST_F(PartyShotTest, HubAndAQuickMatchMidPlay) {
+  Party().totalPlayTimes = 4;
+  ASSERT_NE(OpenHub(), nullptr);
+  Shot("party_hub.png");
+  pm->ShowFastEliminate();
+  ASSERT_TRUE(harness->StepUntil([] { return Game() && Game()->endAnima; }, 5.f));
+  // Two triples, then open tiles of two kinds waiting in the tray.
+  for (int taps = 0; taps < 6; ++taps) {
+    Node* tile = Game()->BotTap();
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(harness->TapNode(tile));
+    harness->Step(0.5f);
+  }
+  harness->Step(9.f);
+  // Then two open tiles of one kind and one of another wait in the tray.
+  auto open = [](int32_t kind, bool same) -> FastChessItem* {
+    for (FastChessItem* c : Game()->allChess)
+      if (c->able && (c->id == kind) == same) return c;
+    return nullptr;
+  };
+  FastChessItem* first = open(-1, false);
+  ASSERT_NE(first, nullptr);
+  int32_t kind = first->id;
+  ASSERT_TRUE(harness->TapNode(first->node()));
+  for (FastChessItem* next : {open(kind, true), open(kind, false)})
+    if (next) {
+      ASSERT_TRUE(harness->TapNode(next->node()));
+    }
+  harness->Step(0.5f);
+  EXPECT_TRUE(Game()->timeRunning());
+  Shot("quick_match.png");
+}
+
+// The bot of --autoplay opens the party from the home page once, plays the day's free quick match on
+// the shipped board through taps, leaves the hub and goes back to the levels.
+TEST_F(PartyTest, AutoplayPlaysTheDaysQuickMatchThenGoesBackToTheLevels) {
+  std::vector<std::string> lines;
+  AutoPlayer* bot = AutoPlayer::instance();
+  ASSERT_NE(bot, nullptr);
+  bot->report = [&](const std::string& line) { lines.push_back(line); };
+  Subscription reports = AttachPartyBot(*bot);
+  int32_t before = Coins();
+  ASSERT_TRUE(harness->StepUntil([&] { return !lines.empty(); }, 240, 1.f / 30));
+  ASSERT_EQ(lines[0].rfind("quick match pot ", 0), 0u) << lines[0];
+  int pot = std::stoi(lines[0].substr(16));
+  EXPECT_GT(pot, 0);
+  EXPECT_EQ(pot % 3, 0);
+  EXPECT_EQ(pots, std::vector<int32_t>{pot});
+  EXPECT_EQ(Coins() - before, pot);
+  EXPECT_EQ(Party().fastTimes, 2);
+  EXPECT_EQ(Party().totalPlayTimes, 1);
+  ASSERT_TRUE(harness->StepUntil([&] { return lines.size() >= 2; }, 240, 1.f / 30));
+  EXPECT_EQ(lines[1].rfind("level ", 0), 0u) << lines[1];
+  EXPECT_EQ(pots.size(), 1u);
 }
 
 }  // namespace
