@@ -202,8 +202,8 @@ void FastEliminateManager::RefreshCover() {
 }
 
 void FastEliminateManager::ChessOnPress(FastChessItem* item) {
-  if (isGameOver) return;
-  std::erase(allChess, item);
+  // A tile is given to the tray once, however often it is pressed.
+  if (isGameOver || std::erase(allChess, item) == 0) return;
   if (FastBufferManager* tray = FastBufferManager::Find()) tray->AddChess(item);
   RefreshCover();
 }
