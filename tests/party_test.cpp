@@ -116,17 +116,32 @@ class PartyTest : public testing::GameTest {
 
 TEST_F(PartyTest, BoardIsOrderedByLayerThenXThenHigherFirstAndDealsKindsInTriples) {
   // Given out of order; two tiles share x = 0 in layer 0.
-  OpenMatch({{400, 0, 0}, {50, 50, 1}, {0, 0, 0}, {-200, 300, 1}, {300, 0, 0}, {0, 100, 0}, {350, 50, 1},
-             {-100, 0, 0}, {200, 0, 0}},
+  OpenMatch({{400, 0, 0},
+             {50, 50, 1},
+             {0, 0, 0},
+             {-200, 300, 1},
+             {300, 0, 0},
+             {0, 100, 0},
+             {350, 50, 1},
+             {-100, 0, 0},
+             {200, 0, 0}},
             {"emoji/1F34E", "emoji/1F338"});
   std::vector<std::array<int, 3>> places;
   std::vector<int32_t> kinds;
   for (FastChessItem* c : board) {
-    places.push_back({static_cast<int>(c->node()->position.x), static_cast<int>(c->node()->position.y), c->layoutIndex});
+    places.push_back(
+        {static_cast<int>(c->node()->position.x), static_cast<int>(c->node()->position.y), c->layoutIndex});
     kinds.push_back(c->id);
   }
-  EXPECT_EQ(places, (std::vector<std::array<int, 3>>{{-100, 0, 0}, {0, 100, 0}, {0, 0, 0}, {200, 0, 0}, {300, 0, 0},
-                                                     {400, 0, 0}, {-200, 300, 1}, {50, 50, 1}, {350, 50, 1}}));
+  EXPECT_EQ(places, (std::vector<std::array<int, 3>>{{-100, 0, 0},
+                                                     {0, 100, 0},
+                                                     {0, 0, 0},
+                                                     {200, 0, 0},
+                                                     {300, 0, 0},
+                                                     {400, 0, 0},
+                                                     {-200, 300, 1},
+                                                     {50, 50, 1},
+                                                     {350, 50, 1}}));
   EXPECT_EQ(kinds, (std::vector<int32_t>{1, 1, 1, 2, 2, 2, 1, 1, 1}));
   // Drawn in board order: higher layers over lower ones.
   Node* parent = board[0]->node()->parent();
@@ -149,8 +164,9 @@ TEST_F(PartyTest, CoversFollowTheTilesWhileTheyFlyIn) {
   FastEliminateManager::spriteOverride = kSeven;
   pm->ShowFastEliminate();
   // Layer 0 lands alone first: open. Layer 1 follows a tenth of a second later and covers it.
-  ASSERT_TRUE(harness->StepUntil([] { return Game() && Game()->allChess.size() == 3 &&
-                                             Game()->allChess[1]->node()->activeSelf(); }, 2.f));
+  ASSERT_TRUE(harness->StepUntil(
+      [] { return Game() && Game()->allChess.size() == 3 && Game()->allChess[1]->node()->activeSelf(); },
+      2.f));
   FastChessItem* low = Game()->allChess[0];
   FastChessItem* high = Game()->allChess[2];
   EXPECT_FALSE(high->node()->activeSelf());
@@ -218,8 +234,11 @@ TEST_F(PartyTest, EachEndingPaysThePotOnce) {
   };
   // Columns 1 to 6 one tile each and a second 2: seven tiles and no triple.
   const std::vector<Case> cases = {
-      {"board emptied", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 0.f,
-       Ending::BoardEmpty, 21},
+      {"board emptied",
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+       0.f,
+       Ending::BoardEmpty,
+       21},
       {"bar ran out", {0, 1, 2}, 61.f, Ending::TimeUp, 3},
       {"tray overflowed", {0, 1, 2, 3, 6, 9, 12, 15, 18, 4}, 0.f, Ending::TrayFull, 3},
   };
@@ -375,7 +394,8 @@ TEST_F(PartyTest, QuickMatchEntryOpensAtThreeAsksForAVideoAtOneOrTwoAndDoesNothi
     int32_t left;
     bool asks, opens;
   };
-  for (const Case& c : std::vector<Case>{{3, false, true}, {2, true, true}, {1, true, true}, {0, false, false}}) {
+  for (const Case& c :
+       std::vector<Case>{{3, false, true}, {2, true, true}, {1, true, true}, {0, false, false}}) {
     SCOPED_TRACE(c.left);
     Party().fastTimes = c.left;
     EventManager::ClearSent();

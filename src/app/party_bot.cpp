@@ -44,7 +44,8 @@ Subscription AttachPartyBot(AutoPlayer& bot) {
       state->quickDay = Today();
       return game->BotTap();
     }
-    if (auto* hub = pop->GetBehaviour<PartyUI>()) return (state->QuickDue() ? hub->fastBtn : hub->closeBtn).get();
+    if (auto* hub = pop->GetBehaviour<PartyUI>())
+      return (state->QuickDue() ? hub->fastBtn : hub->closeBtn).get();
     return std::nullopt;
   };
   AutoPlayer* self = &bot;

@@ -65,10 +65,18 @@ void FastChessItem::Origin(float w, float h) {
   if (s <= 0) s = 1;
   Vec2 start = originPos;
   switch (layoutIndex > 0 ? layoutIndex % 4 : 0) {
-    case 1: start.x += w / s; break;
-    case 2: start.y += h / s; break;
-    case 3: start.y -= h / s; break;
-    default: start.x -= w / s; break;
+    case 1:
+      start.x += w / s;
+      break;
+    case 2:
+      start.y += h / s;
+      break;
+    case 3:
+      start.y -= h / s;
+      break;
+    default:
+      start.x -= w / s;
+      break;
   }
   n->position = start;
   // Uncovered while it flies; the per-frame cover test shades it again where it lands.

@@ -3,13 +3,13 @@
 
 #include "core/game_manager.h"
 #include "platform/localization.h"
+#include "platform/screen_helpers.h"
 #include "platform/settings_store.h"
 #include "player/common_util.h"
 #include "services/event_manager.h"
 #include "services/max_ad_manager.h"
 #include "shell/alert.h"
 #include "shell/pop_up_manager.h"
-#include "platform/screen_helpers.h"
 
 namespace tw {
 
@@ -82,7 +82,8 @@ bool PartyManager::OpenFast(bool fromTask) {
     return true;
   }
   if (party.fastTimes <= 0) return false;
-  Alert2* ask = pm->ShowAlert2(Localization::Get("Watch a video and continue the\ngame?"), Localization::Get("Notice"));
+  Alert2* ask =
+      pm->ShowAlert2(Localization::Get("Watch a video and continue the\ngame?"), Localization::Get("Notice"));
   if (ask) ui::OnClick(ask->confirmBtn, [fromTask] { WatchForFast(fromTask); });
   return true;
 }

@@ -39,7 +39,8 @@ void PartyUI::Awake() {
   ui::OnClick(treasureBtn, [this] { PressTreasure(); });
   RefreshUI();
   ui::SetText(coinsText, std::to_string(QORVCoinsManager::instance().Coins()));
-  Listen(QORVCoinsManager::CoinsUpdated, [this](int32_t coins) { ui::SetText(coinsText, std::to_string(coins)); });
+  Listen(QORVCoinsManager::CoinsUpdated,
+         [this](int32_t coins) { ui::SetText(coinsText, std::to_string(coins)); });
   Listen(PartyManager::OnTimesUpdate, [this] { RefreshUI(); });
 }
 
