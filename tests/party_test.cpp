@@ -241,17 +241,21 @@ TEST_F(PartyTest, EachEndingPaysThePotOnce) {
        21},
       {"bar ran out", {0, 1, 2}, 61.f, Ending::TimeUp, 3},
       {"tray overflowed", {0, 1, 2, 3, 6, 9, 12, 15, 18, 4}, 0.f, Ending::TrayFull, 3},
+      // Without a triple the bar never starts: only the tray can end it, and the play stays free.
+      {"tray overflowed before any triple", {0, 3, 6, 9, 12, 15, 18}, 0.f, Ending::TrayFull, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pots.clear();
     OpenMatch(SevenColumns());
-    int32_t before = Coins();
+    int32_t before = Coins(), left = Party().fastTimes;
     // One tap at a time, each landing before the next, as in play.
     for (int i : c.taps) TapTiles({i});
     harness->Step(c.wait);
     EXPECT_TRUE(Game()->isGameOver);
     EXPECT_EQ(Game()->ending, c.ending);
+    EXPECT_EQ(Game()->timeRunning(), c.pot > 0);
+    EXPECT_EQ(Party().fastTimes, left - (c.pot > 0 ? 1 : 0));
     EXPECT_EQ(pots, std::vector<int32_t>{c.pot});
     EXPECT_EQ(Coins() - before, c.pot);
     Game()->PressBack();
