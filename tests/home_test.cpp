@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/game_manager.h"
+#include "modes/party_manager.h"
 #include "platform/device.h"
 #include "platform/localization.h"
 #include "platform/scroll_rect.h"
@@ -405,10 +406,9 @@ TEST_F(HomeTest, HomePageButtonsAndTheLockedParty) {
 
   // Past level 20 the party opens; a bought gift and a sign-in hide their buttons.
   GameManager::instance()->maxLevelID = 21;
-  HomeHooks::PartyHasFreePlay = [] { return true; };
   GameUserData::instance().data.isGiftPurchased = true;
   GameUserData::instance().data.isLogged = true;
-  HomeHooks::OnPlayTimesUpdated.Raise();
+  PartyManager::OnTimesUpdate.Raise();  // a fresh day: the free spin is waiting
   EXPECT_FALSE(home->PartyLock->activeSelf());
   EXPECT_TRUE(home->partyDot->activeSelf());
   EXPECT_FALSE(home->giftBtn->activeSelf());

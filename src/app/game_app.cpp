@@ -11,6 +11,8 @@
 #include "core/init_manager.h"
 #include "core/loading_manager.h"
 #include "core/score_progress.h"
+#include "modes/fast_eliminate.h"
+#include "modes/party_ui.h"
 #include "modes/push_game_play.h"
 #include "platform/singleton.h"
 #include "platform/scroll_rect.h"
@@ -80,6 +82,12 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<GamePause>("GamePause");
   Templates::RegisterController<PushGamePlay>("PushGamePlay");
   Templates::RegisterController<PushChess>("PushChess");
+  Templates::RegisterController<PartyUI>("PartyUI");
+  Templates::RegisterController<PartyTreasure>("PartyTreasure");
+  Templates::RegisterController<FastEliminate>("FastEliminate");
+  Templates::RegisterController<FastEliminateManager>("FastEliminateManager");
+  Templates::RegisterController<FastBufferManager>("FastBufferManager");
+  Templates::RegisterController<FastChessItem>("FastChessItem");
   RegisterSkinControllers();
   RegisterProfileControllers();
   RegisterAttireControllers();

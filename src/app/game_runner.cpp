@@ -7,6 +7,7 @@
 
 #include "core/auto_player.h"
 #include "app/game_app.h"
+#include "app/party_bot.h"
 #include "core/game_manager.h"
 #include "modes/push_game_play.h"
 #include "platform/app_settings.h"
@@ -145,7 +146,7 @@ int RunGame(const GameOptions& o) {
   int code = 0;
   {
     Engine engine(backend.get());
-    Subscription pushRemovals;
+    Subscription pushRemovals, partyReports;
     Node* start = GameApp::Boot(engine);
     if (!start) {
       std::fprintf(stderr, "tilewright: the start screen could not be built (see the log)\n");
@@ -158,6 +159,7 @@ int RunGame(const GameOptions& o) {
           std::fflush(stdout);
         };
         bot->quitWhenDone = o.headless && o.seconds < 0;
+        partyReports = AttachPartyBot(*bot);
         if (o.pushMode) {
           bot->screenTarget = [] {
             PushGamePlay* push = PushGamePlay::Find();

@@ -153,11 +153,13 @@ void AutoPlayer::Update(float dt) {
   } else if (target && target->activeInHierarchy()) {
     tapped = TapNodeCentre(target);
   } else if (Node* pop = TopPopUp()) {
-    tapped = TapNodeCentre(ChooseOnPopUp(pop));
+    std::optional<Node*> own = popUpTarget ? popUpTarget(pop) : std::nullopt;
+    tapped = TapNodeCentre(own ? *own : ChooseOnPopUp(pop));
   } else if (GameManager::HasInstance() && GameManager::instance()->gameUI) {
     tapped = PlayBoard();
   } else if (HomeUI* home = HomeUI::Find()) {
-    Node* play = home->playBtn.get();
+    Node* play = homeTarget ? homeTarget() : nullptr;
+    if (!play) play = home->playBtn.get();
     if (play && play->activeInHierarchy()) tapped = TapNodeCentre(play);
   }
   if (tapped) wait_ = tapInterval;

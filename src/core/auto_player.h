@@ -6,6 +6,7 @@
 // to the end of its countdown and then closes.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ class AutoPlayer : public SceneSingleton<AutoPlayer> {
   // A screen of its own over the game (the push mode) that the bot plays instead while it is set:
   // answers the node to tap now, or nullptr to wait.
   std::function<Node*()> screenTarget;
+  // Pop-ups the bot plays by their own rules (the party's): given the newest pop-up, the node to tap
+  // now, nullptr to wait, or nullopt when the pop-up is not one of them.
+  std::function<std::optional<Node*>(Node* popUp)> popUpTarget;
+  // On the home page, what to tap instead of Play (a party game still due today), or nullptr.
+  std::function<Node*()> homeTarget;
 
   void Awake() override;
   void Update(float dt) override;

@@ -25,7 +25,7 @@ class ChessItem : public Behaviour {
   void Bind(Binder& b) override;
   void Awake() override;
 
-  void PressItem();
+  virtual void PressItem();
   void SetupWithId(int32_t kind, const std::string& img);
   void SetupWithPositionList(int32_t x, int32_t y, int32_t z);
   void SetupWithBattle(const std::string& img);

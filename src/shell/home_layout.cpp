@@ -9,6 +9,7 @@
 #include "platform/settings_store.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
+#include "modes/party_manager.h"
 #include "player/game_user_data.h"
 #include "services/event_manager.h"
 #include "player/common_util.h"
@@ -18,13 +19,11 @@ namespace tw {
 
 void HomeHooks::Clear() {
   HaveTaskNeedPay = {};
-  HaveFreePlayTimes = {};
   HaveRewardNeddToPay = {};
   CheckAlertNewSeason = {};
   BattleUnlockAnima = {};
   TaskUnlcokLuck = {};
   TaskUnlockQuick = {};
-  PartyHasFreePlay = {};
 }
 
 namespace {
@@ -215,7 +214,7 @@ void HomeLayout::Start() {
   RefreshRedDot();
   Listen(HomeHooks::OnTaskRefresh, [this] { RefreshRedDot(); });
   Listen(GameUserData::OnTrophyUpdated, [this] { RefreshRedDot(); });
-  Listen(HomeHooks::OnPlayTimesUpdated, [this] { RefreshRedDot(); });
+  Listen(PartyManager::OnTimesUpdate, [this] { RefreshRedDot(); });
 }
 
 void HomeLayout::OnDestroy() {
@@ -328,7 +327,7 @@ void HomeLayout::MarkUnlock(int32_t type) {
 
 void HomeLayout::RefreshRedDot() {
   if (Node* d = taskRedDot.get())
-    d->SetActive(unlockLuck || unlockQuick || Ask(HomeHooks::HaveTaskNeedPay) || Ask(HomeHooks::HaveFreePlayTimes));
+    d->SetActive(unlockLuck || unlockQuick || Ask(HomeHooks::HaveTaskNeedPay) || PartyManager::instance().HaveFreePlayTimes());
   // The refill flag is one-shot: taken on every refresh, whatever else shows the dot.
   GameUserData& user = GameUserData::instance();
   bool refilled = user.BattleRedDot;

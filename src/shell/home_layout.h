@@ -21,17 +21,14 @@ class Tween;
 // nothing, so the home screen works before they exist. Unlock animations get the page node.
 struct HomeHooks {
   static inline std::function<bool()> HaveTaskNeedPay;      // waits for the tasks page (TaskManager)
-  static inline std::function<bool()> HaveFreePlayTimes;    // waits for the party hub (PartyManager)
   static inline std::function<bool()> HaveRewardNeddToPay;  // waits for the season page (BattlePassManager)
   static inline std::function<void()> CheckAlertNewSeason;  // waits for the season page (SeasonManager)
   static inline std::function<void(Node* page)> BattleUnlockAnima;  // waits for the battle page (BattleUI)
   static inline std::function<void(Node* page)> TaskUnlcokLuck;     // waits for the tasks page (TaskUI)
   static inline std::function<void(Node* page)> TaskUnlockQuick;    // waits for the tasks page (TaskUI)
-  static inline std::function<bool()> PartyHasFreePlay;  // waits for the party hub (PartyManager)
 
   // Notices those managers raise.
   static inline Event<> OnTaskRefresh;       // the task list changed
-  static inline Event<> OnPlayTimesUpdated;  // the party's play allowances changed
   static inline Event<> OnAvatarUpdated;     // the player's avatar or frame changed
 
   static void Clear();

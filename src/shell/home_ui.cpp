@@ -6,6 +6,7 @@
 #include "platform/localization.h"
 #include "platform/settings_store.h"
 #include "platform/templates.h"
+#include "modes/party_manager.h"
 #include "player/game_user_data.h"
 #include "player/theme_manager.h"
 #include "progression/map_manager.h"
@@ -58,7 +59,7 @@ void HomeUI::Awake() {
   OnPress(skinBtn, [this] { PressSkin(); });
   OnPress(settingsBtn, [this] { PressSettings(); });
   Listen(GameManager::OnMaxLevelChange, [this] { RefreshUI(); });
-  Listen(HomeHooks::OnPlayTimesUpdated, [this] { RefreshUI(); });
+  Listen(PartyManager::OnTimesUpdate, [this] { RefreshUI(); });
   Listen(GameUserData::OnFreeUpdated, [this] { RefreshUI(); });
   Listen(QORVPurchaser::OnGiftPurchased, [this] { RefreshUI(); });  // the gift buttons go
   Listen(ThemeManager::OnSkinUpdated, [this] { OnSkinUpdate(); });
@@ -80,7 +81,7 @@ void HomeUI::RefreshUI() {
   const UserData& user = GameUserData::instance().data;
   int32_t maxLevel = MaxLevelID();
   SetShown(fbBindBtn, !user.isLogged && !user.isAppleLogged);
-  SetShown(partyDot, maxLevel >= 21 && HomeHooks::PartyHasFreePlay && HomeHooks::PartyHasFreePlay());
+  SetShown(partyDot, maxLevel >= 21 && PartyManager::instance().PartyHasFreePlay());
   SetShown(PartyLock, maxLevel <= 20);
   SetShown(giftBtn, !user.isGiftPurchased);
   auto& maps = MapManager::instance();

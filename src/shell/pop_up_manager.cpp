@@ -77,21 +77,12 @@ void PopUpManager::CloseBoxPropShop() { CloseCard(boxPropShop); }
 void PopUpManager::ShowAdGridUI() { ShowCard(adGridUI); }
 void PopUpManager::CloseAdGridUI() { CloseCard(adGridUI); }
 
-void PopUpManager::ShowPartyUI() { ShowFade(partyUI); }
-void PopUpManager::ClosePartyUI() { CloseFade(partyUI); }
-
 void PopUpManager::ShowLuckSolt() {
   ShowFade(GameUserData::IsInstallVersionOlder146() ? luckSolt : luckSoltOld);
 }
 void PopUpManager::CloseLuckSolt() {
   CloseFade(GameUserData::IsInstallVersionOlder146() ? luckSolt : luckSoltOld);
 }
-
-void PopUpManager::ShowPartyTreasure() { ShowFade(partyTreasure); }
-void PopUpManager::ClosePartyTreasure() { CloseFade(partyTreasure); }
-
-void PopUpManager::ShowFastEliminate() { ShowFade(fastEliminate); }
-void PopUpManager::CloseFastEliminate() { CloseFade(fastEliminate); }
 
 void PopUpManager::ShowBattleMatching() { ShowFade(battleMatching); }
 void PopUpManager::CloseBattleMatching() { CloseFade(battleMatching); }

@@ -1,0 +1,113 @@
+// Party allowances.
+#include "modes/party_manager.h"
+
+#include "core/game_manager.h"
+#include "platform/localization.h"
+#include "platform/screen_helpers.h"
+#include "platform/settings_store.h"
+#include "player/common_util.h"
+#include "services/event_manager.h"
+#include "services/max_ad_manager.h"
+#include "shell/alert.h"
+#include "shell/pop_up_manager.h"
+
+namespace tw {
+
+namespace {
+PopUpManager* Pop() { return PopUpManager::instance(); }
+int32_t MaxLevel() {
+  GameManager* gm = GameManager::HasInstance() ? GameManager::instance() : nullptr;
+  return gm ? gm->maxLevelID : 1;
+}
+}  // namespace
+
+void PartyManager::Store(const char* key, int32_t value) {
+  SettingsStore::SetInt(key, value);
+  OnTimesUpdate.Raise();
+}
+
+void PartyManager::Init() {
+  totalPlayTimes = SettingsStore::GetInt(TotalPlayTimesKey, 0);
+  luckPlayCount = SettingsStore::GetInt(LuckPlayCountKey, 0);
+  if (CommonUtil::CheckIsNewDay(RefreshLuckDayTimeKey)) {
+    luckPlayCount = 0;
+    SettingsStore::SetInt(LuckPlayCountKey, 0);
+    CommonUtil::NoteNewDay(RefreshLuckDayTimeKey);
+  }
+  fastTimes = SettingsStore::GetInt(FastTimesKey, kFastPerDay);
+  if (CommonUtil::CheckIsNewDay(RefreshFastDayTimeKey)) {
+    fastTimes = kFastPerDay;
+    SettingsStore::SetInt(FastTimesKey, kFastPerDay);
+    CommonUtil::NoteNewDay(RefreshFastDayTimeKey);
+  }
+}
+
+void PartyManager::AddTotalPlayTimes() {
+  ++totalPlayTimes;
+  Store(TotalPlayTimesKey, totalPlayTimes);
+}
+
+void PartyManager::AddLuckPlayTimes() {
+  if (luckPlayCount == 0)
+    EventManager::Track("luckyturn_click_free");
+  else
+    EventManager::Track("luckyturn_click_coins", Json{{"Count", luckPlayCount}});
+  ++luckPlayCount;
+  Store(LuckPlayCountKey, luckPlayCount);
+}
+
+void PartyManager::SubFastTimes() {
+  --fastTimes;
+  Store(FastTimesKey, fastTimes);
+}
+
+bool PartyManager::HaveFreePlayTimes() const {
+  GameManager* gm = GameManager::HasInstance() ? GameManager::instance() : nullptr;
+  bool luck = gm && gm->CanPlayLuck() && luckPlayCount == 0;
+  bool quick = gm && gm->CanPlayQuick() && fastTimes > kFastPerDay - 1;
+  return luck || quick;
+}
+
+void PartyManager::GetTreasure() {
+  totalPlayTimes %= kTreasurePlays;
+  Store(TotalPlayTimesKey, totalPlayTimes);
+}
+
+bool PartyManager::OpenFast(bool fromTask) {
+  PartyManager& party = instance();
+  PopUpManager* pm = Pop();
+  if (!pm) return false;
+  if (party.fastTimes >= kFastPerDay) {
+    pm->ShowFastEliminate();
+    return true;
+  }
+  if (party.fastTimes <= 0) return false;
+  Alert2* ask =
+      pm->ShowAlert2(Localization::Get("Watch a video and continue the\ngame?"), Localization::Get("Notice"));
+  if (ask) ui::OnClick(ask->confirmBtn, [fromTask] { WatchForFast(fromTask); });
+  return true;
+}
+
+void PartyManager::ShowQuick() {
+  if (MaxLevel() < 26) {
+    if (PopUpManager* pm = Pop()) pm->ShowToast(Localization::Get("Pass 2-15 to unlock"));
+    return;
+  }
+  if (OpenFast(true)) EventManager::Track("click_quickmatch");
+}
+
+void PartyManager::ShowAd() { WatchForFast(true); }
+
+void PartyManager::WatchForFast(bool track) {
+  MaxRewardedAd::instance().ShowAd(
+      [track] {
+        if (track) EventManager::Track("click_quickmatch");
+        if (PopUpManager* pm = Pop()) {
+          pm->CloseAlert2();
+          pm->ShowFastEliminate();
+        }
+      },
+      RewardedAdReward::PartyFastTimes);
+}
+
+}  // namespace tw

@@ -1,0 +1,116 @@
+// Party hub.
+#include "modes/party_ui.h"
+
+#include "modes/party_manager.h"
+#include "platform/scheduler.h"
+#include "platform/screen_helpers.h"
+#include "platform/templates.h"
+#include "player/qorv_coins_manager.h"
+#include "progression/treasure.h"
+#include "services/event_manager.h"
+#include "shell/pop_up_manager.h"
+
+namespace tw {
+
+namespace {
+PopUpManager* Pop() { return PopUpManager::instance(); }
+}  // namespace
+
+void PartyUI::Bind(Binder& b) {
+  b("coinsText", coinsText);
+  b("progressText", progressText);
+  b("progressImg", progressImg);
+  b("fastTimesText", fastTimesText);
+  b("luckDotImg", luckDotImg);
+  b("fastDotImg", fastDotImg);
+  b("closeBtn", closeBtn);
+  b("coinsBtn", coinsBtn);
+  b("luckBtn", luckBtn);
+  b("fastBtn", fastBtn);
+  b("treasureBtn", treasureBtn);
+}
+
+void PartyUI::Awake() {
+  toastManager = NodeRef(Templates::Instantiate(toastManagerPrefab, node()));
+  ui::OnClick(closeBtn, [this] { PressClose(); });
+  ui::OnClick(coinsBtn, [this] { PressCoins(); });
+  ui::OnClick(luckBtn, [this] { PressLuckSlot(); });
+  ui::OnClick(fastBtn, [this] { PressFast(); });
+  ui::OnClick(treasureBtn, [this] { PressTreasure(); });
+  RefreshUI();
+  ui::SetText(coinsText, std::to_string(QORVCoinsManager::instance().Coins()));
+  Listen(QORVCoinsManager::CoinsUpdated,
+         [this](int32_t coins) { ui::SetText(coinsText, std::to_string(coins)); });
+  Listen(PartyManager::OnTimesUpdate, [this] { RefreshUI(); });
+}
+
+void PartyUI::RefreshUI() {
+  const PartyManager& party = PartyManager::instance();
+  ui::SetText(fastTimesText, std::to_string(party.fastTimes) + "/3");
+  ui::SetText(progressText, std::to_string(party.totalPlayTimes) + "/10");
+  if (Node* bar = progressImg.get(); bar && bar->picture)
+    bar->picture->fillAmount = std::min(1.f, static_cast<float>(party.totalPlayTimes) / 10.f);
+  ui::SetActive(fastDotImg, party.fastTimes > 0);
+  ui::SetActive(luckDotImg, party.luckPlayCount <= 0);
+}
+
+void PartyUI::PressCoins() {
+  if (PopUpManager* pm = Pop()) pm->ShowIAPShop();
+}
+
+void PartyUI::PressClose() {
+  if (PopUpManager* pm = Pop()) pm->ClosePartyUI();
+}
+
+void PartyUI::PressLuckSlot() {
+  if (PopUpManager* pm = Pop()) pm->ShowLuckSolt();
+  EventManager::Track("party_click_luckyturn");
+}
+
+void PartyUI::PressTreasure() {
+  PartyManager& party = PartyManager::instance();
+  if (!party.CanGetTreasure()) return;
+  if (PopUpManager* pm = Pop()) pm->ShowPartyTreasure();
+  party.GetTreasure();
+  EventManager::Track("party_click_chest");
+}
+
+void PartyUI::PressFast() {
+  if (PartyManager::OpenFast(false)) EventManager::Track("party_click_fasteliminate");
+}
+
+void PartyUI::ShowAd() { PartyManager::WatchForFast(false); }
+
+// ---- PartyTreasure ------------------------------------------------------------------------------
+
+void PartyTreasure::Bind(Binder& b) {
+  b.Behaviour("treasure", treasure);
+  b("collectionBtn", collectionBtn);
+}
+
+void PartyTreasure::Awake() {
+  ui::SetActive(collectionBtn, false);
+  ui::OnClick(collectionBtn, [this] { PressCollection(); });
+}
+
+void PartyTreasure::Start() {
+  if (treasure) treasure->ShowPartyTreasureAnima();
+  NodeRef btn = collectionBtn;
+  Scheduler::Delay(node(), kCollectAfter, [btn] { ui::SetActive(btn, true); });
+}
+
+void PartyTreasure::PressCollection() {
+  if (collected_) return;
+  collected_ = true;
+  if (treasure) treasure->GetReward();
+  if (PopUpManager* pm = Pop()) pm->ClosePartyTreasure();
+}
+
+// ---- Pop-ups ------------------------------------------------------------------------------------
+
+void PopUpManager::ShowPartyUI() { ShowFade(partyUI); }
+void PopUpManager::ClosePartyUI() { CloseFade(partyUI); }
+void PopUpManager::ShowPartyTreasure() { ShowFade(partyTreasure); }
+void PopUpManager::ClosePartyTreasure() { CloseFade(partyTreasure); }
+
+}  // namespace tw

@@ -1,0 +1,49 @@
+// The party hub pop-up (the quick match, the lucky slot, the chest every 10 party plays) and the
+// chest pop-up it opens.
+#pragma once
+#include <string>
+
+#include "platform/scene.h"
+
+namespace tw {
+
+class Treasure;
+
+class PartyUI : public Behaviour {
+ public:
+  std::string toastManagerPrefab = "ToastManager";
+  NodeRef toastManager;  // its own toasts, shown over the hub
+  NodeRef coinsText;
+  NodeRef progressText, progressImg;  // the chest count and its bar
+  NodeRef fastTimesText;              // quick matches left today
+  NodeRef luckDotImg, fastDotImg;
+  NodeRef closeBtn, coinsBtn, luckBtn, fastBtn, treasureBtn;
+
+  void Bind(Binder& b) override;
+  void Awake() override;
+
+  void RefreshUI();
+  void PressCoins();
+  void PressClose();
+  void PressLuckSlot();
+  void PressTreasure();
+  void PressFast();
+  void ShowAd();
+};
+
+class PartyTreasure : public Behaviour {
+ public:
+  static constexpr float kCollectAfter = 1.f;
+  Treasure* treasure = nullptr;
+  NodeRef collectionBtn;
+
+  void Bind(Binder& b) override;
+  void Awake() override;
+  void Start() override;
+  void PressCollection();
+
+ private:
+  bool collected_ = false;
+};
+
+}  // namespace tw
