@@ -11,6 +11,7 @@
 #include "core/init_manager.h"
 #include "core/loading_manager.h"
 #include "core/score_progress.h"
+#include "modes/luck_solt.h"
 #include "modes/push_game_play.h"
 #include "platform/singleton.h"
 #include "platform/scroll_rect.h"
@@ -83,6 +84,7 @@ void GameApp::RegisterControllers() {
   RegisterSkinControllers();
   RegisterProfileControllers();
   RegisterAttireControllers();
+  RegisterLuckSoltControllers();
 }
 
 Node* GameApp::Boot(Engine& engine) {

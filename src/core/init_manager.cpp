@@ -2,6 +2,7 @@
 #include "core/init_manager.h"
 
 #include "platform/attribution.h"
+#include "modes/party_manager.h"
 #include "platform/log.h"
 #include "player/avatar_manager.h"
 #include "player/game_user_data.h"
@@ -30,8 +31,9 @@ void InitManager::Init() {
   else
     social.Init([] { AppEvents::Sdk().ActivateApp(); });
   // In this order. Not in the game yet, and so not started here: TaskManager (daily tasks) before
-  // the avatars, PartyManager (party hub) before the maps; BattlePassManager (battle pass) last.
+  // the avatars; BattlePassManager (battle pass) last.
   AvatarManager::instance().Init();
+  PartyManager::instance().Init();
   MapManager::instance().Init();
   ThemeManager::instance().Init();
   IAPConfig::instance().Init();

@@ -80,13 +80,6 @@ void PopUpManager::CloseAdGridUI() { CloseCard(adGridUI); }
 void PopUpManager::ShowPartyUI() { ShowFade(partyUI); }
 void PopUpManager::ClosePartyUI() { CloseFade(partyUI); }
 
-void PopUpManager::ShowLuckSolt() {
-  ShowFade(GameUserData::IsInstallVersionOlder146() ? luckSolt : luckSoltOld);
-}
-void PopUpManager::CloseLuckSolt() {
-  CloseFade(GameUserData::IsInstallVersionOlder146() ? luckSolt : luckSoltOld);
-}
-
 void PopUpManager::ShowPartyTreasure() { ShowFade(partyTreasure); }
 void PopUpManager::ClosePartyTreasure() { CloseFade(partyTreasure); }
 
