@@ -287,5 +287,30 @@ TEST_F(LuckSoltTest, SpinButtonChargesByTodaysSpins) {
   EXPECT_TRUE(slot->freeIcon->activeSelf());
 }
 
+class LuckSoltLookTest : public LuckSoltTest {
+ protected:
+  LuckSoltLookTest() : LuckSoltTest(true) {}
+};
+
+TEST_F(LuckSoltLookTest, FreeSpinningAndStopped) {
+  LuckSolt* slot = Open(kSix);
+  ASSERT_NE(slot, nullptr);
+  Shot("slot_free.png");
+  ASSERT_TRUE(harness->TapNode(slot->spinBtn.get()));
+  harness->Step(1.5f);
+  ASSERT_TRUE(slot->isScorll);
+  Shot("slot_spinning.png");
+  ASSERT_TRUE(harness->StepUntil([slot] { return !slot->isScorll; }, 6.f));
+  harness->Step(0.3f);
+  Shot("slot_stopped.png");
+  Close();
+  slot = Open(kFive);
+  ASSERT_NE(slot, nullptr);
+  slot->StartReels(0, 2, 4);
+  ASSERT_TRUE(harness->StepUntil([slot] { return !slot->isScorll; }, 6.f));
+  harness->Step(0.3f);
+  Shot("slot_five_stopped.png");
+}
+
 }  // namespace
 }  // namespace tw

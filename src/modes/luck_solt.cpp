@@ -39,7 +39,7 @@ SymbolLook LookOf(SlotPayout p) {
   switch (p) {
     case SlotPayout::Tip: return {"emoji/1F4A1", ""};
     case SlotPayout::Recall: return {"emoji/21A9", ""};
-    case SlotPayout::Nothing: return {"emoji/1F4A8", ""};
+    case SlotPayout::Nothing: return {"emoji/1F6AB", ""};
     case SlotPayout::Coins: return {"emoji/1FA99", "50"};
     case SlotPayout::Exchange: return {"emoji/1F500", ""};
     case SlotPayout::Ticket: return {"emoji/1F39F", ""};
@@ -105,12 +105,16 @@ void LuckSolt::OnDestroy() {
 void LuckSolt::FillStrip(Node* strip) {
   if (!strip) return;
   strip->DestroyChildren();
-  for (size_t i = 0; i < reels_.positions.size(); ++i) {
+  const int last = static_cast<int>(reels_.positions.size()) - 1;
+  // One cell more at each end, what the wrapping strip has there, so that a rest at either end
+  // shows its neighbours as the reel goes round.
+  for (int i = -1; i <= last + 1; ++i) {
     Node* cell = Templates::Instantiate(symbolPrefab, strip);
     if (!cell) continue;
+    const int shown = i < 0 ? last - 1 : i > last ? 1 : i;
     cell->name = "Symbol" + std::to_string(i);
     cell->position = {0, offsetEdge + spacing * static_cast<float>(i)};
-    SymbolLook look = LookOf(reels_.positions[i]);
+    SymbolLook look = LookOf(reels_.positions[static_cast<size_t>(shown)]);
     if (Node* icon = cell->Find("Icon"); icon && icon->picture) icon->picture->sprite = look.sprite;
     if (Node* label = cell->Find("Label"); label && label->text) label->text->value = look.label;
   }
