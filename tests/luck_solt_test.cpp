@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "core/game_manager.h"
 #include "modes/party_manager.h"
 #include "player/common_util.h"
 #include "player/game_user_data.h"
@@ -57,7 +58,8 @@ class LuckSoltTest : public testing::GameTest {
     for (int frame = 1; frame <= 400 && slot->isScorll; ++frame) {
       harness->Frame();
       for (int k = 0; k < 3; ++k)
-        if (run.frames[static_cast<size_t>(k)] == 0 && *speeds[k] <= 0) run.frames[static_cast<size_t>(k)] = frame;
+        if (run.frames[static_cast<size_t>(k)] == 0 && *speeds[k] <= 0)
+          run.frames[static_cast<size_t>(k)] = frame;
     }
     EXPECT_FALSE(slot->isScorll) << "the spin never finished";
     run.stops = {slot->selectIndex1, slot->selectIndex2, slot->selectIndex3};
@@ -113,7 +115,8 @@ TEST_F(LuckSoltTest, ReelsStopWhereTheirDrawSends) {
       for (size_t k = 0; k < 3; ++k) {
         const float rest = -(slot->offsetEdge + slot->spacing * static_cast<float>(run.stops[k]));
         const float y = (*strips[k])->position.y;
-        EXPECT_TRUE(y == rest || (rest <= -wrap && y == -slot->offsetEdge)) << "reel " << k + 1 << " at " << y;
+        EXPECT_TRUE(y == rest || (rest <= -wrap && y == -slot->offsetEdge))
+            << "reel " << k + 1 << " at " << y;
       }
     }
     Close();
@@ -126,10 +129,9 @@ TEST_F(LuckSoltTest, DrawsPricesAndPayoutsOfBothVersions) {
     float u;
     int32_t six, five;
   };
-  const DrawCase draws[] = {{0.f, 0, 0},     {0.166f, 0, 0},  {0.168f, 1, 0}, {0.199f, 1, 0},
-                            {0.201f, 1, 1},  {0.333f, 1, 1},  {0.335f, 2, 1}, {0.5f, 2, 2},
-                            {0.502f, 3, 2},  {0.667f, 3, 3},  {0.669f, 4, 3}, {0.801f, 4, 4},
-                            {0.834f, 4, 4},  {0.836f, 5, 4},  {1.f, 5, 4}};
+  const DrawCase draws[] = {{0.f, 0, 0},    {0.166f, 0, 0}, {0.168f, 1, 0}, {0.199f, 1, 0}, {0.201f, 1, 1},
+                            {0.333f, 1, 1}, {0.335f, 2, 1}, {0.5f, 2, 2},   {0.502f, 3, 2}, {0.667f, 3, 3},
+                            {0.669f, 4, 3}, {0.801f, 4, 4}, {0.834f, 4, 4}, {0.836f, 5, 4}, {1.f, 5, 4}};
   LuckSolt* six = Open(kSix);
   ASSERT_NE(six, nullptr);
   EXPECT_FLOAT_EQ(six->totalLong, 1353.f);
@@ -285,6 +287,53 @@ TEST_F(LuckSoltTest, SpinButtonChargesByTodaysSpins) {
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(slot->playPrice, 0);
   EXPECT_TRUE(slot->freeIcon->activeSelf());
+}
+
+TEST_F(LuckSoltTest, AutoplaySpinsOncePerDayOnceThePartyOpens) {
+  GameManager* gm = GameManager::instance();
+  ASSERT_NE(gm, nullptr);
+  std::vector<std::string> lines;
+  SlotErrand errand;
+  errand.report = [&lines](const std::string& line) { lines.push_back(line); };
+  // One look of the bot, then the time until its next look.
+  auto look = [&] {
+    bool acted = errand.Step();
+    harness->Step(0.5f);
+    return acted;
+  };
+
+  gm->maxLevelID = SlotErrand::kPartyOpensAfter;
+  EXPECT_FALSE(errand.Due());
+  EXPECT_FALSE(look());
+  EXPECT_EQ(LuckSolt::Find(), nullptr);
+
+  gm->maxLevelID = SlotErrand::kPartyOpensAfter + 1;
+  EXPECT_TRUE(errand.Due());
+  ASSERT_TRUE(look());
+  LuckSolt* slot = LuckSolt::Find();
+  ASSERT_NE(slot, nullptr);
+  EXPECT_FALSE(errand.Due()) << "today's spin is under way";
+  ASSERT_TRUE(look());
+  EXPECT_EQ(PartyManager::instance().luckPlayCount, 1);
+  for (int i = 0; i < 20 && slot->isScorll; ++i) EXPECT_TRUE(look()) << "it waits on the reels";
+  ASSERT_FALSE(slot->isScorll);
+  const std::string paid = SlotErrand::PaidLine(*slot);
+  EXPECT_TRUE(look());
+  EXPECT_EQ(lines, std::vector<std::string>{paid});
+  EXPECT_EQ(LuckSolt::Find(), nullptr);
+  EXPECT_FALSE(look());
+
+  // The next day it goes again.
+  WallClock::Set(DateTime::FromCivil(2026, 12, 24, 8, 0, 0));
+  EXPECT_TRUE(errand.Due());
+
+  // The line names each reel's payout in reel order.
+  slot = Open(kSix);
+  ASSERT_NE(slot, nullptr);
+  Drive(slot, 0, 0, 0);
+  EXPECT_EQ(SlotErrand::PaidLine(*slot), "slot paid ticket, 50 coins, recall");
+  Drive(slot, 5, 5, 5);
+  EXPECT_EQ(SlotErrand::PaidLine(*slot), "slot paid exchange, none, tip");
 }
 
 class LuckSoltLookTest : public LuckSoltTest {

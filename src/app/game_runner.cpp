@@ -8,6 +8,7 @@
 #include "core/auto_player.h"
 #include "app/game_app.h"
 #include "core/game_manager.h"
+#include "modes/luck_solt.h"
 #include "modes/push_game_play.h"
 #include "platform/app_settings.h"
 #include "platform/backend.h"
@@ -146,6 +147,7 @@ int RunGame(const GameOptions& o) {
   {
     Engine engine(backend.get());
     Subscription pushRemovals;
+    SlotErrand slotErrand;
     Node* start = GameApp::Boot(engine);
     if (!start) {
       std::fprintf(stderr, "tilewright: the start screen could not be built (see the log)\n");
@@ -158,6 +160,9 @@ int RunGame(const GameOptions& o) {
           std::fflush(stdout);
         };
         bot->quitWhenDone = o.headless && o.seconds < 0;
+        slotErrand.report = bot->report;
+        bot->errands.push_back(
+            {[&slotErrand] { return slotErrand.Due(); }, [&slotErrand] { return slotErrand.Step(); }});
         if (o.pushMode) {
           bot->screenTarget = [] {
             PushGamePlay* push = PushGamePlay::Find();

@@ -24,6 +24,14 @@ class AutoPlayer : public SceneSingleton<AutoPlayer> {
   // A screen of its own over the game (the push mode) that the bot plays instead while it is set:
   // answers the node to tap now, or nullptr to wait.
   std::function<Node*()> screenTarget;
+  // Side errands between levels (the party games). While one is due the bot heads home from a result
+  // screen instead of playing on; at each look an errand may act first (tap or open its screen) and
+  // answers whether it did.
+  struct Errand {
+    std::function<bool()> due;
+    std::function<bool()> step;
+  };
+  std::vector<Errand> errands;
 
   void Awake() override;
   void Update(float dt) override;
@@ -43,6 +51,8 @@ class AutoPlayer : public SceneSingleton<AutoPlayer> {
 
  private:
   bool PlayBoard();
+  bool RunErrands();
+  bool ErrandDue() const;
   bool WatchTestAd(bool& tapped);
   Node* ChooseOnPopUp(Node* popUp);
   std::vector<NodeRef> offersTried_;

@@ -3,7 +3,10 @@
 
 #include <cmath>
 
+#include "core/auto_player.h"
+#include "core/game_manager.h"
 #include "modes/party_manager.h"
+#include "platform/clock.h"
 #include "platform/localization.h"
 #include "platform/random.h"
 #include "platform/screen_helpers.h"
@@ -12,6 +15,7 @@
 #include "player/game_user_data.h"
 #include "player/player_hooks.h"
 #include "player/qorv_coins_manager.h"
+#include "shell/home_ui.h"
 #include "shell/pop_up_manager.h"
 #include "shell/toast_manager.h"
 
@@ -37,12 +41,18 @@ struct SymbolLook {
 
 SymbolLook LookOf(SlotPayout p) {
   switch (p) {
-    case SlotPayout::Tip: return {"emoji/1F4A1", ""};
-    case SlotPayout::Recall: return {"emoji/21A9", ""};
-    case SlotPayout::Nothing: return {"emoji/1F6AB", ""};
-    case SlotPayout::Coins: return {"emoji/1FA99", "50"};
-    case SlotPayout::Exchange: return {"emoji/1F500", ""};
-    case SlotPayout::Ticket: return {"emoji/1F39F", ""};
+    case SlotPayout::Tip:
+      return {"emoji/1F4A1", ""};
+    case SlotPayout::Recall:
+      return {"emoji/21A9", ""};
+    case SlotPayout::Nothing:
+      return {"emoji/1F6AB", ""};
+    case SlotPayout::Coins:
+      return {"emoji/1FA99", "50"};
+    case SlotPayout::Exchange:
+      return {"emoji/1F500", ""};
+    case SlotPayout::Ticket:
+      return {"emoji/1F39F", ""};
   }
   return {"", ""};
 }
@@ -211,9 +221,12 @@ float LuckSolt::GetA(float speed, float distance) { return speed * speed / (-2.f
 
 LuckSolt::Reel LuckSolt::ReelAt(int k) {
   switch (k) {
-    case 0: return {&scroll1, &speed1, &del1, &selectIndex1};
-    case 1: return {&scroll2, &speed2, &del2, &selectIndex2};
-    default: return {&scroll3, &speed3, &del3, &selectIndex3};
+    case 0:
+      return {&scroll1, &speed1, &del1, &selectIndex1};
+    case 1:
+      return {&scroll2, &speed2, &del2, &selectIndex2};
+    default:
+      return {&scroll3, &speed3, &del3, &selectIndex3};
   }
 }
 
@@ -286,12 +299,23 @@ void LuckSolt::FixToItem(int k) {
 void LuckSolt::Reward(int32_t index) {
   if (index < 0 || index >= static_cast<int32_t>(reels_.positions.size())) return;
   switch (reels_.positions[static_cast<size_t>(index)]) {
-    case SlotPayout::Tip: ++tip; break;
-    case SlotPayout::Recall: ++recall; break;
-    case SlotPayout::Nothing: break;
-    case SlotPayout::Coins: coins += kCoinsSymbol; break;
-    case SlotPayout::Exchange: ++exchange; break;
-    case SlotPayout::Ticket: ++ticket; break;
+    case SlotPayout::Tip:
+      ++tip;
+      break;
+    case SlotPayout::Recall:
+      ++recall;
+      break;
+    case SlotPayout::Nothing:
+      break;
+    case SlotPayout::Coins:
+      coins += kCoinsSymbol;
+      break;
+    case SlotPayout::Exchange:
+      ++exchange;
+      break;
+    case SlotPayout::Ticket:
+      ++ticket;
+      break;
   }
 }
 
@@ -334,6 +358,78 @@ void PopUpManager::ShowLuckSolt() {
 }
 void PopUpManager::CloseLuckSolt() {
   CloseFade(GameUserData::IsInstallVersionOlder146() ? luckSolt : luckSoltOld);
+}
+
+namespace {
+
+const char* PaidName(SlotPayout p) {
+  switch (p) {
+    case SlotPayout::Tip:
+      return "tip";
+    case SlotPayout::Recall:
+      return "recall";
+    case SlotPayout::Nothing:
+      return "none";
+    case SlotPayout::Coins:
+      return "50 coins";
+    case SlotPayout::Exchange:
+      return "exchange";
+    case SlotPayout::Ticket:
+      return "ticket";
+  }
+  return "?";
+}
+
+int64_t Today() { return WallClock::Now().Date().seconds; }
+
+}  // namespace
+
+std::string SlotErrand::PaidLine(const LuckSolt& slot) {
+  std::string line = "slot paid";
+  const int32_t stops[3] = {slot.selectIndex1, slot.selectIndex2, slot.selectIndex3};
+  const auto& positions = slot.reels().positions;
+  for (int k = 0; k < 3; ++k) {
+    const size_t i = static_cast<size_t>(stops[k]);
+    line += std::string(k ? ", " : " ") + (i < positions.size() ? PaidName(positions[i]) : "?");
+  }
+  return line;
+}
+
+bool SlotErrand::Due() const {
+  const GameManager* gm = GameManager::instance();
+  return gm && gm->maxLevelID > kPartyOpensAfter && doneDay_ != Today();
+}
+
+bool SlotErrand::Step() {
+  LuckSolt* slot = slot_ ? slot_->GetBehaviour<LuckSolt>() : nullptr;
+  if (!slot) {
+    slot_.reset();
+    if (!Due()) return false;
+    GameManager* gm = GameManager::instance();
+    PopUpManager* pm = Pop();
+    // Only from the home page at rest.
+    if (!pm || gm->gameUI || !HomeUI::Find() || AutoPlayer::TopPopUp()) return false;
+    doneDay_ = Today();
+    pm->ShowLuckSolt();
+    if (LuckSolt* opened = LuckSolt::Find()) slot_ = opened->nodeRef();
+    tapped_ = false;
+    return true;
+  }
+  if (AutoPlayer::TopPopUp() != slot->node()) return slot->isScorll;  // the reward pop-up is the bot's
+  if (slot->isScorll) return true;
+  if (!tapped_) {
+    tapped_ = true;
+    spinsBefore_ = PartyManager::instance().luckPlayCount;
+    return AutoPlayer::TapNodeCentre(slot->spinBtn.get());
+  }
+  if (report) {
+    if (PartyManager::instance().luckPlayCount == spinsBefore_)
+      report("slot short of coins for " + std::to_string(slot->playPrice));
+    else
+      report(PaidLine(*slot));
+  }
+  slot_.reset();
+  return AutoPlayer::TapNodeCentre(slot->closeBtn.get());
 }
 
 void RegisterLuckSoltControllers() {

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,28 @@ class SlotSpinButton : public Behaviour {
   unsigned pointerMask() const override { return kPointerDown | kPointerUp; }
   void OnPointerDown(PointerEvent&) override;
   void OnPointerUp(PointerEvent&) override;
+};
+
+// The autoplay's daily spin: once the party is open, once a day of the wall clock, it opens the slot
+// from the home page, taps the spin, reports what the reels paid ("slot paid tip, 50 coins, none")
+// and closes the slot once its reward is collected.
+class SlotErrand {
+ public:
+  static constexpr int32_t kPartyOpensAfter = 20;  // the home page's party button opens above this level
+
+  std::function<void(const std::string&)> report;
+
+  bool Due() const;
+  // One look of the bot: true when it acted (or waits on the reels).
+  bool Step();
+  // What the reel stops pay, as the report names them.
+  static std::string PaidLine(const LuckSolt& slot);
+
+ private:
+  int64_t doneDay_ = -1;  // the wall-clock day of the last spin tried
+  NodeRef slot_;          // the slot this errand opened
+  bool tapped_ = false;
+  int32_t spinsBefore_ = 0;
 };
 
 void RegisterLuckSoltControllers();
