@@ -51,12 +51,12 @@ class LuckSoltTest : public testing::GameTest {
     std::array<int32_t, 3> stops{};
   };
   // Sets the reels turning towards the draws and steps one frame at a time until the spin finished.
-  Run Drive(LuckSolt* slot, int r1, int r2, int r3) {
+  Run Drive(LuckSolt* slot, int r1, int r2, int r3, float dt = 1.f / 60.f) {
     Run run;
     slot->StartReels(r1, r2, r3);
     const float* speeds[3] = {&slot->speed1, &slot->speed2, &slot->speed3};
     for (int frame = 1; frame <= 400 && slot->isScorll; ++frame) {
-      harness->Frame();
+      harness->Frame(dt);
       for (int k = 0; k < 3; ++k)
         if (run.frames[static_cast<size_t>(k)] == 0 && *speeds[k] <= 0)
           run.frames[static_cast<size_t>(k)] = frame;
@@ -82,6 +82,9 @@ class LuckSoltTest : public testing::GameTest {
 };
 
 TEST_F(LuckSoltTest, ReelsStopWhereTheirDrawSends) {
+  // Frames each reel turns, by draw; both versions travel the same distances.
+  const std::array<int, 3> kFrames[] = {{86, 165, 245},  {94, 173, 253},  {102, 181, 261},
+                                        {110, 189, 268}, {118, 197, 276}, {126, 205, 284}};
   struct Version {
     const char* install;
     std::vector<std::array<int32_t, 3>> stops;  // by draw: reels 1, 2, 3
@@ -94,7 +97,6 @@ TEST_F(LuckSoltTest, ReelsStopWhereTheirDrawSends) {
     LuckSolt* slot = Open(v.install);
     ASSERT_NE(slot, nullptr);
     const float wrap = slot->totalLong;
-    std::array<int, 3> lastFrames{};
     for (size_t r = 0; r < v.stops.size(); ++r) {
       const int draw = static_cast<int>(r);
       Run run = Drive(slot, draw, draw, draw);
@@ -104,11 +106,8 @@ TEST_F(LuckSoltTest, ReelsStopWhereTheirDrawSends) {
       EXPECT_LE(run.frames[0], 126);
       EXPECT_GE(run.frames[2], 245);
       EXPECT_LE(run.frames[2], 284);
-      EXPECT_LT(run.frames[0], run.frames[1]);
-      EXPECT_LT(run.frames[1], run.frames[2]);
-      // A later draw travels one symbol further.
-      for (size_t k = 0; k < 3; ++k) EXPECT_GT(run.frames[k], lastFrames[k]);
-      lastFrames = run.frames;
+      // Counted in frames: the travel, and so the frame of each stop, follows from the draw alone.
+      EXPECT_EQ(run.frames, kFrames[r]);
       // Each strip rests exactly on its stop; the repeat of position 0 wraps back to position 0.
       harness->Frame();
       const NodeRef* strips[3] = {&slot->scroll1, &slot->scroll2, &slot->scroll3};
@@ -119,6 +118,11 @@ TEST_F(LuckSoltTest, ReelsStopWhereTheirDrawSends) {
             << "reel " << k + 1 << " at " << y;
       }
     }
+    // At half the frame rate the reels take the same frames to the same stops.
+    const int lastDraw = static_cast<int>(v.stops.size()) - 1;
+    Run slow = Drive(slot, lastDraw, lastDraw, lastDraw, 1.f / 30.f);
+    EXPECT_EQ(slow.stops, v.stops.back());
+    EXPECT_EQ(slow.frames, kFrames[v.stops.size() - 1]);
     Close();
   }
 }
