@@ -1,6 +1,7 @@
 // Lucky slot.
 #include "modes/luck_solt.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/auto_player.h"
@@ -159,7 +160,7 @@ void LuckSolt::RefreshFree() {
   SetActive(freeIcon, false);
   SetActive(numberLayout, true);
   if (Node* layout = numberLayout.get()) {
-    // The coin mark belongs to the button's design; the digits before it are rebuilt.
+    // The coin mark belongs to the button's design; only the digits beside it are rebuilt.
     std::vector<Node*> digits;
     for (const auto& c : layout->children())
       if (c->name != "Icon") digits.push_back(c.get());
