@@ -13,6 +13,7 @@
 #include "core/score_progress.h"
 #include "modes/fast_eliminate.h"
 #include "modes/party_ui.h"
+#include "modes/luck_solt.h"
 #include "modes/push_game_play.h"
 #include "platform/singleton.h"
 #include "platform/scroll_rect.h"
@@ -91,6 +92,7 @@ void GameApp::RegisterControllers() {
   RegisterSkinControllers();
   RegisterProfileControllers();
   RegisterAttireControllers();
+  RegisterLuckSoltControllers();
 }
 
 Node* GameApp::Boot(Engine& engine) {

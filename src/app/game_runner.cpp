@@ -9,6 +9,7 @@
 #include "app/game_app.h"
 #include "app/party_bot.h"
 #include "core/game_manager.h"
+#include "modes/luck_solt.h"
 #include "modes/push_game_play.h"
 #include "platform/app_settings.h"
 #include "platform/backend.h"
@@ -147,6 +148,7 @@ int RunGame(const GameOptions& o) {
   {
     Engine engine(backend.get());
     Subscription pushRemovals, partyReports;
+    SlotErrand slotErrand;
     Node* start = GameApp::Boot(engine);
     if (!start) {
       std::fprintf(stderr, "tilewright: the start screen could not be built (see the log)\n");
@@ -160,6 +162,9 @@ int RunGame(const GameOptions& o) {
         };
         bot->quitWhenDone = o.headless && o.seconds < 0;
         partyReports = AttachPartyBot(*bot);
+        slotErrand.report = bot->report;
+        bot->errands.push_back(
+            {[&slotErrand] { return slotErrand.Due(); }, [&slotErrand] { return slotErrand.Step(); }});
         if (o.pushMode) {
           bot->screenTarget = [] {
             PushGamePlay* push = PushGamePlay::Find();

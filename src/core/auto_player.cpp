@@ -104,7 +104,26 @@ Node* AutoPlayer::VideoButton(Node* popUp) {
   return nullptr;
 }
 
+bool AutoPlayer::ErrandDue() const {
+  for (const Errand& e : errands)
+    if (e.due && e.due()) return true;
+  return false;
+}
+
+bool AutoPlayer::RunErrands() {
+  for (const Errand& e : errands)
+    if (e.step && e.step()) return true;
+  return false;
+}
+
 Node* AutoPlayer::ChooseOnPopUp(Node* popUp) {
+  // An errand waits at home: a result screen's way home comes first.
+  if (ErrandDue()) {
+    std::vector<Node*> buttons;
+    CollectButtons(popUp, buttons);
+    for (Node* b : buttons)
+      if (Lower(b->name) == "home") return b;
+  }
   Node* video = VideoButton(popUp);
   if (video) {
     bool tried = false;
@@ -152,6 +171,8 @@ void AutoPlayer::Update(float dt) {
     // a test ad covers everything
   } else if (target && target->activeInHierarchy()) {
     tapped = TapNodeCentre(target);
+  } else if (RunErrands()) {
+    tapped = true;
   } else if (Node* pop = TopPopUp()) {
     std::optional<Node*> own = popUpTarget ? popUpTarget(pop) : std::nullopt;
     tapped = TapNodeCentre(own ? *own : ChooseOnPopUp(pop));

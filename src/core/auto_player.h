@@ -30,6 +30,14 @@ class AutoPlayer : public SceneSingleton<AutoPlayer> {
   std::function<std::optional<Node*>(Node* popUp)> popUpTarget;
   // On the home page, what to tap instead of Play (a party game still due today), or nullptr.
   std::function<Node*()> homeTarget;
+  // Side errands between levels (the party games). While one is due the bot heads home from a result
+  // screen instead of playing on; at each look an errand may act first (tap or open its screen) and
+  // answers whether it did.
+  struct Errand {
+    std::function<bool()> due;
+    std::function<bool()> step;
+  };
+  std::vector<Errand> errands;
 
   void Awake() override;
   void Update(float dt) override;
@@ -49,6 +57,8 @@ class AutoPlayer : public SceneSingleton<AutoPlayer> {
 
  private:
   bool PlayBoard();
+  bool RunErrands();
+  bool ErrandDue() const;
   bool WatchTestAd(bool& tapped);
   Node* ChooseOnPopUp(Node* popUp);
   std::vector<NodeRef> offersTried_;

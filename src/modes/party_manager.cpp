@@ -51,7 +51,7 @@ void PartyManager::AddLuckPlayTimes() {
   if (luckPlayCount == 0)
     EventManager::Track("luckyturn_click_free");
   else
-    EventManager::Track("luckyturn_click_coins", Json{{"Count", luckPlayCount}});
+    EventManager::Track("luckyturn_click_coins", CommonUtil::EventDic("Count", luckPlayCount));
   ++luckPlayCount;
   Store(LuckPlayCountKey, luckPlayCount);
 }

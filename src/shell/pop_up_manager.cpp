@@ -77,12 +77,6 @@ void PopUpManager::CloseBoxPropShop() { CloseCard(boxPropShop); }
 void PopUpManager::ShowAdGridUI() { ShowCard(adGridUI); }
 void PopUpManager::CloseAdGridUI() { CloseCard(adGridUI); }
 
-void PopUpManager::ShowLuckSolt() {
-  ShowFade(GameUserData::IsInstallVersionOlder146() ? luckSolt : luckSoltOld);
-}
-void PopUpManager::CloseLuckSolt() {
-  CloseFade(GameUserData::IsInstallVersionOlder146() ? luckSolt : luckSoltOld);
-}
 
 void PopUpManager::ShowBattleMatching() { ShowFade(battleMatching); }
 void PopUpManager::CloseBattleMatching() { CloseFade(battleMatching); }
