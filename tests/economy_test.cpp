@@ -682,9 +682,10 @@ class EconomyShots : public EconomyTest {
 
 // Every new screen drawn (saved as PNGs when TW_SHOTS names a folder).
 TEST_F(EconomyShots, EveryScreen) {
-  auto shoot = [this](const std::string& file, const std::function<void()>& open, const std::string& view) {
+  auto shoot = [this](const std::string& file, const std::function<void()>& open, const std::string& view,
+                      float wait = 0.6f) {
     open();
-    harness->Step(0.6f);
+    harness->Step(wait);
     ASSERT_NE(pm->FindOpen(view), nullptr) << view;
     Shot(file);
     for (auto& p : pm->currentPopList()) pm->CloseCard(p->name);
@@ -708,8 +709,8 @@ TEST_F(EconomyShots, EveryScreen) {
   Shot("shop_page.png");
   HomeLayout::Find()->ToIndex(2);
   harness->Step(0.5f);
-  pm->CollectCoins({0, -300}, pm->WalletTarget(), 15);
-  harness->Step(0.5f);
+  pm->CollectCoinsToWallet(harness->Find(std::string(kHome) + "Play"), 15);
+  harness->Step(0.6f);
   Shot("coin_burst.png");
   harness->Step(1.f);
 
@@ -718,7 +719,7 @@ TEST_F(EconomyShots, EveryScreen) {
   shoot("slot_shop_coins.png", [this] { pm->ShowBoxPropShop(); }, "BoxPropShop");
   GlobalConfig::instance().data.gameConfig.game_buffer_type = 2;
   shoot("slot_shop_ad.png", [this] { pm->ShowBoxPropShop(); }, "BoxPropShop");
-  shoot("slot_before_level.png", [this] { pm->ShowAdGridUI(); }, "AdGridUI");
+  shoot("slot_before_level.png", [this] { pm->ShowAdGridUI(); }, "AdGridUI", 1.6f);
   shoot("free_chest.png", [this] { pm->ShowFressCoins(); }, "FreeCoins");
   LoadVideo();
   pm->ShowFressCoins();
