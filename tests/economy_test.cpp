@@ -125,7 +125,9 @@ class EconomyTest : public testing::GameTest {
     Node* a = pm->collectAnima.get();
     return a ? a->GetBehaviour<CollectCoinAnima>()->flying() : 0;
   }
-  int Played(const std::string& clip) const { return static_cast<int>(std::count(played.begin(), played.end(), clip)); }
+  int Played(const std::string& clip) const {
+    return static_cast<int>(std::count(played.begin(), played.end(), clip));
+  }
 
   void LoadVideo() {
     sandbox->settings().fill = 1;
@@ -219,11 +221,22 @@ TEST_F(EconomyTest, RewardShowsACellPerItemGrantsOnceAndClosesAfterTheFlight) {
     int32_t coins, tickets, chips;
     bool chipError;
   } cases[] = {
-      {"task reward", Model(50, 0, 0, 0, 1, AvatarReward{2, AvatarType::avatar, 3}),
-       {"x50", "x1", "x3"}, 50, 1, 3, false},
+      {"task reward",
+       Model(50, 0, 0, 0, 1, AvatarReward{2, AvatarType::avatar, 3}),
+       {"x50", "x1", "x3"},
+       50,
+       1,
+       3,
+       false},
       {"props in order", Model(0, 1, 2, 3, 0), {"x1", "x2", "x3"}, 0, 0, 0, false},
       // A reward naming an avatar piece the table lacks: one error, the rest still paid.
-      {"no such piece", Model(7, 0, 0, 0, 0, AvatarReward{99, AvatarType::avatar, 1}), {"x7", "x1"}, 7, 0, 0, true},
+      {"no such piece",
+       Model(7, 0, 0, 0, 0, AvatarReward{99, AvatarType::avatar, 1}),
+       {"x7", "x1"},
+       7,
+       0,
+       0,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,7 +259,8 @@ TEST_F(EconomyTest, RewardShowsACellPerItemGrantsOnceAndClosesAfterTheFlight) {
     EXPECT_EQ(User().battleInfo.battleTicket - tickets, c.tickets);
     EXPECT_EQ(am.data.avatarModels[2].collectCount - chips, c.chips);
     EXPECT_EQ(log.errors.size(), c.chipError ? 1u : 0u);
-    harness->Step(static_cast<float>(c.cells.size() - 1) * CollectAnima::kStagger + CollectAnima::kJump + 0.3f);
+    harness->Step(static_cast<float>(c.cells.size() - 1) * CollectAnima::kStagger + CollectAnima::kJump +
+                  0.3f);
     EXPECT_EQ(pm->FindOpen(pm->commonReward), nullptr) << "closed once the last item landed";
     harness->Step(1.f);
   }
@@ -627,7 +641,9 @@ TEST_F(EconomyTest, EveryEconomyButtonChangesTheScreenOrSaysWhyNot) {
   std::vector<Row> home = {
       {"home shop", {}, at(std::string(kHome) + "ShopBtn"), opened("Shop")},
       {"home gift", {}, at(std::string(kHome) + "GiftBtn"), opened("Gift")},
-      {"header coins", {}, at("StartScreen/Canvas/Home/Head/Coins"),
+      {"header coins",
+       {},
+       at("StartScreen/Canvas/Home/Head/Coins"),
        [] { return HomeLayout::Find()->currentIndex == 0; }},
   };
   for (auto& r : home) {
@@ -646,17 +662,17 @@ TEST_F(EconomyTest, EveryEconomyButtonChangesTheScreenOrSaysWhyNot) {
   StartLevel(2);
   GamePlayUI* ui = UI();
   std::vector<Row> level = {
-      {"waiting chest", [ui] { ui->ResetTreasureTime(); },
-       [ui] { return ui->treasureBtn.get(); }, [this] {
-         return LastToast().starts_with(Localization::Format("Chest ready in {0}", {""}));
-       }},
+      {"waiting chest", [ui] { ui->ResetTreasureTime(); }, [ui] { return ui->treasureBtn.get(); },
+       [this] { return LastToast().starts_with(Localization::Format("Chest ready in {0}", {""})); }},
       {"ready chest without a video",
        [] { QORVCommonUtil::NoteDatetime(WallClock::Now(), GamePlayUI::treasureKey); },
-       [ui] { return ui->treasureBtn.get(); },
-       toasted(Localization::Get("Loading ads"))},
+       [ui] { return ui->treasureBtn.get(); }, toasted(Localization::Get("Loading ads"))},
       {"ready chest", [this] { LoadVideo(); }, [ui] { return ui->treasureBtn.get(); }, opened("FreeCoins")},
       {"recall +", {}, [ui] { return ui->recallBtn.get(); }, opened("Shop")},
-      {"tray add-slot", {}, [] { return GameBufferManager::Find()->boxCoinsBtn.get(); }, opened("BoxPropShop")},
+      {"tray add-slot",
+       {},
+       [] { return GameBufferManager::Find()->boxCoinsBtn.get(); },
+       opened("BoxPropShop")},
   };
   for (auto& r : level) {
     SCOPED_TRACE(r.name);
@@ -693,17 +709,27 @@ TEST_F(EconomyShots, EveryScreen) {
     harness->Step(0.6f);
   };
   SetCoins(1234);
-  shoot("shop_store.png", [this] { pm->ShowIAPShop(); }, "Shop");
-  shoot("shop_props.png", [this] { pm->ShowCoinsShop(Shop::Tip); }, "Shop");
-  shoot("gift.png", [this] { pm->ShowGift(); }, "Gift");
-  shoot("free_props.png", [this] { pm->ShowFreeProps(Shop::Exchange); }, "FreeProps");
-  shoot("reward.png", [this] {
-    pm->ShowCommonReward(Model(50, 0, 2, 0, 1, AvatarReward{2, AvatarType::avatar, 3}));
-  }, "CommonReward");
-  shoot("reward_party.png", [this] { pm->ShowPartyRewar(Model(120, 1, 0, 0, 0), {}); }, "CommonReward");
-  shoot("reward_sign_in.png", [this] { pm->ShowFBBindReward(); }, "CommonReward");
+  shoot(
+      "shop_store.png", [this] { pm->ShowIAPShop(); }, "Shop");
+  shoot(
+      "shop_props.png", [this] { pm->ShowCoinsShop(Shop::Tip); }, "Shop");
+  shoot(
+      "gift.png", [this] { pm->ShowGift(); }, "Gift");
+  shoot(
+      "free_props.png", [this] { pm->ShowFreeProps(Shop::Exchange); }, "FreeProps");
+  shoot(
+      "reward.png",
+      [this] {
+        pm->ShowCommonReward(Model(50, 0, 2, 0, 1, AvatarReward{2, AvatarType::avatar, 3}));
+      },
+      "CommonReward");
+  shoot(
+      "reward_party.png", [this] { pm->ShowPartyRewar(Model(120, 1, 0, 0, 0), {}); }, "CommonReward");
+  shoot(
+      "reward_sign_in.png", [this] { pm->ShowFBBindReward(); }, "CommonReward");
   User().installVersion = "1.4.0";
-  shoot("unlock.png", [this] { pm->ShowCommonUnlock(1); }, "CommonUnlock");
+  shoot(
+      "unlock.png", [this] { pm->ShowCommonUnlock(1); }, "CommonUnlock");
   HomeLayout::Find()->ToIndex(0);
   harness->Step(0.5f);
   Shot("shop_page.png");
@@ -716,11 +742,15 @@ TEST_F(EconomyShots, EveryScreen) {
 
   GlobalConfig::instance().data.gameConfig.game_buffer_type = 1;
   StartLevel(2);
-  shoot("slot_shop_coins.png", [this] { pm->ShowBoxPropShop(); }, "BoxPropShop");
+  shoot(
+      "slot_shop_coins.png", [this] { pm->ShowBoxPropShop(); }, "BoxPropShop");
   GlobalConfig::instance().data.gameConfig.game_buffer_type = 2;
-  shoot("slot_shop_ad.png", [this] { pm->ShowBoxPropShop(); }, "BoxPropShop");
-  shoot("slot_before_level.png", [this] { pm->ShowAdGridUI(); }, "AdGridUI", 1.6f);
-  shoot("free_chest.png", [this] { pm->ShowFressCoins(); }, "FreeCoins");
+  shoot(
+      "slot_shop_ad.png", [this] { pm->ShowBoxPropShop(); }, "BoxPropShop");
+  shoot(
+      "slot_before_level.png", [this] { pm->ShowAdGridUI(); }, "AdGridUI", 1.6f);
+  shoot(
+      "free_chest.png", [this] { pm->ShowFressCoins(); }, "FreeCoins");
   LoadVideo();
   pm->ShowFressCoins();
   harness->Step(0.5f);

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
+#include "platform/engine.h"
 #include "platform/random.h"
 #include "platform/scheduler.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
-#include "platform/engine.h"
 #include "shell/audio_manager.h"
 #include "shell/header_ui.h"
 #include "shell/pop_up_manager.h"

@@ -24,9 +24,9 @@ class CommonRewardCell : public Behaviour {
 
 class CommonRewardUI : public Behaviour {
  public:
-  NodeRef contentT;                            // where the cells go
+  NodeRef contentT;                             // where the cells go
   std::string cellPrefab = "CommonRewardCell";  // the cell template
-  std::function<void()> callBack;              // run after collecting (party rewards)
+  std::function<void()> callBack;               // run after collecting (party rewards)
   NodeRef collectBtn, collectBtnX2, collectBtn2;
   CollectAnima* collectAnima = nullptr;
   std::optional<CommonRewardModel> currentModel;

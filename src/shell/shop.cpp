@@ -204,8 +204,8 @@ void Shop::PressResetore() { QORVPurchaser::instance().RestorePurchases(); }
 void Shop::PressClose() {
   PopUpManager* pm = Pop();
   const auto& d = GameUserData::instance().data;
-  const int32_t held = wishType == Recall ? d.recallCount
-                       : wishType == Tip  ? d.autoTipCount
+  const int32_t held = wishType == Recall     ? d.recallCount
+                       : wishType == Tip      ? d.autoTipCount
                        : wishType == Exchange ? d.exchangeCount
                                               : 1;
   if (pm && wishType != None && held <= 0) {

@@ -14,9 +14,9 @@ class Treasure;
 // The products for money with the restore button: the shop's first tab and the home pager's first page.
 class ShopProducts : public Behaviour {
  public:
-  NodeRef noAdsItem;     // the ad-removal entry
+  NodeRef noAdsItem;  // the ad-removal entry
   NodeRef restoreBtn;
-  NodeRef list;          // one child per product; each child's name is its catalogue index
+  NodeRef list;            // one child per product; each child's name is its catalogue index
   int32_t lastIndex = -1;  // the product bought last from this panel
 
   void Bind(Binder& b) override;
