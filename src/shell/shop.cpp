@@ -68,7 +68,7 @@ void ShopProducts::Awake() {
       Node* btn = item->button ? item.get() : item->Find("Buy");
       if (!btn || !btn->button) continue;
       btn->button->AddListener([this, index, btn] {
-        lastButton_ = btn;
+        lastButton_ = NodeRef(btn);
         PressPurchase(index);
       });
       if (index >= 0 && static_cast<size_t>(index) < IAPConfig::instance().allProducts.size())
@@ -104,9 +104,9 @@ void ShopProducts::PurchaseSuccess() {
   Toast("Purchase succeed");
   const auto& products = IAPConfig::instance().allProducts;
   if (lastIndex >= 0 && static_cast<size_t>(lastIndex) < products.size() && lastButton_)
-    if (PopUpManager* pm = Pop()) pm->CollectCoinsToWallet(lastButton_, products[lastIndex].value);
+    if (PopUpManager* pm = Pop()) pm->CollectCoinsToWallet(lastButton_.get(), products[lastIndex].value);
   lastIndex = -1;
-  lastButton_ = nullptr;
+  lastButton_.reset();
 }
 
 void ShopProducts::RestoreSuccess() {

@@ -31,7 +31,7 @@ class ShopProducts : public Behaviour {
 
  private:
   bool Speaks() const;
-  Node* lastButton_ = nullptr;
+  NodeRef lastButton_;
 };
 
 class Shop : public Behaviour {
