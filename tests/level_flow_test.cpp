@@ -22,6 +22,7 @@
 #include "player/common_util.h"
 #include "shell/home_ui.h"
 #include "shell/pop_up_manager.h"
+#include "shell/shop.h"
 #include "support/game_fixture.h"
 #include "support/log_capture.h"
 
@@ -30,8 +31,8 @@ namespace {
 
 
 // Screens other people build, as plain cards.
-const std::set<std::string> kStandIns{"LevelSuccess", "LevelFailed", "Shop",      "GamePause",
-                                      "AdGridUI",     "PiggyBank",   "FreeCoins", "Map"};
+const std::set<std::string> kStandIns{"LevelSuccess", "LevelFailed", "GamePause", "AdGridUI",
+                                      "PiggyBank",    "FreeCoins",   "Map"};
 
 class LevelFlowTest : public testing::GameTest {
  protected:
@@ -132,10 +133,11 @@ class LevelFlowTest : public testing::GameTest {
   bool standIns = true;
   std::vector<std::string> made;
   std::unique_ptr<testing::LogCapture> log;  // from the boot on
-  // The prop the coin shop was last asked to offer, or -1.
+  // The prop the open shop offers for coins, or -1.
   int32_t WishType() const {
-    auto asked = log->Starting("Shop asked for the coins tab, prop ");
-    return asked.empty() ? -1 : std::stoi(asked.back().substr(35));
+    Node* open = pm->FindOpen("Shop");
+    Shop* shop = open ? open->GetBehaviour<Shop>() : nullptr;
+    return shop && shop->coinsPanel->activeSelf() ? shop->wishType : -1;
   }
   std::vector<std::pair<int, int>> tasks;
 };
@@ -504,7 +506,7 @@ TEST_F(LevelFlowTest, DailySlotOfferBeforeTheLevel) {
   }
 
   // An offer that cannot be opened does not keep the level waiting.
-  standIns = false;
+  pm->adGridUI = "NoSuchSlotOffer";
   cfg.game_buffer_type = 1;
   SettingsStore::DeleteKey(BaseGamePlay::dayGridKey);
   EventManager::ClearSent();

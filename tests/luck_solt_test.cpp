@@ -14,6 +14,7 @@
 #include "player/player_hooks.h"
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
+#include "shell/common_reward.h"
 #include "shell/pop_up_manager.h"
 #include "shell/toast_manager.h"
 #include "support/game_fixture.h"
@@ -44,6 +45,16 @@ class LuckSoltTest : public testing::GameTest {
   void Close() {
     pm->CloseLuckSolt();
     harness->Step(0.3f);
+  }
+  // Takes what the reward pop-up over the slot offers, once (it pays on collect), and lets it close.
+  void Collect() {
+    harness->Step(0.3f);
+    Node* open = pm->FindOpen(pm->commonReward);
+    ASSERT_NE(open, nullptr) << "a finished spin shows its reward";
+    auto* ui = open->GetBehaviour<CommonRewardUI>();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(harness->TapNode(ui->collectBtn2.get()));
+    ASSERT_TRUE(harness->StepUntil([this] { return pm->FindOpen(pm->commonReward) == nullptr; }, 10.f));
   }
 
   struct Run {
@@ -152,7 +163,7 @@ TEST_F(LuckSoltTest, DrawsPricesAndPayoutsOfBothVersions) {
                                                 {5, 280}, {6, 300}, {7, 300}, {40, 300}};
   for (auto [n, price] : prices) EXPECT_EQ(LuckSolt::Price(n), price) << n;
 
-  // Payouts: what the three stops add up to, granted to the player before the reward pop-up.
+  // Payouts: what the three stops add up to, paid when the reward pop-up is collected.
   struct PayCase {
     const char* install;
     std::array<int, 3> draw;
@@ -182,6 +193,8 @@ TEST_F(LuckSoltTest, DrawsPricesAndPayoutsOfBothVersions) {
     const int32_t coins = QORVCoinsManager::instance().Coins();
     Drive(slot, c.draw[0], c.draw[1], c.draw[2]);
     EXPECT_EQ(slot->reward(), paid);
+    EXPECT_EQ(QORVCoinsManager::instance().Coins(), coins) << "nothing is paid before the collect";
+    Collect();
     const UserData& after = GameUserData::instance().data;
     EXPECT_EQ(after.recallCount - before.recallCount, paid.recall);
     EXPECT_EQ(after.autoTipCount - before.autoTipCount, paid.tip);
@@ -240,6 +253,7 @@ TEST_F(LuckSoltTest, SpinButtonChargesByTodaysSpins) {
   EXPECT_EQ(party.luckPlayCount, 1);
   ASSERT_TRUE(harness->StepUntil([slot] { return !slot->isScorll; }, 6.f));
   EXPECT_TRUE(slot->closeBtn->activeSelf());
+  Collect();
 
   // 199 coins do not buy a spin of 200: the slot's own toast, nothing else.
   coinsTo(199);
@@ -260,6 +274,7 @@ TEST_F(LuckSoltTest, SpinButtonChargesByTodaysSpins) {
     ASSERT_TRUE(harness->TapNode(slot->spinBtn.get()));
     EXPECT_EQ(before - wallet.Coins(), price);
     ASSERT_TRUE(harness->StepUntil([slot] { return !slot->isScorll; }, 6.f));
+    Collect();
     coinsTo(5000);
   }
   EXPECT_EQ(Digits(slot), (std::vector<std::string>{"3", "0", "0"}));
@@ -279,6 +294,7 @@ TEST_F(LuckSoltTest, SpinButtonChargesByTodaysSpins) {
   EXPECT_TRUE(slot->isScorll);
   EXPECT_EQ(tasks.size(), 7u);
   ASSERT_TRUE(harness->StepUntil([slot] { return !slot->isScorll; }, 6.f));
+  Collect();
   Close();
   EXPECT_EQ(LuckSolt::Find(), nullptr);
 
@@ -322,6 +338,8 @@ TEST_F(LuckSoltTest, AutoplaySpinsOncePerDayOnceThePartyOpens) {
   for (int i = 0; i < 20 && slot->isScorll; ++i) EXPECT_TRUE(look()) << "it waits on the reels";
   ASSERT_FALSE(slot->isScorll);
   const std::string paid = SlotErrand::PaidLine(*slot);
+  EXPECT_FALSE(look()) << "the reward pop-up over the slot is the bot's";
+  Collect();
   EXPECT_TRUE(look());
   EXPECT_EQ(lines, std::vector<std::string>{paid});
   EXPECT_EQ(LuckSolt::Find(), nullptr);

@@ -19,6 +19,7 @@
 #include "services/event_manager.h"
 #include "services/max_ad_manager.h"
 #include "shell/alert.h"
+#include "shell/common_reward.h"
 #include "shell/pop_up_manager.h"
 #include "shell/toast_manager.h"
 #include "support/game_fixture.h"
@@ -88,6 +89,16 @@ class PartyTest : public testing::GameTest {
     pm->ShowFastEliminate();
     ASSERT_TRUE(harness->StepUntil([] { return Game() && Game()->endAnima; }, 5.f));
     board = Game()->allChess;
+  }
+  // Collects the party reward pop-up once (it pays on collect) and lets it close the match.
+  void Collect() {
+    harness->Step(0.3f);
+    Node* open = pm->FindOpen(pm->commonReward);
+    ASSERT_NE(open, nullptr) << "the ending shows the pot";
+    auto* ui = open->GetBehaviour<CommonRewardUI>();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(harness->TapNode(ui->collectBtn2.get()));
+    ASSERT_TRUE(harness->StepUntil([this] { return pm->FindOpen(pm->commonReward) == nullptr; }, 10.f));
   }
   // Taps tiles by board index, one frame apart, and lets every move end.
   void TapTiles(std::initializer_list<int> tiles, float settle = 0.5f) {
@@ -257,9 +268,10 @@ TEST_F(PartyTest, EachEndingPaysThePotOnce) {
     EXPECT_EQ(Game()->timeRunning(), c.pot > 0);
     EXPECT_EQ(Party().fastTimes, left - (c.pot > 0 ? 1 : 0));
     EXPECT_EQ(pots, std::vector<int32_t>{c.pot});
+    EXPECT_EQ(Coins(), before) << "the pot is paid when it is collected";
+    Collect();
     EXPECT_EQ(Coins() - before, c.pot);
-    Game()->PressBack();
-    ASSERT_TRUE(harness->StepUntil([] { return !Game(); }, 2.f));
+    ASSERT_TRUE(harness->StepUntil([] { return !Game(); }, 2.f)) << "collecting closes the match";
   }
 }
 
@@ -288,6 +300,8 @@ TEST_F(PartyTest, OverflowThenTheBarRunningOutPaysOnceAndTapsAreIgnored) {
   EXPECT_NE(std::find(Game()->allChess.begin(), Game()->allChess.end(), board[8]), Game()->allChess.end());
   EXPECT_EQ(Game()->ending, Ending::TrayFull);
   EXPECT_EQ(pots, std::vector<int32_t>{3});
+  Collect();
+  EXPECT_EQ(pm->FindOpen(pm->commonReward), nullptr) << "one reward pop-up, not one per ending";
   EXPECT_EQ(Coins() - before, 3);
   EXPECT_EQ(Party().fastTimes, 2);
 }
@@ -500,11 +514,11 @@ TEST_F(PartyTest, AutoplayPlaysTheDaysQuickMatchThenGoesBackToTheLevels) {
   EXPECT_GT(pot, 0);
   EXPECT_EQ(pot % 3, 0);
   EXPECT_EQ(pots, std::vector<int32_t>{pot});
-  EXPECT_EQ(Coins() - before, pot);
   EXPECT_EQ(Party().fastTimes, 2);
   EXPECT_EQ(Party().totalPlayTimes, 1);
   ASSERT_TRUE(harness->StepUntil([&] { return lines.size() >= 2; }, 240, 1.f / 30));
   EXPECT_EQ(lines[1].rfind("level ", 0), 0u) << lines[1];
+  EXPECT_GE(Coins() - before, pot) << "the bot collected the pot (and the level's coins since)";
   EXPECT_EQ(pots.size(), 1u);
 }
 

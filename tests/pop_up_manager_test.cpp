@@ -14,7 +14,9 @@
 #include "services/max_ad_manager.h"
 #include "services/global_config.h"
 #include "shell/alert.h"
+#include "shell/common_reward.h"
 #include "shell/loading.h"
+#include "shell/shop.h"
 #include "shell/toast_manager.h"
 #include "support/game_fixture.h"
 #include "support/log_capture.h"
@@ -23,9 +25,9 @@ namespace tw {
 namespace {
 
 // Screens other people build: stand-in cards and fades made from JSON here.
-const std::set<std::string> kStandIns{"Shop",          "FreeProps",      "PiggyBank",     "LevelSuccess",
-                                      "LevelSuccess2", "LevelSuccess3",  "LevelFailed",   "LevelFailed2",
-                                      "CommonUnlock",  "ActivityNotice", "DailyRewardUI", "TangramUnlock"};
+const std::set<std::string> kStandIns{"PiggyBank",    "LevelSuccess",   "LevelSuccess2", "LevelSuccess3",
+                                      "LevelFailed",  "LevelFailed2",   "ActivityNotice", "DailyRewardUI",
+                                      "TangramUnlock"};
 
 Json StandIn() {
   return Json::parse(R"({ "rect": { "size": [500, 400] },
@@ -144,12 +146,13 @@ TEST_F(PopUpTest, CardsStartAndLeaveOffScreenAtEveryScale) {
 }
 
 TEST_F(PopUpTest, ShopHandsOverToFreePropsWithoutTheCoverBlinking) {
-  testing::LogCapture log;
   pm->ShowIAPShop();
   harness->Step(0.4f);
   pm->CloseShopNoCover();
   pm->ShowFreeProps(2);
-  EXPECT_EQ(log.Starting("FreeProps asked"), std::vector<std::string>{"FreeProps asked for prop 2"});
+  Node* offer = pm->FindOpen("FreeProps");
+  ASSERT_NE(offer, nullptr);
+  EXPECT_EQ(offer->GetBehaviour<FreeProps>()->tipCount, 1) << "one tip on offer";
   float lowest = 1.f;
   for (int i = 0; i < 30; ++i) {
     harness->Frame();
@@ -318,12 +321,7 @@ TEST_F(PopUpTest, MissingTemplatesFailSoftWithOneErrorLine) {
 }
 
 TEST_F(PopUpTest, UnlockNoticeOnlyForInstallsOlderThan146) {
-  testing::LogCapture log;
-  auto types = [&log] {
-    std::vector<int> out;
-    for (auto& l : log.Starting("CommonUnlock asked for unlock ")) out.push_back(l.back() - '0');
-    return out;
-  };
+  std::vector<int> shown;  // the type of each notice that came up
   GameManager* gm = GameManager::instance();
   struct Case {
     const char* install;
@@ -335,17 +333,19 @@ TEST_F(PopUpTest, UnlockNoticeOnlyForInstallsOlderThan146) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.install);
-    log.lines.clear();
+    shown.clear();
     GameUserData::instance().data.installVersion = c.install;
     SettingsStore::SetInt(GameManager::key, 0);
     gm->maxLevelID = c.maxLevel;
     for (int i = 0; i < 4; ++i) {
       gm->PauseBackHome();
       harness->Step(0.3f);
+      if (Node* notice = pm->FindOpen("CommonUnlock"))
+        shown.push_back(static_cast<int>(notice->GetBehaviour<CommonUnlockUI>()->currentType));
       pm->CloseCommonUnlcok();
       harness->Step(0.3f);
     }
-    EXPECT_EQ(types(), c.want);
+    EXPECT_EQ(shown, c.want);
     EXPECT_EQ(SettingsStore::GetInt(GameManager::key, 0), 3);
   }
 }

@@ -82,6 +82,12 @@ TEST_F(SignInTest, SheetSignsInRewardsOnceAndSignsOut) {
   EXPECT_EQ(HeaderName(), "Robin Vale");
   EXPECT_EQ(rewardsDue, 1);
   EXPECT_EQ(SettingsStore::GetInt("FBRewardedKey"), 1);
+  // The sign-in reward comes up over the profile and is collected before going on.
+  Node* reward = pm->FindOpen(pm->commonReward);
+  ASSERT_NE(reward, nullptr);
+  ASSERT_TRUE(harness->TapNode(reward->Find("Buttons/Collect")));
+  harness->Step(2.f);
+  EXPECT_EQ(pm->FindOpen(pm->commonReward), nullptr);
   UserData stored;
   ASSERT_EQ(RecordFile::Load(GameUserData::FilePath(), stored), LoadResult::Loaded);
   EXPECT_TRUE(stored.isLogged);

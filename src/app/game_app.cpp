@@ -40,7 +40,10 @@
 #include "shell/loading.h"
 #include "shell/profile.h"
 #include "shell/skin_list.h"
+#include "shell/collect_coin_anima.h"
+#include "shell/common_reward.h"
 #include "shell/pop_up_manager.h"
+#include "shell/shop.h"
 #include "shell/settings_ui.h"
 #include "shell/toast_manager.h"
 
@@ -93,6 +96,9 @@ void GameApp::RegisterControllers() {
   RegisterProfileControllers();
   RegisterAttireControllers();
   RegisterLuckSoltControllers();
+  Templates::RegisterController<CollectCoinAnima>("CollectCoinAnima");
+  RegisterRewardControllers();
+  RegisterShopControllers();
 }
 
 Node* GameApp::Boot(Engine& engine) {

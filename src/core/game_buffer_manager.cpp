@@ -1,6 +1,8 @@
 // Tray screen.
 #include "core/game_buffer_manager.h"
 
+#include "shell/pop_up_manager.h"
+
 #include "core/base_game_play.h"
 #include "core/chess_item.h"
 #include "core/game_board_builder.h"
@@ -13,6 +15,7 @@
 #include "player/player_hooks.h"
 #include "services/global_config.h"
 #include "shell/audio_manager.h"
+#include "shell/pop_up_manager.h"
 
 namespace tw {
 
@@ -236,7 +239,7 @@ bool GameBufferManager::AutoTip() {
 
 void GameBufferManager::PressAddGrid() {
   if (!tray.CanBuyBox()) return;
-  Log::Info("eighth slot offered");
+  if (PopUpManager* pm = PopUpManager::instance()) pm->ShowBoxPropShop();
 }
 
 void GameBufferManager::BuyBox() {

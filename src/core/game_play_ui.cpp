@@ -307,7 +307,16 @@ void GamePlayUI::SetTreasureAble(bool able) {
 }
 
 void GamePlayUI::PressOpenTreasure() {
-  if (leftTime > 0 || !RewardedAdReady()) return;
+  // A chest that cannot open yet says why: its wait, or (from the ad service) "Loading ads".
+  if (leftTime > 0) {
+    if (GameManager* gm = GameManager::instance())
+      gm->ShowToast(Localization::Format("Chest ready in {0}", {QORVCommonUtil::FormatTime2(leftTime)}));
+    return;
+  }
+  if (!RewardedAdReady()) {
+    MaxRewardedAd::instance().ShowAd(nullptr, RewardedAdReward::FreeCoins);
+    return;
+  }
   if (PopUpManager* pm = PopUps()) pm->ShowFressCoins();
 }
 

@@ -257,8 +257,7 @@ void FastEliminateManager::OnGameOver(Ending why) {
   if (auto bar = bar_.lock()) bar->Kill();
   CommonRewardModel model;
   model.coins = collectedCoins;
-  // The pot is the player's from here; the pop-up only offers to double it.
-  if (collectedCoins > 0) GameUserData::instance().AddReardModel(model);
+  // The reward pop-up pays the pot when it is collected (twice for a video).
   OnGameEnded.Raise(collectedCoins);
   if (PopUpManager* pm = PopUpManager::instance())
     pm->ShowPartyRewar(model, [] {

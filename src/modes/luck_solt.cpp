@@ -337,8 +337,7 @@ void LuckSolt::Finish() {
   Reward(selectIndex3);
   SetActive(closeBtn, true);
   const CommonRewardModel model = reward();
-  // The goods are the player's from here; the reward pop-up shows them and offers to double them.
-  GameUserData::instance().AddReardModel(model);
+  // The reward pop-up pays what the reels show when it is collected (twice for a video).
   if (PopUpManager* pm = Pop()) pm->ShowPartyRewar(model, {});
 }
 

@@ -9,6 +9,7 @@
 #include "platform/resources.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
+#include "shell/collect_coin_anima.h"
 #include "shell/pop_up_manager.h"
 #include "shell/toast_manager.h"
 #include "shell/ui_util.h"
@@ -45,7 +46,7 @@ void BasePopUpManager::Awake() {
     // Toasts go on the layer itself, so each one is drawn above the pop-ups open when it appears.
     if (ToastManager* tm = t->GetBehaviour<ToastManager>()) tm->SetUpParent(layer);
   }
-  // The coin burst lands with its own screen; until then a burst is silently skipped.
+  // One burst node for the whole run; a data folder without its template plays no bursts.
   if (!Resources::PathOf("ui/" + collectAnimaPrefab).empty())
     collectAnima = NodeRef(Templates::Instantiate(collectAnimaPrefab, layer));
 }
@@ -249,11 +250,12 @@ void BasePopUpManager::ShowToast(const std::string& toastStr) {
 }
 
 void BasePopUpManager::CollectCoins(Vec2 fromPos, Node* targetT, int32_t count, CollectAnimaType) {
-  // The coin batch has no screen in this build yet, so collectAnima is never made and nothing flies.
   Node* anima = collectAnima.get();
   if (!anima || !targetT) return;
   anima->SetWorldPosition(fromPos);
-  Log::Info("coin batch of " + std::to_string(count) + " has no animation in this build yet");
+  // Above every pop-up open now, so the coins fly over the screen that paid them.
+  anima->SetAsLastSibling();
+  if (auto* burst = anima->GetBehaviour<CollectCoinAnima>()) burst->PlayBatch(targetT, count, 0.6f, 0.6f);
 }
 
 void BasePopUpManager::Update(float) {

@@ -14,24 +14,6 @@ void Asked(const std::string& view, const std::string& what) { Log::Info(view + 
 
 }  // namespace
 
-void PopUpManager::ShowFreeProps(int32_t type) {
-  Asked(freeProps, "prop " + std::to_string(type));
-  ShowCard(freeProps);
-}
-void PopUpManager::CloseFreeProps() { CloseCard(freeProps); }
-
-void PopUpManager::ShowIAPShop() {
-  Asked(shop, "the money tab");
-  ShowCard(shop);
-}
-void PopUpManager::ShowCoinsShop(int32_t propType) {
-  Asked(shop, "the coins tab, prop " + std::to_string(propType));
-  ShowCard(shop);
-}
-void PopUpManager::CloseShop() { CloseCard(shop); }
-void PopUpManager::CloseShopNoCover() { CloseCardNoCover(shop, true); }
-
-void PopUpManager::ShowGift() { ShowCard(gift); }
 void PopUpManager::Awake() {
   BasePopUpManager::Awake();
   // A bought gift or piggy bank closes the pop-up that sold it.
@@ -39,43 +21,11 @@ void PopUpManager::Awake() {
   Listen(QORVPurchaser::OnPiggyBankPurchased, [this] { ClosePiggyBank(); });
 }
 
-void PopUpManager::CloseGift() { CloseCard(gift); }
-
-void PopUpManager::ShowFressCoins() { ShowCard(fressCoins); }
-void PopUpManager::CloseFreeCoins() { CloseCard(fressCoins); }
-
 void PopUpManager::ShowPiggyBank() { ShowFade(piggyBank); }
 void PopUpManager::ClosePiggyBank() { CloseFade(piggyBank); }
 
 void PopUpManager::ShowWatchAdTask() { ShowCard(watchAdTask); }
 void PopUpManager::CloseWatchAdTask() { CloseCard(watchAdTask); }
-
-void PopUpManager::ShowCommonReward(const CommonRewardModel&) {
-  Asked(commonReward, "a reward");
-  ShowFade(commonReward);
-}
-void PopUpManager::ShowPartyRewar(const CommonRewardModel&, std::function<void()>) {
-  Asked(commonReward, "a party reward");
-  ShowFade(commonReward);
-}
-void PopUpManager::ShowFBBindReward() {
-  Asked(commonReward, "the sign-in reward");
-  ShowFade(commonReward);
-}
-void PopUpManager::CloseCommonReward() { CloseFade(commonReward); }
-
-void PopUpManager::ShowCommonUnlock(int32_t type) {
-  if (!GameUserData::IsInstallVersionOlder146()) return;
-  Asked(commonUnlock, "unlock " + std::to_string(type));
-  ShowFade(commonUnlock);
-}
-void PopUpManager::CloseCommonUnlcok() { CloseFade(commonUnlock); }
-
-void PopUpManager::ShowBoxPropShop() { ShowCard(boxPropShop); }
-void PopUpManager::CloseBoxPropShop() { CloseCard(boxPropShop); }
-
-void PopUpManager::ShowAdGridUI() { ShowCard(adGridUI); }
-void PopUpManager::CloseAdGridUI() { CloseCard(adGridUI); }
 
 
 void PopUpManager::ShowBattleMatching() { ShowFade(battleMatching); }

@@ -63,6 +63,11 @@ class PopUpManager : public BasePopUpManager {
   std::string attire = "Attire";
   std::string attireUnlock = "AttireUnlock";
 
+  // Coins paid on a screen fly from `from` to the wallet on the home header; nothing flies when the
+  // header is not on screen (inside a level).
+  void CollectCoinsToWallet(Node* from, int32_t amount);
+  Node* WalletTarget() const;
+
   void ShowSettings();
   void CloseSettings();
   void ShowGamePause();

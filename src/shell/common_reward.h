@@ -1,0 +1,77 @@
+// The common reward pop-up (a reward, a party reward that can be doubled for a video, the sign-in
+// reward) and the notice that a mode has opened.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/scene.h"
+#include "player/user_data.h"
+
+namespace tw {
+
+class CollectAnima;
+
+class CommonRewardCell : public Behaviour {
+ public:
+  NodeRef icon;
+  NodeRef countText;
+
+  void Bind(Binder& b) override;
+  void Setup(const std::string& sprite, int32_t count);
+};
+
+class CommonRewardUI : public Behaviour {
+ public:
+  NodeRef contentT;                             // where the cells go
+  std::string cellPrefab = "CommonRewardCell";  // the cell template
+  std::function<void()> callBack;               // run after collecting (party rewards)
+  NodeRef collectBtn, collectBtnX2, collectBtn2;
+  CollectAnima* collectAnima = nullptr;
+  std::optional<CommonRewardModel> currentModel;
+  bool isFB = false;
+  bool showing = false;  // collecting has started
+
+  static constexpr int32_t kFBAvatar = 4;
+  static constexpr int32_t kFBCoins = 200;
+
+  void Bind(Binder& b) override;
+  void Awake() override;
+
+  void Setup(const CommonRewardModel& rewardModel);
+  void SetupParty(const CommonRewardModel& rewardModel);
+  void RewardFB();
+  void PressCollect();
+  void PressCollectX2();
+  size_t cellCount() const;
+
+ private:
+  void AddCell(const std::string& sprite, int32_t count);
+  void ClearCells();
+  void Finish(int32_t coins);
+};
+
+class CommonUnlockUI : public Behaviour {
+ public:
+  enum class UnlockType : int32_t { battle = 0, quick = 1, luck = 2 };
+
+  NodeRef icon, title;
+  std::string pkSprite = "emoji/2694", quickSprite = "emoji/26A1", luckSprite = "emoji/1F3B0";
+  NodeRef starImg;
+  NodeRef content;
+  UnlockType currentType = UnlockType::battle;
+  bool showing = false;
+
+  static constexpr float kFade = 0.2f;
+  static constexpr float kFly = 1.f;
+
+  void Bind(Binder& b) override;
+  void Awake() override;
+  void Setup(int32_t type);
+  void Press();
+};
+
+void RegisterRewardControllers();
+
+}  // namespace tw

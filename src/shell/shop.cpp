@@ -1,0 +1,490 @@
+// Shop, store products, gift pack, free offers and extra-slot offers.
+#include "shell/shop.h"
+
+#include <memory>
+#include <string>
+
+#include "core/base_game_play.h"
+#include "core/game_buffer_manager.h"
+#include "core/game_manager.h"
+#include "core/game_play_ui.h"
+#include "platform/localization.h"
+#include "platform/log.h"
+#include "platform/screen_helpers.h"
+#include "platform/settings_store.h"
+#include "platform/templates.h"
+#include "platform/tween.h"
+#include "player/collect_anima.h"
+#include "player/game_user_data.h"
+#include "player/qorv_coins_manager.h"
+#include "progression/map_manager.h"
+#include "progression/treasure.h"
+#include "services/event_manager.h"
+#include "services/game_config_key.h"
+#include "services/global_config.h"
+#include "services/iap_config.h"
+#include "services/max_ad_manager.h"
+#include "services/qorv_purchaser.h"
+#include "shell/pop_up_manager.h"
+
+namespace tw {
+namespace {
+
+using ui::OnClick;
+using ui::SetActive;
+using ui::SetText;
+
+PopUpManager* Pop() {
+  if (GameManager::HasInstance())
+    if (PopUpManager* pm = GameManager::instance()->popUpManager()) return pm;
+  return PopUpManager::instance();
+}
+
+void Toast(const char* key) {
+  if (PopUpManager* pm = Pop()) pm->ShowToast(Localization::Get(key));
+}
+
+// Asks for a rewarded video for `reward`; `paid` runs once the reward is granted. Without a loaded
+// video the ad service says so and nothing else happens.
+void WatchFor(Node* owner, RewardedAdReward reward, std::function<void()> paid) {
+  MaxRewardedAd::instance().ShowAd(std::move(paid), reward, owner);
+}
+
+}  // namespace
+
+// ---- store products ----------------------------------------------------------------------------------
+
+void ShopProducts::Bind(Binder& b) {
+  b.Optional("noAdsItem", noAdsItem);
+  b("restoreBtn", restoreBtn);
+  b("list", list);
+}
+
+void ShopProducts::Awake() {
+  if (Node* l = list.get())
+    for (auto& item : l->children()) {
+      // A product row is named by its catalogue index; its button is the row or its "Buy" child.
+      int32_t index = std::stoi(item->name);
+      Node* btn = item->button ? item.get() : item->Find("Buy");
+      if (!btn || !btn->button) continue;
+      btn->button->AddListener([this, index, btn] {
+        lastButton_ = NodeRef(btn);
+        PressPurchase(index);
+      });
+      if (index >= 0 && static_cast<size_t>(index) < IAPConfig::instance().allProducts.size())
+        if (Node* price = item->Find("Buy/Price"); price && price->text) {
+          char buf[32];
+          std::snprintf(buf, sizeof buf, "$%.2f", IAPConfig::instance().allProducts[index].price);
+          price->text->value = buf;
+        }
+    }
+  OnClick(restoreBtn, [this] { PressResetore(); });
+  Listen(QORVPurchaser::OnPurchaseSucceed, [this] { PurchaseSuccess(); });
+  Listen(QORVPurchaser::OnRemoveAdsPurchased, [this] { CheckRemoveAds(); });
+  Listen(QORVBasePurchaser::OnRestoreSucceed, [this] { RestoreSuccess(); });
+}
+
+bool ShopProducts::Speaks() const {
+  if (!node()->activeInHierarchy()) return false;
+  // The home page's copy stays quiet under an open shop card, which speaks for both.
+  if (!node()->GetBehaviourInParent<Shop>())
+    if (PopUpManager* pm = Pop(); pm && pm->FindOpen(pm->shop)) return false;
+  return true;
+}
+
+void ShopProducts::PressPurchase(int32_t index) {
+  lastIndex = index;
+  QORVPurchaser::instance().BuyProduct(index);
+}
+
+void ShopProducts::PressResetore() { QORVPurchaser::instance().RestorePurchases(); }
+
+void ShopProducts::PurchaseSuccess() {
+  if (!Speaks()) return;
+  Toast("Purchase succeed");
+  const auto& products = IAPConfig::instance().allProducts;
+  if (lastIndex >= 0 && static_cast<size_t>(lastIndex) < products.size() && lastButton_)
+    if (PopUpManager* pm = Pop()) pm->CollectCoinsToWallet(lastButton_.get(), products[lastIndex].value);
+  lastIndex = -1;
+  lastButton_.reset();
+}
+
+void ShopProducts::RestoreSuccess() {
+  if (Speaks()) Toast("Restore succeed");
+}
+
+void ShopProducts::CheckRemoveAds() {
+  if (GameUserData::instance().data.isRemoveAds) SetActive(noAdsItem, false);
+}
+
+// ---- shop --------------------------------------------------------------------------------------------
+
+void Shop::Bind(Binder& b) {
+  b("shopPanel", shopPanel);
+  b("shopButtonOn", shopButtonOn);
+  b("shopButtonOff", shopButtonOff);
+  b("coinsPanel", coinsPanel);
+  b("coinsButtonOn", coinsButtonOn);
+  b("coinsButtonOff", coinsButtonOff);
+  b.Optional("coinsText", coinsText);
+  b.Optional("noAdsItem", noAdsItem);
+  b("recallBtn", recallBtn);
+  b("tipBtn", tipBtn);
+  b("exchangeBtn", exchangeBtn);
+  b.Optional("recallCount", recallCount);
+  b.Optional("tipCount", tipCount);
+  b.Optional("exchangeCount", exchangeCount);
+  b("closeBtn", closeBtn);
+}
+
+void Shop::Awake() {
+  OnClick(shopButtonOff, [this] { ShowShopPanel(); });
+  OnClick(coinsButtonOff, [this] { ShowCoinsPanel(); });
+  OnClick(recallBtn, [this] { PurchaseByCoins("recall"); });
+  OnClick(tipBtn, [this] { PurchaseByCoins("tip"); });
+  OnClick(exchangeBtn, [this] { PurchaseByCoins("exchange"); });
+  OnClick(closeBtn, [this] { PressClose(); });
+  Listen(QORVCoinsManager::CoinsUpdated, [this](int32_t) { Refresh(); });
+  Listen(GameUserData::OnFreeUpdated, [this] { Refresh(); });
+  Refresh();
+  CheckRemoveAds();
+}
+
+ShopProducts* Shop::Products() const {
+  Node* p = shopPanel.get();
+  return p ? p->GetBehaviourInChildren<ShopProducts>() : nullptr;
+}
+
+void Shop::Refresh() {
+  const auto& d = GameUserData::instance().data;
+  SetText(coinsText, std::to_string(QORVCoinsManager::instance().currentCoins));
+  SetText(recallCount, std::to_string(d.recallCount));
+  SetText(tipCount, std::to_string(d.autoTipCount));
+  SetText(exchangeCount, std::to_string(d.exchangeCount));
+}
+
+void Shop::ShowShopPanel() {
+  for (NodeRef* on : {&shopPanel, &shopButtonOn, &coinsButtonOff}) SetActive(*on, true);
+  for (NodeRef* off : {&shopButtonOff, &coinsPanel, &coinsButtonOn}) SetActive(*off, false);
+}
+
+void Shop::ShowCoinsPanel() {
+  for (NodeRef* on : {&shopPanel, &shopButtonOn, &coinsButtonOff}) SetActive(*on, false);
+  for (NodeRef* off : {&shopButtonOff, &coinsPanel, &coinsButtonOn}) SetActive(*off, true);
+}
+
+void Shop::CheckRemoveAds() {
+  if (GameUserData::instance().data.isRemoveAds) SetActive(noAdsItem, false);
+  if (ShopProducts* p = Products()) p->CheckRemoveAds();
+}
+
+void Shop::PurchaseByCoins(const char* type) {
+  QORVCoinsManager& wallet = QORVCoinsManager::instance();
+  if (wallet.currentCoins < GameConfigKey::PropPrice) {
+    Toast("Not enough coins");
+    return;
+  }
+  const std::string t = type;
+  EventManager::Track("store_purchase_" + t);
+  GameUserData::instance().AddFreeCount(t == "recall", t == "tip", t == "exchange", 0);
+  wallet.RemoveCoins(GameConfigKey::PropPrice);
+  Refresh();
+  Toast("Purchase succeed");
+}
+
+void Shop::PressPurchase(int32_t index) {
+  if (ShopProducts* p = Products())
+    p->PressPurchase(index);
+  else
+    QORVPurchaser::instance().BuyProduct(index);
+}
+
+void Shop::PressResetore() { QORVPurchaser::instance().RestorePurchases(); }
+
+void Shop::PressClose() {
+  PopUpManager* pm = Pop();
+  const auto& d = GameUserData::instance().data;
+  const int32_t held = wishType == Recall     ? d.recallCount
+                       : wishType == Tip      ? d.autoTipCount
+                       : wishType == Exchange ? d.exchangeCount
+                                              : 1;
+  if (pm && wishType != None && held <= 0) {
+    // The next card takes the cover as it is: no dimming out and in between.
+    pm->CloseShopNoCover();
+    pm->ShowFreeProps(wishType);
+  } else if (pm) {
+    pm->CloseShop();
+  }
+  EventManager::Track("store_click_close");
+}
+
+void PopUpManager::ShowIAPShop() {
+  if (auto* s = ShowCardOf<Shop>(shop)) s->ShowShopPanel();
+}
+void PopUpManager::ShowCoinsShop(int32_t propType) {
+  if (auto* s = ShowCardOf<Shop>(shop)) {
+    s->ShowCoinsPanel();
+    s->wishType = propType;
+  }
+}
+void PopUpManager::CloseShop() { CloseCard(shop); }
+void PopUpManager::CloseShopNoCover() { CloseCardNoCover(shop, true); }
+
+// ---- gift --------------------------------------------------------------------------------------------
+
+void Gift::Bind(Binder& b) {
+  b("buyBtn", buyBtn);
+  b("closeBtn", closeBtn);
+}
+
+void Gift::Awake() {
+  OnClick(buyBtn, [this] { PressPurchase(); });
+  OnClick(closeBtn, [this] { PressClose(); });
+}
+
+void Gift::PressPurchase() { QORVPurchaser::instance().BuyGift(); }
+void Gift::PressClose() {
+  if (PopUpManager* pm = Pop()) pm->CloseGift();
+}
+
+void PopUpManager::ShowGift() { ShowCard(gift); }
+void PopUpManager::CloseGift() { CloseCard(gift); }
+
+// ---- free props --------------------------------------------------------------------------------------
+
+void FreeProps::Bind(Binder& b) {
+  b("propImage", propImage);
+  b("propNumText", propNumText);
+  b("watchBtn", watchBtn);
+  b("closeBtn", closeBtn);
+}
+
+void FreeProps::Awake() {
+  OnClick(watchBtn, [this] { PressWatch(); });
+  OnClick(closeBtn, [this] { PressClose(); });
+}
+
+void FreeProps::Start() { EventManager::TrackWithLevel("free_prop_show_popup"); }
+
+void FreeProps::SetUpProps(int32_t propType, int32_t propNum) {
+  const std::string* sprite = nullptr;
+  switch (propType) {
+    case Shop::Recall:
+      sprite = &recallSprite;
+      recallCount = propNum;
+      break;
+    case Shop::Tip:
+      sprite = &tipSprite;
+      tipCount = propNum;
+      break;
+    case Shop::Exchange:
+      sprite = &exchangeSprite;
+      exchangeCount = propNum;
+      break;
+    default:
+      return;
+  }
+  if (Node* p = propImage.get(); p && p->picture) p->picture->sprite = *sprite;
+  SetText(propNumText, "+" + std::to_string(propNum));
+}
+
+void FreeProps::PressWatch() {
+  EventManager::TrackWithLevel("free_prop_click_ad");
+  WatchFor(node(), RewardedAdReward::FreeProps, [this] {
+    GameUserData::instance().AddFreeCount(recallCount, tipCount, exchangeCount, 0);
+    if (PopUpManager* pm = Pop()) pm->CloseFreeProps();
+  });
+}
+
+void FreeProps::PressClose() {
+  if (PopUpManager* pm = Pop()) pm->CloseFreeProps();
+  EventManager::TrackWithLevel("free_prop_close_popup");
+}
+
+void PopUpManager::ShowFreeProps(int32_t type) {
+  if (auto* f = ShowCardOf<FreeProps>(freeProps)) f->SetUpProps(type, 1);
+}
+void PopUpManager::CloseFreeProps() { CloseCard(freeProps); }
+
+// ---- free coins --------------------------------------------------------------------------------------
+
+void FreeCoins::Bind(Binder& b) {
+  b("windowView", windowView);
+  b("resultView", resultView);
+  b.Behaviour("treasure", treasure);
+  b.Behaviour("collectAnima", collectAnima);
+  b("okBtn", okBtn);
+  b("collectBtn", collectBtn);
+  b("closeBtn", closeBtn);
+}
+
+void FreeCoins::Awake() {
+  if (collectAnima && treasure && !collectAnima->layoutGroup) collectAnima->layoutGroup = treasure->itemsObj;
+  SetActive(windowView, true);
+  SetActive(resultView, false);
+  OnClick(okBtn, [this] { PressOk(); });
+  OnClick(collectBtn, [this] { PressCollect(); });
+  OnClick(closeBtn, [this] { PressClose(); });
+}
+
+void FreeCoins::PressOk() {
+  WatchFor(node(), RewardedAdReward::FreeCoins, [this] {
+    SetActive(windowView, false);
+    SetActive(resultView, true);
+    if (treasure) treasure->ShowFressCoinsAnima();
+  });
+}
+
+void FreeCoins::PressCollect() {
+  if (showing) return;
+  showing = true;
+  if (treasure) treasure->GetReward();
+  auto done = [] {
+    if (BaseGamePlay* play = BaseGamePlay::Find())
+      if (GamePlayUI* ui = play->ui()) ui->ResetTreasureTime();
+    if (PopUpManager* pm = Pop()) pm->CloseFreeCoins();
+  };
+  if (collectAnima)
+    collectAnima->Play(done);
+  else
+    done();
+}
+
+void FreeCoins::PressClose() {
+  if (PopUpManager* pm = Pop()) pm->CloseFreeCoins();
+}
+
+void PopUpManager::ShowFressCoins() { ShowCard(fressCoins); }
+void PopUpManager::CloseFreeCoins() { CloseCard(fressCoins); }
+
+// ---- extra slot before a level -----------------------------------------------------------------------
+
+void GridAdUnlock::Bind(Binder& b) {
+  b("level", level);
+  b("todyTimesText", todyTimesText);
+  b("playBtn", playBtn);
+  b("adBtn", adBtn);
+}
+
+void GridAdUnlock::Awake() {
+  OnClick(playBtn, [this] { PressPlay(); });
+  OnClick(adBtn, [this] { PressAd(); });
+}
+
+void GridAdUnlock::Start() {
+  SetText(level, Localization::Get("Level") + MapManager::instance().CurrentLevelTitle());
+  SetText(todyTimesText, std::to_string(SettingsStore::GetInt(dayGridCountKey, kDefaultTimes)));
+  if (Node* p = playBtn.get()) {
+    p->scale = {0.f, 0.f};
+    Tweens::Scale(p, 1.f, 0.5f).SetDelay(1.f);
+  }
+}
+
+void GridAdUnlock::PressPlay() {
+  if (chosen_) return;
+  chosen_ = true;
+  if (PopUpManager* pm = Pop()) pm->CloseAdGridUI();
+  if (BaseGamePlay* play = BaseGamePlay::Find()) play->PlayStart();
+}
+
+void GridAdUnlock::PressAd() {
+  if (chosen_) return;
+  WatchFor(node(), RewardedAdReward::grid, [this] {
+    if (chosen_) return;
+    chosen_ = true;
+    int32_t shown = 0;
+    if (Node* t = todyTimesText.get(); t && t->text) shown = std::atoi(t->text->value.c_str());
+    SettingsStore::SetInt(dayGridCountKey, std::max(shown - 1, 0));
+    if (PopUpManager* pm = Pop()) pm->CloseAdGridUI();
+    if (BaseGamePlay* play = BaseGamePlay::Find()) play->PlayStart();
+    if (GameBufferManager* tray = GameBufferManager::Find()) tray->BuyBox();
+  });
+}
+
+void PopUpManager::ShowAdGridUI() { ShowCard(adGridUI); }
+void PopUpManager::CloseAdGridUI() { CloseCard(adGridUI); }
+
+// ---- extra slot inside a level -----------------------------------------------------------------------
+
+void BoxPropShop::Bind(Binder& b) {
+  b("coinsObj", coinsObj);
+  b("adObj", adObj);
+  b("myCoinsText", myCoinsText);
+  b("coinsBtn", coinsBtn);
+  b("adBtn", adBtn);
+  b("closeBtn", closeBtn);
+}
+
+void BoxPropShop::Awake() {
+  greeColor = Templates::StyleColor("good", greeColor);
+  redColor = Templates::StyleColor("bad", redColor);
+  OnClick(coinsBtn, [this] { PressCoins(); });
+  OnClick(adBtn, [this] { PressAd(); });
+  OnClick(closeBtn, [this] { PressClose(); });
+  Refresh(QORVCoinsManager::instance().currentCoins);
+  Listen(QORVCoinsManager::CoinsUpdated, [this](int32_t coins) { Refresh(coins); });
+}
+
+void BoxPropShop::Refresh(int32_t coins) {
+  switch (GlobalConfig::GetGameConfig().game_buffer_type) {
+    case 2:
+      SetActive(adObj, true);
+      SetActive(coinsObj, false);
+      break;
+    case 1:
+      SetActive(coinsObj, true);
+      SetActive(adObj, false);
+      if (Node* t = myCoinsText.get(); t && t->text) {
+        t->text->value = std::to_string(coins);
+        t->text->color = coins <= cost ? redColor : greeColor;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void BoxPropShop::PressCoins() {
+  if (done_) return;
+  QORVCoinsManager& wallet = QORVCoinsManager::instance();
+  // The slot needs more than its price: a balance of exactly the price goes to the shop too.
+  if (wallet.currentCoins <= cost) {
+    if (PopUpManager* pm = Pop()) pm->ShowIAPShop();
+    return;
+  }
+  wallet.RemoveCoins(cost);
+  Finish();
+}
+
+void BoxPropShop::PressAd() {
+  if (done_) return;
+  WatchFor(node(), RewardedAdReward::PartyFastTimes, [this] { Finish(); });
+}
+
+void BoxPropShop::Finish() {
+  if (done_) return;
+  done_ = true;
+  if (GameBufferManager* tray = GameBufferManager::Find()) {
+    tray->BuyBox();
+    if (PopUpManager* pm = Pop()) pm->CloseBoxPropShop();
+  }
+}
+
+void BoxPropShop::PressClose() {
+  if (PopUpManager* pm = Pop()) pm->CloseBoxPropShop();
+}
+
+void PopUpManager::ShowBoxPropShop() { ShowCard(boxPropShop); }
+void PopUpManager::CloseBoxPropShop() { CloseCard(boxPropShop); }
+
+void RegisterShopControllers() {
+  Templates::RegisterController<ShopProducts>("ShopProducts");
+  Templates::RegisterController<Shop>("Shop");
+  Templates::RegisterController<Gift>("Gift");
+  Templates::RegisterController<FreeProps>("FreeProps");
+  Templates::RegisterController<FreeCoins>("FreeCoins");
+  Templates::RegisterController<GridAdUnlock>("GridAdUnlock");
+  Templates::RegisterController<BoxPropShop>("BoxPropShop");
+}
+
+}  // namespace tw
