@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "platform/log.h"
@@ -19,6 +20,7 @@ namespace {
 struct State {
   bool open = false;
   bool paused = false;
+  bool unheard = false;  // the device plays to nobody (SDL's dummy driver)
   uint64_t clipsPlayed = 0;
   std::map<std::string, Mix_Chunk*> chunks;  // nullptr remembers a clip that does not exist
   Mix_Music* music = nullptr;
@@ -79,6 +81,8 @@ bool Sound::Init() {
     return false;
   }
   Mix_AllocateChannels(16);
+  const char* driver = SDL_GetCurrentAudioDriver();
+  s.unheard = driver && std::string_view(driver) == "dummy";
   s.open = true;
   s.paused = false;
   return true;
@@ -125,6 +129,8 @@ void Sound::PlayMusic(const std::string& name, float volume) {
     return;
   }
   FreeMusic();
+  // A tune nobody hears is neither read nor made: the built-in one alone is 19 s of samples.
+  if (s.unheard) return;
   for (const char* ext : {".ogg", ".mp3", ".wav"}) {
     std::string path = Resources::PathOf("sound/" + name + ext);
     if (path.empty()) continue;
