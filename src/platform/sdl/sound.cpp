@@ -3,11 +3,13 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/log.h"
@@ -16,6 +18,83 @@
 
 namespace tw {
 namespace {
+
+// SDL_mixer is opened when sound starts, not at start-up: with its codecs it is over a dozen
+// libraries that a run which never plays has no need to map and bind.
+struct MixerApi {
+  decltype(&::Mix_AllocateChannels) AllocateChannels;
+  decltype(&::Mix_CloseAudio) CloseAudio;
+  decltype(&::Mix_FreeChunk) FreeChunk;
+  decltype(&::Mix_FreeMusic) FreeMusic;
+  decltype(&::Mix_GroupAvailable) GroupAvailable;
+  decltype(&::Mix_GroupOldest) GroupOldest;
+  decltype(&::Mix_HaltChannel) HaltChannel;
+  decltype(&::Mix_HaltMusic) HaltMusic;
+  decltype(&::Mix_LoadMUS) LoadMUS;
+  decltype(&::Mix_LoadMUS_RW) LoadMUS_RW;
+  decltype(&::Mix_LoadWAV) LoadWAV;
+  decltype(&::Mix_LoadWAV_RW) LoadWAV_RW;
+  decltype(&::Mix_OpenAudio) OpenAudio;
+  decltype(&::Mix_Pause) Pause;
+  decltype(&::Mix_PauseMusic) PauseMusic;
+  decltype(&::Mix_PlayChannel) PlayChannel;
+  decltype(&::Mix_PlayMusic) PlayMusic;
+  decltype(&::Mix_Resume) Resume;
+  decltype(&::Mix_ResumeMusic) ResumeMusic;
+  decltype(&::Mix_Volume) Volume;
+  decltype(&::Mix_VolumeMusic) VolumeMusic;
+};
+
+MixerApi g_mixer;
+
+// Loads the library and every function it needs once; false (and `error` says why) when that fails.
+bool LoadMixer(std::string& error) {
+  static bool loaded = false;
+  if (loaded) return true;
+  void* lib = dlopen(TW_MIXER_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    error = dlerror();
+    return false;
+  }
+  MixerApi api{};
+  auto Find = [&](auto& fn, const char* name) {
+    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+    if (!fn) error = std::string(TW_MIXER_SONAME) + " has no " + name;
+    return fn != nullptr;
+  };
+  if (!(
+        Find(api.AllocateChannels, "Mix_AllocateChannels") &&
+        Find(api.CloseAudio, "Mix_CloseAudio") &&
+        Find(api.FreeChunk, "Mix_FreeChunk") &&
+        Find(api.FreeMusic, "Mix_FreeMusic") &&
+        Find(api.GroupAvailable, "Mix_GroupAvailable") &&
+        Find(api.GroupOldest, "Mix_GroupOldest") &&
+        Find(api.HaltChannel, "Mix_HaltChannel") &&
+        Find(api.HaltMusic, "Mix_HaltMusic") &&
+        Find(api.LoadMUS, "Mix_LoadMUS") &&
+        Find(api.LoadMUS_RW, "Mix_LoadMUS_RW") &&
+        Find(api.LoadWAV, "Mix_LoadWAV") &&
+        Find(api.LoadWAV_RW, "Mix_LoadWAV_RW") &&
+        Find(api.OpenAudio, "Mix_OpenAudio") &&
+        Find(api.Pause, "Mix_Pause") &&
+        Find(api.PauseMusic, "Mix_PauseMusic") &&
+        Find(api.PlayChannel, "Mix_PlayChannel") &&
+        Find(api.PlayMusic, "Mix_PlayMusic") &&
+        Find(api.Resume, "Mix_Resume") &&
+        Find(api.ResumeMusic, "Mix_ResumeMusic") &&
+        Find(api.Volume, "Mix_Volume") &&
+        Find(api.VolumeMusic, "Mix_VolumeMusic") &&
+        true)) {
+    dlclose(lib);
+    return false;
+  }
+  g_mixer = api;
+  loaded = true;  // kept loaded: sound may be opened again
+  return true;
+}
+
+// Only while the device is open, so after LoadMixer succeeded.
+const MixerApi& Mixer() { return g_mixer; }
 
 struct State {
   bool open = false;
@@ -42,13 +121,13 @@ Mix_Chunk* Chunk(const std::string& name) {
   if (auto it = s.chunks.find(name); it != s.chunks.end()) return it->second;
   Mix_Chunk* chunk = nullptr;
   if (std::string path = Resources::PathOf("sound/" + name + ".wav"); !path.empty()) {
-    chunk = Mix_LoadWAV(path.c_str());
+    chunk = Mixer().LoadWAV(path.c_str());
     if (!chunk) Log::Error("cannot load sound " + path + ": " + Mix_GetError());
   }
   if (!chunk) {
     std::vector<uint8_t> wav = sdl::SynthClip(name);
     if (!wav.empty())
-      chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+      chunk = Mixer().LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
     else
       Log::Error("unknown sound clip " + name);
   }
@@ -59,8 +138,8 @@ Mix_Chunk* Chunk(const std::string& name) {
 void FreeMusic() {
   State& s = S();
   if (s.music) {
-    Mix_HaltMusic();
-    Mix_FreeMusic(s.music);
+    Mixer().HaltMusic();
+    Mixer().FreeMusic(s.music);
   }
   s.music = nullptr;
   s.musicName.clear();
@@ -75,12 +154,17 @@ bool Sound::Init() {
     Log::Error(std::string("no audio, playing silently: ") + SDL_GetError());
     return false;
   }
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  if (std::string why; !LoadMixer(why)) {
+    Log::Error("no audio, playing silently: cannot load the mixer: " + why);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  if (Mixer().OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     Log::Error(std::string("no audio device, playing silently: ") + Mix_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  Mix_AllocateChannels(16);
+  Mixer().AllocateChannels(16);
   const char* driver = SDL_GetCurrentAudioDriver();
   s.unheard = driver && std::string_view(driver) == "dummy";
   s.open = true;
@@ -91,12 +175,12 @@ bool Sound::Init() {
 void Sound::Shutdown() {
   State& s = S();
   if (!s.open) return;
-  Mix_HaltChannel(-1);
+  Mixer().HaltChannel(-1);
   FreeMusic();
   for (auto& [name, chunk] : s.chunks)
-    if (chunk) Mix_FreeChunk(chunk);
+    if (chunk) Mixer().FreeChunk(chunk);
   s.chunks.clear();
-  Mix_CloseAudio();
+  Mixer().CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   s.open = false;
   s.paused = false;
@@ -114,18 +198,18 @@ void Sound::PlayClip(const std::string& name, float volume) {
   Mix_Chunk* chunk = Chunk(name);
   if (!chunk) return;
   // Set the volume on a free channel before starting, so the first samples are not too loud.
-  int channel = Mix_GroupAvailable(-1);
-  if (channel < 0) channel = Mix_GroupOldest(-1);
+  int channel = Mixer().GroupAvailable(-1);
+  if (channel < 0) channel = Mixer().GroupOldest(-1);
   if (channel < 0) return;
-  Mix_Volume(channel, MixVolume(volume));
-  Mix_PlayChannel(channel, chunk, 0);
+  Mixer().Volume(channel, MixVolume(volume));
+  Mixer().PlayChannel(channel, chunk, 0);
 }
 
 void Sound::PlayMusic(const std::string& name, float volume) {
   State& s = S();
   if (!s.open) return;
   if (s.music && s.musicName == name) {
-    Mix_VolumeMusic(MixVolume(volume));
+    Mixer().VolumeMusic(MixVolume(volume));
     return;
   }
   FreeMusic();
@@ -134,23 +218,23 @@ void Sound::PlayMusic(const std::string& name, float volume) {
   for (const char* ext : {".ogg", ".mp3", ".wav"}) {
     std::string path = Resources::PathOf("sound/" + name + ext);
     if (path.empty()) continue;
-    s.music = Mix_LoadMUS(path.c_str());
+    s.music = Mixer().LoadMUS(path.c_str());
     if (s.music) break;
     Log::Error("cannot load music " + path + ": " + Mix_GetError());
   }
   if (!s.music) {
     // Without a shipped file every name gets the built-in tune.
     if (s.tune.empty()) s.tune = sdl::SynthTune();
-    s.music = Mix_LoadMUS_RW(SDL_RWFromConstMem(s.tune.data(), static_cast<int>(s.tune.size())), 1);
+    s.music = Mixer().LoadMUS_RW(SDL_RWFromConstMem(s.tune.data(), static_cast<int>(s.tune.size())), 1);
   }
   if (!s.music) {
     Log::Error(std::string("cannot start music: ") + Mix_GetError());
     return;
   }
   s.musicName = name;
-  Mix_VolumeMusic(MixVolume(volume));
-  Mix_PlayMusic(s.music, -1);
-  if (s.paused) Mix_PauseMusic();
+  Mixer().VolumeMusic(MixVolume(volume));
+  Mixer().PlayMusic(s.music, -1);
+  if (s.paused) Mixer().PauseMusic();
 }
 
 void Sound::StopMusic() {
@@ -161,16 +245,16 @@ void Sound::PauseAll() {
   State& s = S();
   if (!s.open) return;
   s.paused = true;
-  Mix_Pause(-1);
-  Mix_PauseMusic();
+  Mixer().Pause(-1);
+  Mixer().PauseMusic();
 }
 
 void Sound::ResumeAll() {
   State& s = S();
   if (!s.open) return;
   s.paused = false;
-  Mix_Resume(-1);
-  Mix_ResumeMusic();
+  Mixer().Resume(-1);
+  Mixer().ResumeMusic();
 }
 
 }  // namespace tw
