@@ -99,9 +99,10 @@ const MixerApi& Mixer() { return g_mixer; }
 struct State {
   bool open = false;
   bool paused = false;
-  bool unheard = false;  // the device plays to nobody (SDL's dummy driver)
+  bool unheard = false;  // SDL's dummy driver: nobody hears it, so no mixer and no device thread
   uint64_t clipsPlayed = 0;
   std::map<std::string, Mix_Chunk*> chunks;  // nullptr remembers a clip that does not exist
+  std::map<std::string, bool> known;         // the clips checked while unheard
   Mix_Music* music = nullptr;
   std::string musicName;
   std::vector<uint8_t> tune;  // made once; SDL_mixer streams from it while it plays
@@ -135,6 +136,15 @@ Mix_Chunk* Chunk(const std::string& name) {
   return chunk;
 }
 
+// While unheard a clip is only looked up, and a missing one told once, as Chunk does.
+void CheckClip(const std::string& name) {
+  State& s = S();
+  auto [it, added] = s.known.try_emplace(name, false);
+  if (!added) return;
+  it->second = !Resources::PathOf("sound/" + name + ".wav").empty() || sdl::HasSynthClip(name);
+  if (!it->second) Log::Error("unknown sound clip " + name);
+}
+
 void FreeMusic() {
   State& s = S();
   if (s.music) {
@@ -154,6 +164,15 @@ bool Sound::Init() {
     Log::Error(std::string("no audio, playing silently: ") + SDL_GetError());
     return false;
   }
+  // SDL's dummy driver plays to nobody: the mixer is not loaded, no device thread runs (and none
+  // is waited for at the end), no music is read or made. Clips are still checked and counted.
+  const char* driver = SDL_GetCurrentAudioDriver();
+  s.unheard = driver && std::string_view(driver) == "dummy";
+  if (s.unheard) {
+    s.open = true;
+    s.paused = false;
+    return true;
+  }
   if (std::string why; !LoadMixer(why)) {
     Log::Error("no audio, playing silently: cannot load the mixer: " + why);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -165,8 +184,6 @@ bool Sound::Init() {
     return false;
   }
   Mixer().AllocateChannels(16);
-  const char* driver = SDL_GetCurrentAudioDriver();
-  s.unheard = driver && std::string_view(driver) == "dummy";
   s.open = true;
   s.paused = false;
   return true;
@@ -175,15 +192,19 @@ bool Sound::Init() {
 void Sound::Shutdown() {
   State& s = S();
   if (!s.open) return;
-  Mixer().HaltChannel(-1);
-  FreeMusic();
-  for (auto& [name, chunk] : s.chunks)
-    if (chunk) Mixer().FreeChunk(chunk);
+  if (!s.unheard) {
+    Mixer().HaltChannel(-1);
+    FreeMusic();
+    for (auto& [name, chunk] : s.chunks)
+      if (chunk) Mixer().FreeChunk(chunk);
+    Mixer().CloseAudio();
+  }
   s.chunks.clear();
-  Mixer().CloseAudio();
+  s.known.clear();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   s.open = false;
   s.paused = false;
+  s.unheard = false;
 }
 
 bool Sound::Available() { return S().open; }
@@ -195,6 +216,7 @@ void Sound::PlayClip(const std::string& name, float volume) {
   if (s.paused) return;
   ++s.clipsPlayed;
   if (!s.open) return;
+  if (s.unheard) return CheckClip(name);
   Mix_Chunk* chunk = Chunk(name);
   if (!chunk) return;
   // Set the volume on a free channel before starting, so the first samples are not too loud.
@@ -207,14 +229,12 @@ void Sound::PlayClip(const std::string& name, float volume) {
 
 void Sound::PlayMusic(const std::string& name, float volume) {
   State& s = S();
-  if (!s.open) return;
+  if (!s.open || s.unheard) return;
   if (s.music && s.musicName == name) {
     Mixer().VolumeMusic(MixVolume(volume));
     return;
   }
   FreeMusic();
-  // A tune nobody hears is neither read nor made: the built-in one alone is 19 s of samples.
-  if (s.unheard) return;
   for (const char* ext : {".ogg", ".mp3", ".wav"}) {
     std::string path = Resources::PathOf("sound/" + name + ext);
     if (path.empty()) continue;
@@ -245,6 +265,7 @@ void Sound::PauseAll() {
   State& s = S();
   if (!s.open) return;
   s.paused = true;
+  if (s.unheard) return;
   Mixer().Pause(-1);
   Mixer().PauseMusic();
 }
@@ -253,6 +274,7 @@ void Sound::ResumeAll() {
   State& s = S();
   if (!s.open) return;
   s.paused = false;
+  if (s.unheard) return;
   Mixer().Resume(-1);
   Mixer().ResumeMusic();
 }
