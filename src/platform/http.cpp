@@ -262,7 +262,8 @@ bool HttpClient::WaitUntilAllIdle(std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   std::lock_guard lock(g_clientsMutex);
   for (HttpClient* c : g_clients) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (!c->WaitUntilIdle(std::max(left, std::chrono::milliseconds(0)))) return false;
   }
   return true;

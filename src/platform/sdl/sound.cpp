@@ -21,28 +21,18 @@ namespace {
 
 // SDL_mixer is opened when sound starts, not at start-up: with its codecs it is over a dozen
 // libraries that a run which never plays has no need to map and bind.
+// clang-format off
+#define TW_MIXER_FUNCTIONS(X)                                                                     \
+  X(AllocateChannels) X(CloseAudio) X(FreeChunk) X(FreeMusic) X(GroupAvailable) X(GroupOldest)   \
+  X(HaltChannel) X(HaltMusic) X(LoadMUS) X(LoadMUS_RW) X(LoadWAV) X(LoadWAV_RW) X(OpenAudio)     \
+  X(Pause) X(PauseMusic) X(PlayChannel) X(PlayMusic) X(Resume) X(ResumeMusic) X(Volume)          \
+  X(VolumeMusic)
+// clang-format on
+
 struct MixerApi {
-  decltype(&::Mix_AllocateChannels) AllocateChannels;
-  decltype(&::Mix_CloseAudio) CloseAudio;
-  decltype(&::Mix_FreeChunk) FreeChunk;
-  decltype(&::Mix_FreeMusic) FreeMusic;
-  decltype(&::Mix_GroupAvailable) GroupAvailable;
-  decltype(&::Mix_GroupOldest) GroupOldest;
-  decltype(&::Mix_HaltChannel) HaltChannel;
-  decltype(&::Mix_HaltMusic) HaltMusic;
-  decltype(&::Mix_LoadMUS) LoadMUS;
-  decltype(&::Mix_LoadMUS_RW) LoadMUS_RW;
-  decltype(&::Mix_LoadWAV) LoadWAV;
-  decltype(&::Mix_LoadWAV_RW) LoadWAV_RW;
-  decltype(&::Mix_OpenAudio) OpenAudio;
-  decltype(&::Mix_Pause) Pause;
-  decltype(&::Mix_PauseMusic) PauseMusic;
-  decltype(&::Mix_PlayChannel) PlayChannel;
-  decltype(&::Mix_PlayMusic) PlayMusic;
-  decltype(&::Mix_Resume) Resume;
-  decltype(&::Mix_ResumeMusic) ResumeMusic;
-  decltype(&::Mix_Volume) Volume;
-  decltype(&::Mix_VolumeMusic) VolumeMusic;
+#define TW_MIXER_MEMBER(name) decltype(&::Mix_##name) name = nullptr;
+  TW_MIXER_FUNCTIONS(TW_MIXER_MEMBER)
+#undef TW_MIXER_MEMBER
 };
 
 MixerApi g_mixer;
@@ -56,35 +46,16 @@ bool LoadMixer(std::string& error) {
     error = dlerror();
     return false;
   }
-  MixerApi api{};
-  auto Find = [&](auto& fn, const char* name) {
+  MixerApi api;
+  auto find = [&](auto& fn, const char* name) {
     fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
     if (!fn) error = std::string(TW_MIXER_SONAME) + " has no " + name;
     return fn != nullptr;
   };
-  if (!(
-        Find(api.AllocateChannels, "Mix_AllocateChannels") &&
-        Find(api.CloseAudio, "Mix_CloseAudio") &&
-        Find(api.FreeChunk, "Mix_FreeChunk") &&
-        Find(api.FreeMusic, "Mix_FreeMusic") &&
-        Find(api.GroupAvailable, "Mix_GroupAvailable") &&
-        Find(api.GroupOldest, "Mix_GroupOldest") &&
-        Find(api.HaltChannel, "Mix_HaltChannel") &&
-        Find(api.HaltMusic, "Mix_HaltMusic") &&
-        Find(api.LoadMUS, "Mix_LoadMUS") &&
-        Find(api.LoadMUS_RW, "Mix_LoadMUS_RW") &&
-        Find(api.LoadWAV, "Mix_LoadWAV") &&
-        Find(api.LoadWAV_RW, "Mix_LoadWAV_RW") &&
-        Find(api.OpenAudio, "Mix_OpenAudio") &&
-        Find(api.Pause, "Mix_Pause") &&
-        Find(api.PauseMusic, "Mix_PauseMusic") &&
-        Find(api.PlayChannel, "Mix_PlayChannel") &&
-        Find(api.PlayMusic, "Mix_PlayMusic") &&
-        Find(api.Resume, "Mix_Resume") &&
-        Find(api.ResumeMusic, "Mix_ResumeMusic") &&
-        Find(api.Volume, "Mix_Volume") &&
-        Find(api.VolumeMusic, "Mix_VolumeMusic") &&
-        true)) {
+#define TW_MIXER_FIND(name) &&find(api.name, "Mix_" #name)
+  const bool all = true TW_MIXER_FUNCTIONS(TW_MIXER_FIND);
+#undef TW_MIXER_FIND
+  if (!all) {
     dlclose(lib);
     return false;
   }

@@ -73,7 +73,8 @@ bool Atlas::NewPage() {
   const int height = std::min(kFirstHeight, pageSize_);
   const float vScale = static_cast<float>(pageSize_) / static_cast<float>(height);
   const size_t index = pages_.size();
-  pages_.push_back({registry_.AddLazy([this, index] { return Make(index); }, vScale), nullptr, height, 0, 0, 0, {}});
+  pages_.push_back(
+      {registry_.AddLazy([this, index] { return Make(index); }, vScale), nullptr, height, 0, 0, 0, {}});
   return true;
 }
 
