@@ -190,6 +190,23 @@ TEST_F(HttpTest, SeveralTransfersRunAtOnce) {
   EXPECT_EQ(first->body, "late");
 }
 
+// A stepped run waits after each frame until no client has a transfer under way, so every reply
+// is handed over by the next drain whatever real time the transfer took.
+TEST_F(HttpTest, WaitingForAllClientsCoversEveryTransferUnderWay) {
+  HttpClient quick, held;
+  std::optional<HttpResponse> fromQuick, fromHeld;
+  quick.Get(Request("/echo"), [&](const HttpResponse& r) { fromQuick = r; });
+  held.Get(Request("/slow"), [&](const HttpResponse& r) { fromHeld = r; });
+  EXPECT_FALSE(HttpClient::WaitUntilAllIdle(std::chrono::milliseconds(50))) << "one reply is still held";
+  server_.Release();
+  ASSERT_TRUE(HttpClient::WaitUntilAllIdle(std::chrono::seconds(10)));
+  MainQueue::Drain();
+  ASSERT_TRUE(fromQuick.has_value());
+  ASSERT_TRUE(fromHeld.has_value());
+  EXPECT_TRUE(fromQuick->Ok());
+  EXPECT_EQ(fromHeld->body, "late");
+}
+
 TEST(HttpEscapeTest, KeepsOnlyUnreservedCharacters) {
   struct Case {
     const char* in;

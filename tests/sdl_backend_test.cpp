@@ -413,15 +413,27 @@ TEST(SdlBackend, SoundFailsSoftAndPlaysBuiltInClips) {
   Sound::Shutdown();
   EXPECT_EQ(errors.size(), 1u);
 
-  errors.clear();
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  ASSERT_TRUE(Sound::Init());
-  EXPECT_TRUE(Sound::Available());
-  exercise();
-  ASSERT_EQ(errors.size(), 1u);  // only the clip that does not exist
-  EXPECT_NE(errors[0].find("no_such_clip"), std::string::npos);
-  Sound::Shutdown();
-  EXPECT_FALSE(Sound::Available());
+  // The dummy driver plays to nobody and is kept without the mixer; the disk driver is a device
+  // that plays (into a file), so the mixer is loaded and every clip and the tune go through it.
+  const fs::path played = TempDir("audio") / "played.raw";
+  setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
+  for (const char* driver : {"dummy", "disk"}) {
+    SCOPED_TRACE(driver);
+    errors.clear();
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    ASSERT_TRUE(Sound::Init());
+    EXPECT_TRUE(Sound::Available());
+    exercise();
+    exercise();                    // a missing clip is told once per opening
+    ASSERT_EQ(errors.size(), 1u);  // only the clip that does not exist
+    EXPECT_NE(errors[0].find("no_such_clip"), std::string::npos);
+    Sound::Shutdown();
+    EXPECT_FALSE(Sound::Available());
+  }
+  std::error_code ec;
+  EXPECT_TRUE(fs::exists(played, ec)) << "the disk device was opened through the mixer";
+  fs::remove_all(played.parent_path(), ec);
+  unsetenv("SDL_DISKAUDIOFILE");
 
   Log::SetSink(nullptr);
   if (saved)

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/data_folder_lock.h"
 #include "platform/engine.h"
+#include "platform/http.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -224,6 +225,9 @@ int RunGame(const GameOptions& o) {
         // Headless frames are seen by nobody: draw only the one that is saved.
         engine.Frame(static_cast<float>(dt), !o.headless);
         first = false;
+        // A stepped run replays exactly only if network replies keep to game time too: each one
+        // lands in the frame after its request (a stalled server ends at its request's time-out).
+        if (o.fast) HttpClient::WaitUntilAllIdle(std::chrono::seconds(60));
       }
       if (o.headless && !o.screenshot.empty()) engine.Draw();
       if (!o.screenshot.empty() && !backend->SaveScreenshot(o.screenshot)) {

@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -212,13 +213,24 @@ struct HttpClient::Impl {
   }
 };
 
+namespace {
+std::mutex g_clientsMutex;
+std::vector<HttpClient*> g_clients;
+}  // namespace
+
 HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
   GlobalInitOnce();
   impl_->multi = curl_multi_init();
   impl_->worker = std::thread([impl = impl_.get()] { impl->Run(); });
+  std::lock_guard lock(g_clientsMutex);
+  g_clients.push_back(this);
 }
 
 HttpClient::~HttpClient() {
+  {
+    std::lock_guard lock(g_clientsMutex);
+    std::erase(g_clients, this);
+  }
   {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
@@ -244,6 +256,17 @@ void HttpClient::PostForm(HttpRequest request, const HttpFormFields& fields, Com
 bool HttpClient::WaitUntilIdle(std::chrono::milliseconds limit) {
   std::unique_lock lock(impl_->mutex);
   return impl_->idle.wait_for(lock, limit, [&] { return impl_->queue.empty() && impl_->inFlight == 0; });
+}
+
+bool HttpClient::WaitUntilAllIdle(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  std::lock_guard lock(g_clientsMutex);
+  for (HttpClient* c : g_clients) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (!c->WaitUntilIdle(std::max(left, std::chrono::milliseconds(0)))) return false;
+  }
+  return true;
 }
 
 std::string HttpClient::Escape(std::string_view text) {

@@ -50,6 +50,10 @@ class HttpClient {
   // Blocks until no transfer is queued or running, or the wait runs out; answers whether idle.
   // For tests and orderly shutdown; the game never blocks on the network.
   bool WaitUntilIdle(std::chrono::milliseconds limit);
+  // The same for every live client, within one shared limit. A run on a stepped clock waits here
+  // after each frame, so that a reply lands in the frame after its request and not in whichever
+  // frame real time reached first.
+  static bool WaitUntilAllIdle(std::chrono::milliseconds limit);
 
   // RFC 3986 percent-encoding: everything except A-Z a-z 0-9 - . _ ~ is escaped.
   static std::string Escape(std::string_view text);

@@ -29,40 +29,44 @@ void EventManager::UseProp() { CountTowards(usePropCountKey, 4, "fb_mobile_initi
 void EventManager::FinishLevel10() { Track("fb_mobile_add_to_cart"); }
 
 void EventManager::MarkLaunchEvent() {
-  if (!SettingsStore::HasKey(InstallTime)) {
-    CommonUtil::NoteCurrentDatetime(InstallTime);
-    CommonUtil::NoteCurrentDatetime(TodayFirstOpenTime);
-    SettingsStore::SetInt(TodayOpenTimes, 1);
-    SettingsStore::SetInt(AllOpenTimes, 1);
-  } else if (CommonUtil::SubTime(CommonUtil::ReadLocalDate(LastOpenTime)) < 600) {
-    return;  // back within ten minutes: the same open
-  }
-  CommonUtil::NoteCurrentDatetime(LastOpenTime);
-  double sinceInstall = CommonUtil::SubTime(CommonUtil::ReadLocalDate(InstallTime));
-  DateTime first = CommonUtil::ReadLocalDate(TodayFirstOpenTime);  // stores now when absent
-  DateTime now = WallClock::Now();
-  bool sameDay = DayOfYear(now) == DayOfYear(first);
-  if (!sameDay) {
-    CommonUtil::NoteCurrentDatetime(TodayFirstOpenTime);
-    SettingsStore::SetInt(TodayOpenTimes, 0);
-    SettingsStore::DeleteKey(TodayStayTime);
-    SettingsStore::DeleteKey(TwoHourInDay);
-    SettingsStore::DeleteKey(OneHalfHourInDay);
-    SettingsStore::DeleteKey(OneHourInDay);
-  }
-  int32_t today = SettingsStore::GetInt(TodayOpenTimes, 0);
-  SettingsStore::SetInt(TodayOpenTimes, today + 1);
-  int32_t all = SettingsStore::GetInt(AllOpenTimes, 0);
-  SettingsStore::SetInt(AllOpenTimes, all + 1);
-  if (sinceInstall < 432000 && all == 2) Track("open_three_times_five_day");
-  if (sinceInstall > 604800 && !Flag(SevenAlready)) {
-    Track("open_after_seven_day");
-    SettingsStore::SetInt(SevenAlready, 1);
-  }
-  if (sameDay) {
-    if (today == 1) Track("open_two_times_one_day");
-    if (today == 4) Track("open_five_times_one_day");
-  }
+  // The launch's counters and times in one commit: one disk sync at start instead of one per key,
+  // and a kill leaves all of them or none.
+  SettingsStore::Batch([] {
+    if (!SettingsStore::HasKey(InstallTime)) {
+      CommonUtil::NoteCurrentDatetime(InstallTime);
+      CommonUtil::NoteCurrentDatetime(TodayFirstOpenTime);
+      SettingsStore::SetInt(TodayOpenTimes, 1);
+      SettingsStore::SetInt(AllOpenTimes, 1);
+    } else if (CommonUtil::SubTime(CommonUtil::ReadLocalDate(LastOpenTime)) < 600) {
+      return;  // back within ten minutes: the same open
+    }
+    CommonUtil::NoteCurrentDatetime(LastOpenTime);
+    double sinceInstall = CommonUtil::SubTime(CommonUtil::ReadLocalDate(InstallTime));
+    DateTime first = CommonUtil::ReadLocalDate(TodayFirstOpenTime);  // stores now when absent
+    DateTime now = WallClock::Now();
+    bool sameDay = DayOfYear(now) == DayOfYear(first);
+    if (!sameDay) {
+      CommonUtil::NoteCurrentDatetime(TodayFirstOpenTime);
+      SettingsStore::SetInt(TodayOpenTimes, 0);
+      SettingsStore::DeleteKey(TodayStayTime);
+      SettingsStore::DeleteKey(TwoHourInDay);
+      SettingsStore::DeleteKey(OneHalfHourInDay);
+      SettingsStore::DeleteKey(OneHourInDay);
+    }
+    int32_t today = SettingsStore::GetInt(TodayOpenTimes, 0);
+    SettingsStore::SetInt(TodayOpenTimes, today + 1);
+    int32_t all = SettingsStore::GetInt(AllOpenTimes, 0);
+    SettingsStore::SetInt(AllOpenTimes, all + 1);
+    if (sinceInstall < 432000 && all == 2) Track("open_three_times_five_day");
+    if (sinceInstall > 604800 && !Flag(SevenAlready)) {
+      Track("open_after_seven_day");
+      SettingsStore::SetInt(SevenAlready, 1);
+    }
+    if (sameDay) {
+      if (today == 1) Track("open_two_times_one_day");
+      if (today == 4) Track("open_five_times_one_day");
+    }
+  });
 }
 
 void EventManager::ApplicationPause() {

@@ -3,10 +3,13 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/log.h"
@@ -16,11 +19,61 @@
 namespace tw {
 namespace {
 
+// SDL_mixer is opened when sound starts, not at start-up: with its codecs it is over a dozen
+// libraries that a run which never plays has no need to map and bind.
+// clang-format off
+#define TW_MIXER_FUNCTIONS(X)                                                                     \
+  X(AllocateChannels) X(CloseAudio) X(FreeChunk) X(FreeMusic) X(GroupAvailable) X(GroupOldest)   \
+  X(HaltChannel) X(HaltMusic) X(LoadMUS) X(LoadMUS_RW) X(LoadWAV) X(LoadWAV_RW) X(OpenAudio)     \
+  X(Pause) X(PauseMusic) X(PlayChannel) X(PlayMusic) X(Resume) X(ResumeMusic) X(Volume)          \
+  X(VolumeMusic)
+// clang-format on
+
+struct MixerApi {
+#define TW_MIXER_MEMBER(name) decltype(&::Mix_##name) name = nullptr;
+  TW_MIXER_FUNCTIONS(TW_MIXER_MEMBER)
+#undef TW_MIXER_MEMBER
+};
+
+MixerApi g_mixer;
+
+// Loads the library and every function it needs once; false (and `error` says why) when that fails.
+bool LoadMixer(std::string& error) {
+  static bool loaded = false;
+  if (loaded) return true;
+  void* lib = dlopen(TW_MIXER_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    error = dlerror();
+    return false;
+  }
+  MixerApi api;
+  auto find = [&](auto& fn, const char* name) {
+    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+    if (!fn) error = std::string(TW_MIXER_SONAME) + " has no " + name;
+    return fn != nullptr;
+  };
+#define TW_MIXER_FIND(name) &&find(api.name, "Mix_" #name)
+  const bool all = true TW_MIXER_FUNCTIONS(TW_MIXER_FIND);
+#undef TW_MIXER_FIND
+  if (!all) {
+    dlclose(lib);
+    return false;
+  }
+  g_mixer = api;
+  loaded = true;  // kept loaded: sound may be opened again
+  return true;
+}
+
+// Only while the device is open, so after LoadMixer succeeded.
+const MixerApi& Mixer() { return g_mixer; }
+
 struct State {
   bool open = false;
   bool paused = false;
+  bool unheard = false;  // SDL's dummy driver: nobody hears it, so no mixer and no device thread
   uint64_t clipsPlayed = 0;
   std::map<std::string, Mix_Chunk*> chunks;  // nullptr remembers a clip that does not exist
+  std::map<std::string, bool> known;         // the clips checked while unheard
   Mix_Music* music = nullptr;
   std::string musicName;
   std::vector<uint8_t> tune;  // made once; SDL_mixer streams from it while it plays
@@ -40,13 +93,13 @@ Mix_Chunk* Chunk(const std::string& name) {
   if (auto it = s.chunks.find(name); it != s.chunks.end()) return it->second;
   Mix_Chunk* chunk = nullptr;
   if (std::string path = Resources::PathOf("sound/" + name + ".wav"); !path.empty()) {
-    chunk = Mix_LoadWAV(path.c_str());
+    chunk = Mixer().LoadWAV(path.c_str());
     if (!chunk) Log::Error("cannot load sound " + path + ": " + Mix_GetError());
   }
   if (!chunk) {
     std::vector<uint8_t> wav = sdl::SynthClip(name);
     if (!wav.empty())
-      chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+      chunk = Mixer().LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
     else
       Log::Error("unknown sound clip " + name);
   }
@@ -54,11 +107,20 @@ Mix_Chunk* Chunk(const std::string& name) {
   return chunk;
 }
 
+// While unheard a clip is only looked up, and a missing one told once, as Chunk does.
+void CheckClip(const std::string& name) {
+  State& s = S();
+  auto [it, added] = s.known.try_emplace(name, false);
+  if (!added) return;
+  it->second = !Resources::PathOf("sound/" + name + ".wav").empty() || sdl::HasSynthClip(name);
+  if (!it->second) Log::Error("unknown sound clip " + name);
+}
+
 void FreeMusic() {
   State& s = S();
   if (s.music) {
-    Mix_HaltMusic();
-    Mix_FreeMusic(s.music);
+    Mixer().HaltMusic();
+    Mixer().FreeMusic(s.music);
   }
   s.music = nullptr;
   s.musicName.clear();
@@ -73,12 +135,26 @@ bool Sound::Init() {
     Log::Error(std::string("no audio, playing silently: ") + SDL_GetError());
     return false;
   }
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  // SDL's dummy driver plays to nobody: the mixer is not loaded, no device thread runs (and none
+  // is waited for at the end), no music is read or made. Clips are still checked and counted.
+  const char* driver = SDL_GetCurrentAudioDriver();
+  s.unheard = driver && std::string_view(driver) == "dummy";
+  if (s.unheard) {
+    s.open = true;
+    s.paused = false;
+    return true;
+  }
+  if (std::string why; !LoadMixer(why)) {
+    Log::Error("no audio, playing silently: cannot load the mixer: " + why);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  if (Mixer().OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     Log::Error(std::string("no audio device, playing silently: ") + Mix_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  Mix_AllocateChannels(16);
+  Mixer().AllocateChannels(16);
   s.open = true;
   s.paused = false;
   return true;
@@ -87,15 +163,19 @@ bool Sound::Init() {
 void Sound::Shutdown() {
   State& s = S();
   if (!s.open) return;
-  Mix_HaltChannel(-1);
-  FreeMusic();
-  for (auto& [name, chunk] : s.chunks)
-    if (chunk) Mix_FreeChunk(chunk);
+  if (!s.unheard) {
+    Mixer().HaltChannel(-1);
+    FreeMusic();
+    for (auto& [name, chunk] : s.chunks)
+      if (chunk) Mixer().FreeChunk(chunk);
+    Mixer().CloseAudio();
+  }
   s.chunks.clear();
-  Mix_CloseAudio();
+  s.known.clear();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   s.open = false;
   s.paused = false;
+  s.unheard = false;
 }
 
 bool Sound::Available() { return S().open; }
@@ -107,44 +187,45 @@ void Sound::PlayClip(const std::string& name, float volume) {
   if (s.paused) return;
   ++s.clipsPlayed;
   if (!s.open) return;
+  if (s.unheard) return CheckClip(name);
   Mix_Chunk* chunk = Chunk(name);
   if (!chunk) return;
   // Set the volume on a free channel before starting, so the first samples are not too loud.
-  int channel = Mix_GroupAvailable(-1);
-  if (channel < 0) channel = Mix_GroupOldest(-1);
+  int channel = Mixer().GroupAvailable(-1);
+  if (channel < 0) channel = Mixer().GroupOldest(-1);
   if (channel < 0) return;
-  Mix_Volume(channel, MixVolume(volume));
-  Mix_PlayChannel(channel, chunk, 0);
+  Mixer().Volume(channel, MixVolume(volume));
+  Mixer().PlayChannel(channel, chunk, 0);
 }
 
 void Sound::PlayMusic(const std::string& name, float volume) {
   State& s = S();
-  if (!s.open) return;
+  if (!s.open || s.unheard) return;
   if (s.music && s.musicName == name) {
-    Mix_VolumeMusic(MixVolume(volume));
+    Mixer().VolumeMusic(MixVolume(volume));
     return;
   }
   FreeMusic();
   for (const char* ext : {".ogg", ".mp3", ".wav"}) {
     std::string path = Resources::PathOf("sound/" + name + ext);
     if (path.empty()) continue;
-    s.music = Mix_LoadMUS(path.c_str());
+    s.music = Mixer().LoadMUS(path.c_str());
     if (s.music) break;
     Log::Error("cannot load music " + path + ": " + Mix_GetError());
   }
   if (!s.music) {
     // Without a shipped file every name gets the built-in tune.
     if (s.tune.empty()) s.tune = sdl::SynthTune();
-    s.music = Mix_LoadMUS_RW(SDL_RWFromConstMem(s.tune.data(), static_cast<int>(s.tune.size())), 1);
+    s.music = Mixer().LoadMUS_RW(SDL_RWFromConstMem(s.tune.data(), static_cast<int>(s.tune.size())), 1);
   }
   if (!s.music) {
     Log::Error(std::string("cannot start music: ") + Mix_GetError());
     return;
   }
   s.musicName = name;
-  Mix_VolumeMusic(MixVolume(volume));
-  Mix_PlayMusic(s.music, -1);
-  if (s.paused) Mix_PauseMusic();
+  Mixer().VolumeMusic(MixVolume(volume));
+  Mixer().PlayMusic(s.music, -1);
+  if (s.paused) Mixer().PauseMusic();
 }
 
 void Sound::StopMusic() {
@@ -155,16 +236,18 @@ void Sound::PauseAll() {
   State& s = S();
   if (!s.open) return;
   s.paused = true;
-  Mix_Pause(-1);
-  Mix_PauseMusic();
+  if (s.unheard) return;
+  Mixer().Pause(-1);
+  Mixer().PauseMusic();
 }
 
 void Sound::ResumeAll() {
   State& s = S();
   if (!s.open) return;
   s.paused = false;
-  Mix_Resume(-1);
-  Mix_ResumeMusic();
+  if (s.unheard) return;
+  Mixer().Resume(-1);
+  Mixer().ResumeMusic();
 }
 
 }  // namespace tw

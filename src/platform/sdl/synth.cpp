@@ -207,11 +207,10 @@ Buffer ReadyGo() {
   return b;
 }
 
-}  // namespace
+using Maker = Buffer (*)();
 
-std::vector<uint8_t> SynthClip(const std::string& name) {
-  using Maker = Buffer (*)();
-  static const std::map<std::string, Maker> kClips = {
+const std::map<std::string, Maker>& Clips() {
+  static const std::map<std::string, Maker> clips = {
       {"click", Click},      {"button", Click},
       {"clickSound", Click}, {"tap", Tap},
       {"chess", Tap},        {"clickChess", Tap},
@@ -225,8 +224,16 @@ std::vector<uint8_t> SynthClip(const std::string& name) {
       {"lose", Lose},        {"ready_go", ReadyGo},
       {"readyGo", ReadyGo},
   };
-  auto it = kClips.find(name);
-  if (it == kClips.end()) return {};
+  return clips;
+}
+
+}  // namespace
+
+bool HasSynthClip(const std::string& name) { return Clips().contains(name); }
+
+std::vector<uint8_t> SynthClip(const std::string& name) {
+  auto it = Clips().find(name);
+  if (it == Clips().end()) return {};
   return ToWav(it->second(), 0.8f);
 }
 

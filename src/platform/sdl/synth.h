@@ -11,6 +11,8 @@ constexpr int kTuneRate = 22050;  // soft sines lose nothing at half the rate
 
 // A complete WAV file in memory, or empty when `name` is no built-in clip.
 std::vector<uint8_t> SynthClip(const std::string& name);
+// Whether SynthClip makes `name`, without making it.
+bool HasSynthClip(const std::string& name);
 // A seamless loop of a quiet arpeggiated tune (about 19 s).
 std::vector<uint8_t> SynthTune();
 

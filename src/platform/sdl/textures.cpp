@@ -8,7 +8,8 @@
 namespace tw::sdl {
 
 TextureRegistry::~TextureRegistry() {
-  for (auto& [id, e] : entries_) SDL_DestroyTexture(e.texture);
+  for (auto& [id, e] : entries_)
+    if (e.texture) SDL_DestroyTexture(e.texture);
 }
 
 int TextureRegistry::Add(SDL_Texture* texture, uint64_t* lastUse, float vScale) {
@@ -20,13 +21,24 @@ int TextureRegistry::Add(SDL_Texture* texture, uint64_t* lastUse, float vScale) 
 void TextureRegistry::Remove(int id) {
   auto it = entries_.find(id);
   if (it == entries_.end()) return;
-  SDL_DestroyTexture(it->second.texture);
+  if (it->second.texture) SDL_DestroyTexture(it->second.texture);
   entries_.erase(it);
 }
 
-SDL_Texture* TextureRegistry::Find(int id, uint64_t frame, float* vScale) const {
+int TextureRegistry::AddLazy(std::function<SDL_Texture*()> make, float vScale) {
+  int id = nextId_++;
+  entries_[id] = {nullptr, nullptr, vScale, std::move(make)};
+  return id;
+}
+
+SDL_Texture* TextureRegistry::Find(int id, uint64_t frame, float* vScale) {
   auto it = entries_.find(id);
   if (it == entries_.end()) return nullptr;
+  if (it->second.make) {
+    auto make = std::move(it->second.make);
+    it->second.make = nullptr;
+    it->second.texture = make();
+  }
   if (it->second.lastUse) *it->second.lastUse = frame;
   if (vScale) *vScale = it->second.vScale;
   return it->second.texture;
@@ -35,9 +47,14 @@ SDL_Texture* TextureRegistry::Find(int id, uint64_t frame, float* vScale) const 
 void TextureRegistry::Replace(int id, SDL_Texture* texture, float vScale) {
   auto it = entries_.find(id);
   if (it == entries_.end()) return;
-  SDL_DestroyTexture(it->second.texture);
+  if (it->second.texture) SDL_DestroyTexture(it->second.texture);
   it->second.texture = texture;
   it->second.vScale = vScale;
+  it->second.make = nullptr;
+}
+
+void TextureRegistry::SetVScale(int id, float vScale) {
+  if (auto it = entries_.find(id); it != entries_.end()) it->second.vScale = vScale;
 }
 
 SDL_Texture* TextureRegistry::Create(const uint32_t* pixels, int width, int height) const {
@@ -54,17 +71,34 @@ SDL_Texture* TextureRegistry::Create(const uint32_t* pixels, int width, int heig
 
 bool Atlas::NewPage() {
   const int height = std::min(kFirstHeight, pageSize_);
-  SDL_Texture* t = registry_.Create(nullptr, pageSize_, height);
-  if (!t) return false;
   const float vScale = static_cast<float>(pageSize_) / static_cast<float>(height);
-  pages_.push_back({registry_.Add(t, nullptr, vScale), t, height, 0, 0, 0, {}});
+  const size_t index = pages_.size();
+  pages_.push_back(
+      {registry_.AddLazy([this, index] { return Make(index); }, vScale), nullptr, height, 0, 0, 0, {}});
   return true;
+}
+
+// The same uploads into the same places of a blank page as they would have had one by one: the
+// same pixels.
+SDL_Texture* Atlas::Make(size_t index) {
+  Page& page = pages_[index];
+  SDL_Texture* t = registry_.Create(nullptr, pageSize_, page.height);
+  if (!t) return nullptr;
+  for (const Cell& c : page.cells) SDL_UpdateTexture(t, &c.rect, c.pixels.data(), c.rect.w * 4);
+  page.texture = t;
+  if (page.height == pageSize_) page.cells = std::vector<Cell>();
+  return t;
 }
 
 bool Atlas::Grow(Page& page, int needed) {
   int height = page.height;
   while (height < needed && height < pageSize_) height = std::min(pageSize_, height * 2);
   if (height < needed) return false;
+  if (!page.texture) {  // not made yet: it will be made at this height
+    page.height = height;
+    registry_.SetVScale(page.id, static_cast<float>(pageSize_) / static_cast<float>(height));
+    return true;
+  }
   // The same uploads into the same places of a blank page as the first time: the same pixels.
   SDL_Texture* t = registry_.Create(nullptr, pageSize_, height);
   if (!t) return false;
@@ -100,8 +134,8 @@ bool Atlas::Add(const uint32_t* pixels, int width, int height, SpriteFrame& out)
     }
   }
   SDL_Rect rect{page->x, page->y, cw, ch};
-  SDL_UpdateTexture(page->texture, &rect, cell.data(), cw * 4);
-  if (page->height < pageSize_) page->cells.push_back({rect, std::move(cell)});
+  if (page->texture) SDL_UpdateTexture(page->texture, &rect, cell.data(), cw * 4);
+  if (!page->texture || page->height < pageSize_) page->cells.push_back({rect, std::move(cell)});
   const float s = 1.f / static_cast<float>(pageSize_);
   out.texture = page->id;
   out.u0 = static_cast<float>(page->x + kGutter) * s;

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -20,11 +21,16 @@ class TextureRegistry {
 
   // Takes ownership. `lastUse`, when given, is stamped with the frame number whenever the texture is drawn.
   int Add(SDL_Texture* texture, uint64_t* lastUse = nullptr, float vScale = 1);
+  // An id whose texture `make` gives when it is first drawn (it then belongs to the registry); a
+  // failed make is not tried again and the id draws nothing.
+  int AddLazy(std::function<SDL_Texture*()> make, float vScale);
   void Remove(int id);
   // `vScale`, when given, gets the factor that the texture's v coordinates need (see Atlas).
-  SDL_Texture* Find(int id, uint64_t frame, float* vScale = nullptr) const;
+  SDL_Texture* Find(int id, uint64_t frame, float* vScale = nullptr);
   // Puts another texture under the same id (the old one is destroyed).
   void Replace(int id, SDL_Texture* texture, float vScale);
+  // A lazy id's texture-to-be gets another v factor.
+  void SetVScale(int id, float vScale);
   // A static, blending texture from straight-alpha ARGB8888 pixels; nullptr on failure.
   SDL_Texture* Create(const uint32_t* pixels, int width, int height) const;
   SDL_Renderer* Renderer() const { return renderer_; }
@@ -34,6 +40,7 @@ class TextureRegistry {
     SDL_Texture* texture;
     uint64_t* lastUse;
     float vScale = 1;
+    std::function<SDL_Texture*()> make;  // until the first drawing of a lazy id
   };
   SDL_Renderer* renderer_;
   std::unordered_map<int, Entry> entries_;
@@ -45,11 +52,13 @@ class TextureRegistry {
 // shelves need: when a shelf does not fit it doubles in height, made anew from the cells placed so
 // far (kept until the page is at full height), so a game that shows few pictures does not hold a
 // whole page. Coordinates stay those of the full square page; the registry gives the drawing the
-// power of two that maps v onto the texture as it is (exact in floating point).
+// power of two that maps v onto the texture as it is (exact in floating point). A page's texture is
+// made when it is first drawn, from its cells: a run that never draws (headless, no screenshot)
+// holds only the cells.
 class Atlas {
  public:
   Atlas(TextureRegistry& registry, int pageSize) : registry_(registry), pageSize_(pageSize) {}
-  // False when the picture does not fit a page or the page texture cannot be made.
+  // False when the picture does not fit a page.
   bool Add(const uint32_t* pixels, int width, int height, SpriteFrame& out);
 
  private:
@@ -64,9 +73,10 @@ class Atlas {
     SDL_Texture* texture;
     int height;
     int x = 0, y = 0, shelf = 0;
-    std::vector<Cell> cells;  // while the page may still grow
+    std::vector<Cell> cells;  // until the page is made at full height
   };
   bool NewPage();
+  SDL_Texture* Make(size_t index);
   bool Grow(Page& page, int needed);
   TextureRegistry& registry_;
   int pageSize_;
