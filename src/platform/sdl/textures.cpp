@@ -14,7 +14,7 @@ TextureRegistry::~TextureRegistry() {
 
 int TextureRegistry::Add(SDL_Texture* texture, uint64_t* lastUse, float vScale) {
   int id = nextId_++;
-  entries_[id] = {texture, lastUse, vScale};
+  entries_[id] = {texture, lastUse, vScale, {}};
   return id;
 }
 
