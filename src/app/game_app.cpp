@@ -11,6 +11,9 @@
 #include "core/init_manager.h"
 #include "core/loading_manager.h"
 #include "core/score_progress.h"
+#include "modes/battle_game_play.h"
+#include "modes/battle_game_play_ui.h"
+#include "modes/battle_screens.h"
 #include "modes/push_game_play.h"
 #include "platform/singleton.h"
 #include "platform/scroll_rect.h"
@@ -80,6 +83,12 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<GamePause>("GamePause");
   Templates::RegisterController<PushGamePlay>("PushGamePlay");
   Templates::RegisterController<PushChess>("PushChess");
+  Templates::RegisterController<BattleGamePlay>("BattleGamePlay");
+  Templates::RegisterController<BattleGamePlayUI>("BattleGamePlayUI");
+  Templates::RegisterController<BattleUI>("BattleUI");
+  Templates::RegisterController<BattleMatching>("BattleMatching");
+  Templates::RegisterController<BattleTicket>("BattleTicket");
+  Templates::RegisterController<BattleResult>("BattleResult");
   RegisterSkinControllers();
   RegisterProfileControllers();
   RegisterAttireControllers();
@@ -96,6 +105,7 @@ Node* GameApp::Boot(Engine& engine) {
 void GameApp::ClearSlots() {
   HomeHooks::Clear();
   PlayerHooks::Clear();
+  BattleResult::GetMyRankStr = {};
 }
 
 void GameApp::Shutdown() {

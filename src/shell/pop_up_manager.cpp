@@ -93,16 +93,4 @@ void PopUpManager::ClosePartyTreasure() { CloseFade(partyTreasure); }
 void PopUpManager::ShowFastEliminate() { ShowFade(fastEliminate); }
 void PopUpManager::CloseFastEliminate() { CloseFade(fastEliminate); }
 
-void PopUpManager::ShowBattleMatching() { ShowFade(battleMatching); }
-void PopUpManager::CloseBattleMatching() { CloseFade(battleMatching); }
-
-void PopUpManager::ShowBattleResult(int32_t myScore, int32_t aiScore) {
-  Asked(battleResult, "scores " + std::to_string(myScore) + " to " + std::to_string(aiScore));
-  ShowFade(battleResult);
-}
-void PopUpManager::CloseBattleResult() { CloseFade(battleResult); }
-
-void PopUpManager::ShowBuyTicket() { ShowFade(battleBuyTicket); }
-void PopUpManager::CloseBuyTicket() { CloseFade(battleBuyTicket); }
-
 }  // namespace tw
