@@ -2,8 +2,6 @@
 #include "modes/battle_game_play.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "core/game_board_builder.h"
 #include "core/game_buffer_manager.h"
@@ -31,12 +29,12 @@ bool BattleGamePlay::FillGauge(float& gauge, int32_t& rate) {
 }
 
 bool BattleGamePlay::DrainGauge(float& gauge, int32_t& rate, float& last, float dt) {
-  if (gauge > 0) {
-    gauge -= dt * 100.f / static_cast<float>(14 - rate);
-    last = gauge;
-    return false;
-  }
-  if (std::abs(last) <= std::numeric_limits<float>::denorm_min()) return false;
+  if (gauge <= 0) return false;
+  gauge -= dt * 100.f / static_cast<float>(14 - rate);
+  last = gauge;
+  if (gauge > 0) return false;
+  // The step that empties the gauge resets it: remembered as it stands, a drain that lands exactly on
+  // 0 would read as no drain at all and keep its rate for good.
   last = 0;
   gauge = 0;
   rate = 1;
