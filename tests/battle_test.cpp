@@ -512,5 +512,46 @@ TEST_F(BattleTest, ALockedPageTellsWhereItOpensAndBreaksOpenWhenTheLevelIsReache
   EXPECT_FALSE(page->cover->activeSelf());
 }
 
+
+class BattleLookTest : public BattleTest {
+ protected:
+  BattleLookTest() : BattleTest(true) {}
+};
+
+TEST_F(BattleLookTest, TheBattlePageMatchingMidPlayTheBadgeAndTheResult) {
+  HomeLayout* home = HomeLayout::Find();
+  home->PressToIndex(3);
+  harness->Step(0.5f);
+  Shot("battle_page.png");
+  pm->ShowBattleMatching();
+  harness->Step(0.5f);
+  Shot("matching_ready.png");
+  ASSERT_TRUE(harness->TapNode(Matching()->playBtn.get()));
+  harness->Step(1.2f);
+  if (Matching()) Shot("matching_search.png");
+  ASSERT_TRUE(harness->StepUntil([] { return Play() != nullptr; }, 6.f));
+  harness->Step(0.8f);
+  Shot("battle_intro.png");
+  // The bot plays for a while: both sides have points, the rate has climbed.
+  AutoPlayer* bot = AutoPlayer::instance();
+  ASSERT_NE(bot, nullptr);
+  ASSERT_TRUE(harness->StepUntil([] { return Play()->scoreRate >= 3 && Play()->aiScore > 0; }, 40.f));
+  BattleGamePlay* play = Play();
+  EXPECT_NE(Text(UI()->myScore), "0");
+  EXPECT_NE(Text(UI()->aiScore), "0");
+  UI()->ShowCombo(play->scoreRate);
+  harness->Step(0.35f);
+  Shot("battle_mid_play.png");
+  ASSERT_TRUE(harness->StepUntil([this] { return Result() != nullptr; }, 60.f));
+  bot->node()->Destroy();
+  harness->Step(0.6f);
+  Shot("battle_result_won.png");
+  ASSERT_TRUE(harness->TapNode(Result()->closeBtn.get()));
+  harness->Step(0.6f);
+  pm->ShowBattleResult(1000, 2000);
+  harness->Step(0.6f);
+  Shot("battle_result_lost.png");
+}
+
 }  // namespace
 }  // namespace tw

@@ -2,10 +2,12 @@
 #include "app/game_runner.h"
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <thread>
 
 #include "core/auto_player.h"
+#include "app/battle_autoplay.h"
 #include "app/game_app.h"
 #include "core/game_manager.h"
 #include "modes/push_game_play.h"
@@ -146,6 +148,7 @@ int RunGame(const GameOptions& o) {
   {
     Engine engine(backend.get());
     Subscription pushRemovals;
+    std::unique_ptr<BattleAutoplay> battles;
     Node* start = GameApp::Boot(engine);
     if (!start) {
       std::fprintf(stderr, "tilewright: the start screen could not be built (see the log)\n");
@@ -158,6 +161,8 @@ int RunGame(const GameOptions& o) {
           std::fflush(stdout);
         };
         bot->quitWhenDone = o.headless && o.seconds < 0;
+        // Battles once they open, between levels (a run that ends after one level never gets there).
+        if (!o.pushMode) battles = std::make_unique<BattleAutoplay>(bot);
         if (o.pushMode) {
           bot->screenTarget = [] {
             PushGamePlay* push = PushGamePlay::Find();

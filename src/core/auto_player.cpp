@@ -153,9 +153,12 @@ void AutoPlayer::Update(float dt) {
   } else if (target && target->activeInHierarchy()) {
     tapped = TapNodeCentre(target);
   } else if (Node* pop = TopPopUp()) {
-    tapped = TapNodeCentre(ChooseOnPopUp(pop));
+    Node* other = popUpTarget ? popUpTarget(pop) : nullptr;
+    tapped = TapNodeCentre(other ? other : ChooseOnPopUp(pop));
   } else if (GameManager::HasInstance() && GameManager::instance()->gameUI) {
     tapped = PlayBoard();
+  } else if (Node* other = homeTarget ? homeTarget() : nullptr) {
+    tapped = TapNodeCentre(other);
   } else if (HomeUI* home = HomeUI::Find()) {
     Node* play = home->playBtn.get();
     if (play && play->activeInHierarchy()) tapped = TapNodeCentre(play);

@@ -24,6 +24,11 @@ class AutoPlayer : public SceneSingleton<AutoPlayer> {
   // A screen of its own over the game (the push mode) that the bot plays instead while it is set:
   // answers the node to tap now, or nullptr to wait.
   std::function<Node*()> screenTarget;
+  // Another way than the obvious one (a mode the game opens from its home screen): the node to tap on
+  // the home screen instead of Play, and on a pop-up instead of its obvious button; nullptr keeps the
+  // usual choice.
+  std::function<Node*()> homeTarget;
+  std::function<Node*(Node* popUp)> popUpTarget;
 
   void Awake() override;
   void Update(float dt) override;

@@ -92,6 +92,8 @@ void BattleGamePlay::AddAnger() {
 void BattleGamePlay::AddAiAnger() { FillGauge(aiAngerValue, aiScoreRate); }
 
 void BattleGamePlay::Break(Vec2) {
+  // A triple still landing after the clock ran out scores nothing: the result has been taken.
+  if (going_ && !isPlaying) return;
   AddAnger();
   myScore += PointsFor(scoreRate);
   if (BattleGamePlayUI* u = UI()) {
