@@ -553,5 +553,27 @@ TEST_F(BattleLookTest, TheBattlePageMatchingMidPlayTheBadgeAndTheResult) {
   Shot("battle_result_lost.png");
 }
 
+
+class BattleBrokenTableTest : public testing::GameTest {};
+
+TEST_F(BattleBrokenTableTest, ARefusedTableIsLoggedRowByRowAndOpensNoBattle) {
+  UseSmallLevels(R"([
+      {"ID":1,"MapID":1,"LevelID":1,"Map":2,"Difficulty":7,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0},
+      {"ID":2,"MapID":1,"LevelID":2,"Map":3,"Difficulty":4,"BaseGold":0,"StarGold1":0,"StarGold2":0,"StarGold3":0}])");
+  std::string battle = dir.path() + "/data/Battle";
+  std::filesystem::create_directories(battle);
+  std::ofstream(battle + "/Battlemap.json") << R"([{"ID":1,"Mapid":2},{"ID":2,"Mapid":9}])";
+  std::ofstream(battle + "/Aiinfo.json") << R"([{"ID":1,"Name":"Ann","Avatar":0,"Frame":0}])";
+  BootToHome();
+  testing::LogCapture log;
+  BattleGameManager& m = BattleGameManager::instance();
+  EXPECT_FALSE(m.Ready()) << "one bad row refuses the whole table";
+  EXPECT_EQ(m.AiCount(), 1);
+  m.GameStart();
+  EXPECT_FALSE(GameManager::instance()->gameUI);
+  EXPECT_EQ(log.errors, (std::vector<std::string>{"battle table Battlemap: row 2.Mapid: 9 is not a level (1 to 2)",
+                                                  "battle cannot start: its tables are missing or refused"}));
+}
+
 }  // namespace
 }  // namespace tw
