@@ -37,7 +37,8 @@ TEST(BattleTablesTest, FaultsNameTheTableTheRowAndTheField) {
       {R"([{"ID":1}])", "battle table Battlemap: row 1.Mapid: missing"},
       {R"([{"ID":1,"Mapid":"3"}])", "battle table Battlemap: row 1.Mapid: not an integer"},
       {R"([{"ID":1,"Mapid":3,"Map":3}])", "battle table Battlemap: row 1.Map: unknown field"},
-      {R"([{"ID":1,"Mapid":3},{"ID":2,"Mapid":0}])", "battle table Battlemap: row 2.Mapid: 0 is not a level (1 to 10)"},
+      {R"([{"ID":1,"Mapid":3},{"ID":2,"Mapid":0}])",
+       "battle table Battlemap: row 2.Mapid: 0 is not a level (1 to 10)"},
       {R"([{"ID":1,"Mapid":11}])", "battle table Battlemap: row 1.Mapid: 11 is not a level (1 to 10)"},
   };
   for (const Case& c : maps) {
@@ -50,9 +51,12 @@ TEST(BattleTablesTest, FaultsNameTheTableTheRowAndTheField) {
       {R"([{"ID":1,"Name":"Ann","Avatar":0}])", "battle table Aiinfo: row 1.Frame: missing"},
       {R"([{"ID":1,"Name":"","Avatar":0,"Frame":0}])", "battle table Aiinfo: row 1.Name: empty"},
       {R"([{"ID":1,"Name":7,"Avatar":0,"Frame":0}])", "battle table Aiinfo: row 1.Name: not a string"},
-      {R"([{"ID":1,"Name":"Ann","Avatar":13,"Frame":0}])", "battle table Aiinfo: row 1.Avatar: 13 is not a picture (0 to 12)"},
-      {R"([{"ID":1,"Name":"Ann","Avatar":0,"Frame":-1}])", "battle table Aiinfo: row 1.Frame: -1 is not a picture (0 to 12)"},
-      {R"([{"ID":1,"Name":"Ann","Avatar":0,"Frame":0,"Level":3}])", "battle table Aiinfo: row 1.Level: unknown field"},
+      {R"([{"ID":1,"Name":"Ann","Avatar":13,"Frame":0}])",
+       "battle table Aiinfo: row 1.Avatar: 13 is not a picture (0 to 12)"},
+      {R"([{"ID":1,"Name":"Ann","Avatar":0,"Frame":-1}])",
+       "battle table Aiinfo: row 1.Frame: -1 is not a picture (0 to 12)"},
+      {R"([{"ID":1,"Name":"Ann","Avatar":0,"Frame":0,"Level":3}])",
+       "battle table Aiinfo: row 1.Level: unknown field"},
       {R"([3])", "battle table Aiinfo: row 1: not an object"},
   };
   for (const Case& c : ais) {
@@ -85,7 +89,9 @@ class BattleTest : public testing::GameTest {
   }
 
   static BattleGamePlay* Play() { return SceneRegistry::Find<BattleGamePlay>(); }
-  static BattleGamePlayUI* UI() { return Play() ? Play()->node()->GetBehaviourInChildren<BattleGamePlayUI>() : nullptr; }
+  static BattleGamePlayUI* UI() {
+    return Play() ? Play()->node()->GetBehaviourInChildren<BattleGamePlayUI>() : nullptr;
+  }
   static GameBoardBuilder* Board() { return GameBoardBuilder::Find(); }
   static GameBufferManager* Tray() { return GameBufferManager::Find(); }
   static std::string Text(const NodeRef& r) { return r && r->text ? r->text->value : std::string("<none>"); }
@@ -310,7 +316,8 @@ TEST_F(BattleTest, PropsWaitOutTheirLockAndAPropAtZeroOpensTheShop) {
   // The coins shop is another screen; a plain card stands in for it.
   pm->instantiate = [](const std::string& view, Node* parent) -> Node* {
     if (view != "Shop") return Templates::Instantiate(view, parent);
-    return Templates::InstantiateJson(Json::parse(R"({ "rect": { "size": [520, 420] } })"), view, parent, nullptr);
+    return Templates::InstantiateJson(Json::parse(R"({ "rect": { "size": [520, 420] } })"), view, parent,
+                                      nullptr);
   };
   user.data.autoTipCount = 0;
   ui->RefreshUI();
@@ -330,8 +337,11 @@ TEST_F(BattleTest, TheAwardIsFiftyTimesTheScoreRatioBookedWithItsEventsAndTasks)
     int level;
   };
   const Case cases[] = {
-      {1000, 2000, false, 25, 10}, {2000, 1000, true, 100, 20}, {1500, 1500, true, 50, 15},
-      {0, 1000, false, 0, 0},      {1999, 3000, false, 33, 19},
+      {1000, 2000, false, 25, 10},
+      {2000, 1000, true, 100, 20},
+      {1500, 1500, true, 50, 15},
+      {0, 1000, false, 0, 0},
+      {1999, 3000, false, 33, 19},
       // An opponent without points counts as one triple's 100: finite, never undefined.
       {500, 0, true, 250, 5},
   };
@@ -354,7 +364,8 @@ TEST_F(BattleTest, TheAwardIsFiftyTimesTheScoreRatioBookedWithItsEventsAndTasks)
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->params.at("level"), c.level);
     EXPECT_EQ(Count(c.won ? "battle_lose" : "battle_win"), 0);
-    auto want = c.won ? std::vector<std::pair<int, int>>{{8, 1}, {11, 1}} : std::vector<std::pair<int, int>>{{11, 1}};
+    auto want =
+        c.won ? std::vector<std::pair<int, int>>{{8, 1}, {11, 1}} : std::vector<std::pair<int, int>>{{11, 1}};
     EXPECT_EQ(tasks, want);
     ASSERT_TRUE(harness->TapNode(r->closeBtn.get()));
     harness->Step(0.5f);
@@ -408,10 +419,18 @@ TEST_F(BattleTest, PlaySpendsATicketHidesTheCloseControlCountsSecondsAndOpensThe
   harness->Step(0.5f);
   EXPECT_TRUE(m->view2->activeSelf());
   EXPECT_FALSE(m->view1->activeSelf());
-  ASSERT_TRUE(m->playBtn->activeInHierarchy() == false);
-  harness->Step(0.55f);
-  if (Matching()) EXPECT_EQ(Text(m->timeTitle), "1S");
-  ASSERT_TRUE(harness->StepUntil([] { return Play() != nullptr; }, 5.5f));
+  EXPECT_FALSE(m->playBtn->activeInHierarchy());
+  // The counter climbs by one each second until the wait (1 to 6 s) opens the battle.
+  std::vector<std::string> shown{"0S"};
+  ASSERT_TRUE(harness->StepUntil(
+      [&] {
+        if (Play()) return true;
+        if (Text(m->timeTitle) != shown.back()) shown.push_back(Text(m->timeTitle));
+        return false;
+      },
+      6.f));
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], std::to_string(i) + "S");
+  EXPECT_LE(shown.size(), 6u);
   EXPECT_TRUE(harness->StepUntil([this] { return Matching() == nullptr; }, 1.f)) << "the pop-up closed";
   EXPECT_EQ(GameManager::currentGameType, GameType::battle);
   EXPECT_FALSE(GameManager::instance()->homeLayout->activeSelf());
@@ -512,7 +531,6 @@ TEST_F(BattleTest, ALockedPageTellsWhereItOpensAndBreaksOpenWhenTheLevelIsReache
   EXPECT_FALSE(page->cover->activeSelf());
 }
 
-
 class BattleLookTest : public BattleTest {
  protected:
   BattleLookTest() : BattleTest(true) {}
@@ -553,7 +571,6 @@ TEST_F(BattleLookTest, TheBattlePageMatchingMidPlayTheBadgeAndTheResult) {
   Shot("battle_result_lost.png");
 }
 
-
 class BattleBrokenTableTest : public testing::GameTest {};
 
 TEST_F(BattleBrokenTableTest, ARefusedTableIsLoggedRowByRowAndOpensNoBattle) {
@@ -571,8 +588,9 @@ TEST_F(BattleBrokenTableTest, ARefusedTableIsLoggedRowByRowAndOpensNoBattle) {
   EXPECT_EQ(m.AiCount(), 1);
   m.GameStart();
   EXPECT_FALSE(GameManager::instance()->gameUI);
-  EXPECT_EQ(log.errors, (std::vector<std::string>{"battle table Battlemap: row 2.Mapid: 9 is not a level (1 to 2)",
-                                                  "battle cannot start: its tables are missing or refused"}));
+  EXPECT_EQ(log.errors,
+            (std::vector<std::string>{"battle table Battlemap: row 2.Mapid: 9 is not a level (1 to 2)",
+                                      "battle cannot start: its tables are missing or refused"}));
 }
 
 }  // namespace

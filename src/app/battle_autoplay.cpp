@@ -41,7 +41,8 @@ BattleAutoplay::BattleAutoplay(AutoPlayer* bot) : state_(std::make_unique<State>
   st->battleEnded = BattleGamePlay::OnBattleEnded.Add([st, bot](bool won, int32_t my, int32_t ai) {
     st->due = false;
     if (bot->report)
-      bot->report(std::string("battle ") + (won ? "won " : "lost ") + std::to_string(my) + " vs " + std::to_string(ai));
+      bot->report(std::string("battle ") + (won ? "won " : "lost ") + std::to_string(my) + " vs " +
+                  std::to_string(ai));
   });
   bot->homeTarget = [st]() -> Node* {
     HomeLayout* home = HomeLayout::Find();

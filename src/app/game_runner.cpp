@@ -2,8 +2,8 @@
 #include "app/game_runner.h"
 
 #include <chrono>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "core/auto_player.h"

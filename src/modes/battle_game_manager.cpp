@@ -47,38 +47,41 @@ void ReadManInfo(const Json& j, ManInfo& m, strict::Reader& r, const std::string
 void LogFaults(const std::vector<std::string>& errors) {
   constexpr size_t kShown = 20;
   for (size_t i = 0; i < errors.size() && i < kShown; ++i) Log::Error(errors[i]);
-  if (errors.size() > kShown) Log::Error(std::to_string(errors.size() - kShown) + " more battle table faults");
+  if (errors.size() > kShown)
+    Log::Error(std::to_string(errors.size() - kShown) + " more battle table faults");
 }
 
 }  // namespace
 
 std::optional<std::vector<BattleMap>> ReadBattleMapTable(std::string_view text, int32_t levelCount,
                                                          std::vector<std::string>& errors) {
-  return ReadTable<BattleMap>(text, "Battlemap", errors,
-                              [levelCount](const Json& j, BattleMap& m, strict::Reader& r, const std::string& at) {
-                                size_t before = r.errors().size();
-                                ReadStrict(j, m, r, at);
-                                if (r.errors().size() != before) return;
-                                if (m.Mapid < 1 || m.Mapid > levelCount)
-                                  r.Fail(at + ".Mapid", std::to_string(m.Mapid) + " is not a level (1 to " +
-                                                            std::to_string(levelCount) + ")");
-                              });
+  return ReadTable<BattleMap>(
+      text, "Battlemap", errors,
+      [levelCount](const Json& j, BattleMap& m, strict::Reader& r, const std::string& at) {
+        size_t before = r.errors().size();
+        ReadStrict(j, m, r, at);
+        if (r.errors().size() != before) return;
+        if (m.Mapid < 1 || m.Mapid > levelCount)
+          r.Fail(at + ".Mapid",
+                 std::to_string(m.Mapid) + " is not a level (1 to " + std::to_string(levelCount) + ")");
+      });
 }
 
 std::optional<std::vector<ManInfo>> ReadAiInfoTable(std::string_view text, std::vector<std::string>& errors) {
-  return ReadTable<ManInfo>(text, "Aiinfo", errors, [](const Json& j, ManInfo& m, strict::Reader& r,
-                                                       const std::string& at) {
-    size_t before = r.errors().size();
-    ReadManInfo(j, m, r, at);
-    if (r.errors().size() != before) return;
-    if (m.Name.empty()) r.Fail(at + ".Name", "empty");
-    auto range = [&](const char* field, int32_t v, int32_t count) {
-      if (v < 0 || v >= count)
-        r.Fail(at + "." + field, std::to_string(v) + " is not a picture (0 to " + std::to_string(count - 1) + ")");
-    };
-    range("Avatar", m.Avatar, AvatarManager::AvatarCount);
-    range("Frame", m.Frame, AvatarManager::FrameCount);
-  });
+  return ReadTable<ManInfo>(
+      text, "Aiinfo", errors, [](const Json& j, ManInfo& m, strict::Reader& r, const std::string& at) {
+        size_t before = r.errors().size();
+        ReadManInfo(j, m, r, at);
+        if (r.errors().size() != before) return;
+        if (m.Name.empty()) r.Fail(at + ".Name", "empty");
+        auto range = [&](const char* field, int32_t v, int32_t count) {
+          if (v < 0 || v >= count)
+            r.Fail(at + "." + field,
+                   std::to_string(v) + " is not a picture (0 to " + std::to_string(count - 1) + ")");
+        };
+        range("Avatar", m.Avatar, AvatarManager::AvatarCount);
+        range("Frame", m.Frame, AvatarManager::FrameCount);
+      });
 }
 
 void BattleGameManager::ReadLocal() {

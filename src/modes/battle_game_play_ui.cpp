@@ -88,7 +88,9 @@ void BattleGamePlayUI::Start() {
   RefreshUI();
 }
 
-void BattleGamePlayUI::OnEnable() { shown_.push_back(GameUserData::OnFreeUpdated.Add([this] { RefreshUI(); })); }
+void BattleGamePlayUI::OnEnable() {
+  shown_.push_back(GameUserData::OnFreeUpdated.Add([this] { RefreshUI(); }));
+}
 
 void BattleGamePlayUI::OnDisable() { shown_.clear(); }
 
@@ -147,7 +149,8 @@ namespace {
 bool HaveProp(int32_t count, PropType type) {
   if (count > 0) return true;
   if (GameManager::HasInstance())
-    if (PopUpManager* pm = GameManager::instance()->popUpManager()) pm->ShowCoinsShop(static_cast<int32_t>(type));
+    if (PopUpManager* pm = GameManager::instance()->popUpManager())
+      pm->ShowCoinsShop(static_cast<int32_t>(type));
   return false;
 }
 
@@ -204,7 +207,8 @@ void BattleGamePlayUI::UpgradeRate(int32_t rate) {
 void BattleGamePlayUI::UpdateRate(int32_t rate) {
   if (!progressSprites.empty())
     if (Node* p = progressImg.get(); p && p->picture) {
-      size_t i = static_cast<size_t>(std::clamp<int32_t>(rate - 1, 0, static_cast<int32_t>(progressSprites.size()) - 1));
+      size_t i = static_cast<size_t>(
+          std::clamp<int32_t>(rate - 1, 0, static_cast<int32_t>(progressSprites.size()) - 1));
       p->picture->color = ParseColor(Json(progressSprites[i]));
     }
   SetText(rateText, std::to_string(rate));

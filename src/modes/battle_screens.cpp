@@ -255,8 +255,8 @@ void BattleResult::Setup(int32_t myScore, int32_t aiScore) {
     if (Node* n = r->get(); n && n->text) n->text->color = color;
   int32_t d = Award(myScore, aiScore);
   GameUserData& user = GameUserData::instance();
-  SetText(rankScore, FormatText("{0}({1})", {std::to_string(user.data.battleInfo.rankScore + d),
-                                                       std::to_string(d)}));
+  SetText(rankScore,
+          FormatText("{0}({1})", {std::to_string(user.data.battleInfo.rankScore + d), std::to_string(d)}));
   std::string rankStr = GetMyRankStr ? GetMyRankStr() : std::string();
   SetText(rank, rankStr.empty() ? "-" : rankStr);
   SetText(myScoreText, std::to_string(myScore));
