@@ -8,6 +8,7 @@
 
 #include "core/game_manager.h"
 #include "modes/party_manager.h"
+#include "modes/battle_screens.h"
 #include "platform/device.h"
 #include "platform/localization.h"
 #include "platform/scroll_rect.h"
@@ -218,7 +219,6 @@ TEST_F(HomeTest, UnlockMarksPlayOnceWhenTheirTabIsVisited) {
   std::vector<std::string> calls;
   HomeHooks::TaskUnlcokLuck = [&](Node* page) { calls.push_back("luck:" + page->name); };
   HomeHooks::TaskUnlockQuick = [&](Node* page) { calls.push_back("quick:" + page->name); };
-  HomeHooks::BattleUnlockAnima = [&](Node* page) { calls.push_back("battle:" + page->name); };
   HomeHooks::CheckAlertNewSeason = [&] { calls.push_back("season"); };
   Boot();
   HomeLayout* l = Layout();
@@ -252,7 +252,11 @@ TEST_F(HomeTest, UnlockMarksPlayOnceWhenTheirTabIsVisited) {
   harness->Step(0.4f);
   l->PressToIndex(3);
   harness->Step(0.4f);
-  EXPECT_EQ(calls, (std::vector<std::string>{"season", "battle:BattlePage", "season", "season"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"season", "season", "season"}));
+  // The battle page's lock broke open on the first visit only.
+  BattleUI* battle = l->Page(3)->GetBehaviourInChildren<BattleUI>();
+  ASSERT_NE(battle, nullptr);
+  EXPECT_TRUE(battle->fakeCover->activeSelf());
   EXPECT_FALSE(battleDot->activeSelf());
   EXPECT_EQ(SettingsStore::GetInt("MarkUnlock-Battle", -1), 0);
 

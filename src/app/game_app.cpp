@@ -14,6 +14,9 @@
 #include "modes/fast_eliminate.h"
 #include "modes/party_ui.h"
 #include "modes/luck_solt.h"
+#include "modes/battle_game_play.h"
+#include "modes/battle_game_play_ui.h"
+#include "modes/battle_screens.h"
 #include "modes/push_game_play.h"
 #include "platform/singleton.h"
 #include "platform/scroll_rect.h"
@@ -92,6 +95,12 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<FastEliminateManager>("FastEliminateManager");
   Templates::RegisterController<FastBufferManager>("FastBufferManager");
   Templates::RegisterController<FastChessItem>("FastChessItem");
+  Templates::RegisterController<BattleGamePlay>("BattleGamePlay");
+  Templates::RegisterController<BattleGamePlayUI>("BattleGamePlayUI");
+  Templates::RegisterController<BattleUI>("BattleUI");
+  Templates::RegisterController<BattleMatching>("BattleMatching");
+  Templates::RegisterController<BattleTicket>("BattleTicket");
+  Templates::RegisterController<BattleResult>("BattleResult");
   RegisterSkinControllers();
   RegisterProfileControllers();
   RegisterAttireControllers();
@@ -112,6 +121,7 @@ Node* GameApp::Boot(Engine& engine) {
 void GameApp::ClearSlots() {
   HomeHooks::Clear();
   PlayerHooks::Clear();
+  BattleResult::GetMyRankStr = {};
 }
 
 void GameApp::Shutdown() {

@@ -3,9 +3,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "core/auto_player.h"
+#include "app/battle_autoplay.h"
 #include "app/game_app.h"
 #include "app/party_bot.h"
 #include "core/game_manager.h"
@@ -150,6 +152,7 @@ int RunGame(const GameOptions& o) {
     Engine engine(backend.get());
     Subscription pushRemovals, partyReports;
     SlotErrand slotErrand;
+    std::unique_ptr<BattleAutoplay> battles;
     Node* start = GameApp::Boot(engine);
     if (!start) {
       std::fprintf(stderr, "tilewright: the start screen could not be built (see the log)\n");
@@ -162,6 +165,9 @@ int RunGame(const GameOptions& o) {
           std::fflush(stdout);
         };
         bot->quitWhenDone = o.headless && o.seconds < 0;
+        // Battles once they open, between levels (a run that ends after one level never gets there);
+        // asked first, so the pager is back on the home page before the party games look for it.
+        if (!o.pushMode) battles = std::make_unique<BattleAutoplay>(bot);
         partyReports = AttachPartyBot(*bot);
         slotErrand.report = bot->report;
         bot->errands.push_back(

@@ -35,11 +35,11 @@ struct PartyBot {
 
 Subscription AttachPartyBot(AutoPlayer& bot) {
   auto state = std::make_shared<PartyBot>();
-  bot.homeTarget = [state]() -> Node* {
+  bot.homeTargets.push_back([state]() -> Node* {
     HomeUI* home = HomeUI::Find();
     return home && state->QuickDue() ? home->partyBtn.get() : nullptr;
-  };
-  bot.popUpTarget = [state](Node* pop) -> std::optional<Node*> {
+  });
+  bot.popUpTargets.push_back([state](Node* pop) -> std::optional<Node*> {
     if (auto* game = pop->GetBehaviourInChildren<FastEliminateManager>()) {
       state->quickDay = Today();
       return game->BotTap();
@@ -47,7 +47,7 @@ Subscription AttachPartyBot(AutoPlayer& bot) {
     if (auto* hub = pop->GetBehaviour<PartyUI>())
       return (state->QuickDue() ? hub->fastBtn : hub->closeBtn).get();
     return std::nullopt;
-  };
+  });
   AutoPlayer* self = &bot;
   return FastEliminateManager::OnGameEnded.Add([self](int32_t pot) {
     if (self->report) self->report("quick match pot " + std::to_string(pot));

@@ -158,6 +158,12 @@ bool AutoPlayer::PlayBoard() {
   return c && TapNodeCentre(c->node());
 }
 
+Node* AutoPlayer::HomeTarget() const {
+  for (const auto& choose : homeTargets)
+    if (Node* n = choose()) return n;
+  return nullptr;
+}
+
 void AutoPlayer::Update(float dt) {
   wait_ -= dt;
   if (wait_ > 0) return;
@@ -174,13 +180,16 @@ void AutoPlayer::Update(float dt) {
   } else if (RunErrands()) {
     tapped = true;
   } else if (Node* pop = TopPopUp()) {
-    std::optional<Node*> own = popUpTarget ? popUpTarget(pop) : std::nullopt;
+    std::optional<Node*> own;
+    for (auto& choose : popUpTargets)
+      if ((own = choose(pop))) break;
     tapped = TapNodeCentre(own ? *own : ChooseOnPopUp(pop));
   } else if (GameManager::HasInstance() && GameManager::instance()->gameUI) {
     tapped = PlayBoard();
+  } else if (Node* other = HomeTarget()) {
+    tapped = TapNodeCentre(other);
   } else if (HomeUI* home = HomeUI::Find()) {
-    Node* play = homeTarget ? homeTarget() : nullptr;
-    if (!play) play = home->playBtn.get();
+    Node* play = home->playBtn.get();
     if (play && play->activeInHierarchy()) tapped = TapNodeCentre(play);
   }
   if (tapped) wait_ = tapInterval;

@@ -25,11 +25,12 @@ class AutoPlayer : public SceneSingleton<AutoPlayer> {
   // A screen of its own over the game (the push mode) that the bot plays instead while it is set:
   // answers the node to tap now, or nullptr to wait.
   std::function<Node*()> screenTarget;
-  // Pop-ups the bot plays by their own rules (the party's): given the newest pop-up, the node to tap
-  // now, nullptr to wait, or nullopt when the pop-up is not one of them.
-  std::function<std::optional<Node*>(Node* popUp)> popUpTarget;
-  // On the home page, what to tap instead of Play (a party game still due today), or nullptr.
-  std::function<Node*()> homeTarget;
+  // Other ways than the obvious one, for the modes the game opens from its home screen (battles, the
+  // party): asked in order, the first answer wins. On the home screen: the node to tap instead of
+  // Play, or nullptr. On a pop-up: the node to tap now, nullptr to wait, or nullopt to leave the
+  // pop-up to the next one and finally to its obvious button.
+  std::vector<std::function<Node*()>> homeTargets;
+  std::vector<std::function<std::optional<Node*>(Node* popUp)>> popUpTargets;
   // Side errands between levels (the party games). While one is due the bot heads home from a result
   // screen instead of playing on; at each look an errand may act first (tap or open its screen) and
   // answers whether it did.
@@ -41,6 +42,7 @@ class AutoPlayer : public SceneSingleton<AutoPlayer> {
 
   void Awake() override;
   void Update(float dt) override;
+  Node* HomeTarget() const;
   void OnDestroy() override { UnregisterSingleton(); }
 
   int levelsFinished() const { return finished_; }

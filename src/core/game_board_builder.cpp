@@ -59,7 +59,7 @@ void GameBoardBuilder::CreatBoard(const GamePlayData& playData) {
 
   GameManager* gm = GameManager::instance();
   bool battle = GameManager::currentGameType == GameType::battle;
-  int32_t level = gm ? gm->currentLevelID : 1;
+  int32_t level = dealLevel.value_or(gm ? gm->currentLevelID : 1);
   rules::DealRequest req;
   req.pictureCount = static_cast<int>(chessSprite.size());
   const auto& maps = MapManager::instance();

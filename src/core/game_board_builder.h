@@ -22,6 +22,8 @@ class GameBoardBuilder : public ScreenSingleton<GameBoardBuilder> {
   NodeRef boardT;
   std::vector<std::string> chessSprite;
   std::optional<std::string> battleSprite;
+  // The level whose difficulty row sets the kinds when it is not the level being played (a battle's map).
+  std::optional<int32_t> dealLevel;
   // The rule state: tile i of the board is the ChessItem at chessItems[i].
   rules::BoardState board;
 

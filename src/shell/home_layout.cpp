@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "modes/battle_screens.h"
 #include "platform/device.h"
 #include "platform/scroll_rect.h"
 #include "platform/settings_store.h"
@@ -21,7 +22,6 @@ void HomeHooks::Clear() {
   HaveTaskNeedPay = {};
   HaveRewardNeddToPay = {};
   CheckAlertNewSeason = {};
-  BattleUnlockAnima = {};
   TaskUnlcokLuck = {};
   TaskUnlockQuick = {};
 }
@@ -347,7 +347,8 @@ void HomeLayout::CheckPassEnd() {
     if (unlockBattle) {
       unlockBattle = false;
       SettingsStore::SetInt(keyBattle, 0);
-      if (HomeHooks::BattleUnlockAnima) HomeHooks::BattleUnlockAnima(Page(3));
+      if (Node* page = Page(3))
+        if (BattleUI* battle = page->GetBehaviourInChildren<BattleUI>()) battle->UnlockAnima();
       RefreshRedDot();
     }
   }
