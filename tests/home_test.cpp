@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/game_manager.h"
+#include "modes/battle_pass_manager.h"
 #include "platform/device.h"
 #include "platform/localization.h"
 #include "platform/scroll_rect.h"
@@ -16,6 +17,7 @@
 #include "progression/map_manager.h"
 #include "services/app_info.h"
 #include "services/event_manager.h"
+#include "services/game_config_key.h"
 #include "shell/audio_manager.h"
 #include "player/common_util.h"
 #include "shell/home_layout.h"
@@ -218,7 +220,6 @@ TEST_F(HomeTest, UnlockMarksPlayOnceWhenTheirTabIsVisited) {
   HomeHooks::TaskUnlcokLuck = [&](Node* page) { calls.push_back("luck:" + page->name); };
   HomeHooks::TaskUnlockQuick = [&](Node* page) { calls.push_back("quick:" + page->name); };
   HomeHooks::BattleUnlockAnima = [&](Node* page) { calls.push_back("battle:" + page->name); };
-  HomeHooks::CheckAlertNewSeason = [&] { calls.push_back("season"); };
   Boot();
   HomeLayout* l = Layout();
   Node* taskDot = l->taskRedDot.get();
@@ -251,7 +252,8 @@ TEST_F(HomeTest, UnlockMarksPlayOnceWhenTheirTabIsVisited) {
   harness->Step(0.4f);
   l->PressToIndex(3);
   harness->Step(0.4f);
-  EXPECT_EQ(calls, (std::vector<std::string>{"season", "battle:BattlePage", "season", "season"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"battle:BattlePage"}));
+  EXPECT_TRUE(SettingsStore::HasKey(GameConfigKey::kNewSeasonAlertTime));  // the season pages looked for a new season
   EXPECT_FALSE(battleDot->activeSelf());
   EXPECT_EQ(SettingsStore::GetInt("MarkUnlock-Battle", -1), 0);
 
@@ -263,10 +265,9 @@ TEST_F(HomeTest, UnlockMarksPlayOnceWhenTheirTabIsVisited) {
   EXPECT_FALSE(GameUserData::instance().BattleRedDot);
   l->RefreshRedDot();
   EXPECT_FALSE(battleDot->activeSelf());
-  HomeHooks::HaveRewardNeddToPay = [] { return true; };
-  GameUserData::OnTrophyUpdated.Raise();
+  GameUserData::instance().GetTrophy(BattlePassManager::instance().data.modelList[0].Score);  // a pass reward waits
   EXPECT_TRUE(battleDot->activeSelf());
-  HomeHooks::HaveRewardNeddToPay = {};
+  GameUserData::instance().ResetTrophy();
   Restart();
   Boot();
   EXPECT_TRUE(Layout()->unlockLuck);
@@ -285,7 +286,8 @@ TEST_F(HomeTest, TheBattleDotGoesOnlyWhileTheMarkWasNeverWritten) {
   for (const Row& r : rows) {
     SettingsStore::DeleteKey("MarkUnlock-Battle");
     if (r.written) SettingsStore::SetInt("MarkUnlock-Battle", 0);
-    HomeHooks::HaveRewardNeddToPay = [&] { return r.reward; };
+    GameUserData::instance().ResetTrophy();
+    if (r.reward) GameUserData::instance().GetTrophy(BattlePassManager::instance().data.modelList[0].Score);
     l->ToIndex(2);
     harness->Step(0.4f);
     dot->SetActive(true);

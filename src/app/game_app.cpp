@@ -11,6 +11,8 @@
 #include "core/init_manager.h"
 #include "core/loading_manager.h"
 #include "core/score_progress.h"
+#include "modes/battle_pass_ui.h"
+#include "modes/leaderboard.h"
 #include "modes/push_game_play.h"
 #include "platform/singleton.h"
 #include "platform/scroll_rect.h"
@@ -80,6 +82,10 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<GamePause>("GamePause");
   Templates::RegisterController<PushGamePlay>("PushGamePlay");
   Templates::RegisterController<PushChess>("PushChess");
+  Templates::RegisterController<BattlePassUI>("BattlePassUI");
+  Templates::RegisterController<BattlePassCell>("BattlePassCell");
+  Templates::RegisterController<Leaderboard>("Leaderboard");
+  Templates::RegisterController<LeaderboardCell>("LeaderboardCell");
   RegisterSkinControllers();
   RegisterProfileControllers();
   RegisterAttireControllers();

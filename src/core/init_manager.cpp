@@ -1,6 +1,7 @@
 // Start-up initialisation.
 #include "core/init_manager.h"
 
+#include "modes/battle_pass_manager.h"
 #include "platform/attribution.h"
 #include "platform/log.h"
 #include "player/avatar_manager.h"
@@ -30,7 +31,7 @@ void InitManager::Init() {
   else
     social.Init([] { AppEvents::Sdk().ActivateApp(); });
   // In this order. Not in the game yet, and so not started here: TaskManager (daily tasks) before
-  // the avatars, PartyManager (party hub) before the maps; BattlePassManager (battle pass) last.
+  // the avatars, PartyManager (party hub) before the maps.
   AvatarManager::instance().Init();
   MapManager::instance().Init();
   ThemeManager::instance().Init();
@@ -39,6 +40,7 @@ void InitManager::Init() {
   AppsFlyerManager::instance().Init();
   GlobalConfig::instance().Init();
   MaxAdManager::instance().Init();
+  BattlePassManager::instance().Init();
 }
 
 void InitManager::Start() {

@@ -22,8 +22,6 @@ class Tween;
 struct HomeHooks {
   static inline std::function<bool()> HaveTaskNeedPay;      // waits for the tasks page (TaskManager)
   static inline std::function<bool()> HaveFreePlayTimes;    // waits for the party hub (PartyManager)
-  static inline std::function<bool()> HaveRewardNeddToPay;  // waits for the season page (BattlePassManager)
-  static inline std::function<void()> CheckAlertNewSeason;  // waits for the season page (SeasonManager)
   static inline std::function<void(Node* page)> BattleUnlockAnima;  // waits for the battle page (BattleUI)
   static inline std::function<void(Node* page)> TaskUnlcokLuck;     // waits for the tasks page (TaskUI)
   static inline std::function<void(Node* page)> TaskUnlockQuick;    // waits for the tasks page (TaskUI)
