@@ -209,6 +209,13 @@ class SeasonPageTest : public GameTest {
     PopUpManager* pm = PopUpManager::instance();
     return pm && pm->FindOpen("Alert3") ? 1 : 0;
   }
+  // Brings the first cell of the track into view and taps its reward.
+  bool TapFirstCell() {
+    BattlePassUI* pass = Pass();
+    pass->contentT->parent()->GetBehaviour<ScrollRect>()->SetHorizontalNormalizedPosition(0);
+    harness->Frame();
+    return harness->TapNode(pass->Cell(0)->contentBg.get());
+  }
   static std::vector<bool> Claimed() {
     std::vector<bool> out;
     for (const auto& s : BattlePassManager::instance().data.modelList) out.push_back(s.alreadyReward);
@@ -253,7 +260,7 @@ TEST_F(SeasonPageTest, ClaimsGrantOnceAndAgreeWithTheRedDotRule) {
   const int32_t coins = QORVCoinsManager::instance().currentCoins;
   ASSERT_EQ(steps[0].Type, PassRewardType::coins);
   BattlePassCell* first = pass->Cell(0);
-  ASSERT_TRUE(harness->TapNode(first->contentBg.get()));
+  ASSERT_TRUE(TapFirstCell());
   EXPECT_EQ(QORVCoinsManager::instance().currentCoins, coins + steps[0].Num);
   EXPECT_TRUE(first->finishImg->activeSelf());
   EXPECT_FALSE(first->rotaImg->activeSelf());
@@ -293,7 +300,7 @@ TEST_F(SeasonPageTest, AWeekEndingWhileTheGameRunsRollsTheClockAndTheSeasonOver)
   Boot();
   ToPage(4);
   User().GetTrophy(400);
-  ASSERT_TRUE(harness->TapNode(Pass()->Cell(0)->contentBg.get()));
+  ASSERT_TRUE(TapFirstCell());
   PopUpManager::instance()->CloseCommonReward();
   harness->Step(0.5f);
   EXPECT_EQ(Alerts(), 0);
@@ -332,7 +339,7 @@ TEST_F(SeasonPageTest, AWeekEndingWhileTheGameIsClosedIsToldOnTheSeasonPages) {
   EXPECT_EQ(Alerts(), 0);
   EXPECT_TRUE(SettingsStore::HasKey(GameConfigKey::kNewSeasonAlertTime));
   User().GetTrophy(400);
-  ASSERT_TRUE(harness->TapNode(Pass()->Cell(0)->contentBg.get()));
+  ASSERT_TRUE(TapFirstCell());
   Restart();
 
   WallClock::Advance(7 * 86400);
@@ -484,7 +491,7 @@ TEST_F(SeasonShotsTest, TheSeasonPage) {
   User().LogSuccess("Tess", true);
   User().GetTrophy(640);
   ToPage(4);
-  ASSERT_TRUE(harness->TapNode(Pass()->Cell(0)->contentBg.get()));
+  ASSERT_TRUE(TapFirstCell());
   PopUpManager::instance()->CloseCommonReward();
   harness->Step(0.5f);
   Shot("season_page.png");

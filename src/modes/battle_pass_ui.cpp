@@ -1,10 +1,13 @@
 // The battle pass page and its step cells.
 #include "modes/battle_pass_ui.h"
 
+#include <algorithm>
+
 #include "core/game_asset_manager.h"
 #include "modes/leaderboard.h"
 #include "modes/season_manager.h"
 #include "platform/scheduler.h"
+#include "platform/scroll_rect.h"
 #include "platform/screen_helpers.h"
 #include "platform/templates.h"
 #include "player/avatar_manager.h"
@@ -127,7 +130,6 @@ void BattlePassUI::Awake() {
       if (Node* p = n.get()) p->SetAsLastSibling();
   }
   SeasonManager::instance().Start();
-  Refresh();
   RankChange();
   CountDown();
   Listen(GameUserData::OnTrophyUpdated, [this] { RankChange(); });
@@ -171,9 +173,20 @@ void BattlePassUI::Refresh() {
   if (Node* badge = myTrophyObj.get()) badge->position.x = reachedX;
 }
 
+void BattlePassUI::ScrollToReached() {
+  Node* row = contentT.get();
+  Node* view = row ? row->parent() : nullptr;
+  ScrollRect* scroll = view ? view->GetBehaviour<ScrollRect>() : nullptr;
+  if (!scroll) return;
+  const float span = row->size.x - view->RectSize().x;
+  if (span <= 0) return;
+  // The reached end a third of the way in, so the next steps show beside it.
+  const float x = trackInset + reached_ * cellW - view->RectSize().x / 3;
+  scroll->SetHorizontalNormalizedPosition(std::clamp(x / span, 0.f, 1.f));
+}
+
 void BattlePassUI::ResetSeason() {
   // The managers have reset trophies and steps before the notice; the page only redraws.
-  Refresh();
   RankChange();
 }
 
@@ -185,6 +198,7 @@ void BattlePassUI::RankChange() {
   // every handler has run.
   Scheduler::Delay(node(), 0.f, [this] { ShowRank(); });
   Refresh();
+  ScrollToReached();
 }
 
 void BattlePassUI::ShowRank() {

@@ -47,6 +47,8 @@ class BattlePassUI : public ScreenSingleton<BattlePassUI> {
   void ResetSeason();
   void CountDown();
   void RankChange();
+  // Brings the reached end of the track into view.
+  void ScrollToReached();
   BattlePassCell* Cell(size_t index) const;
   // The reached length of the track in cells (sum of the steps' progress) after the last Refresh.
   float reached() const { return reached_; }
