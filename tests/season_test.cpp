@@ -493,6 +493,7 @@ TEST_F(SeasonShotsTest, TheSeasonPage) {
   ToPage(4);
   ASSERT_TRUE(TapFirstCell());
   PopUpManager::instance()->CloseCommonReward();
+  Pass()->ScrollToReached();
   harness->Step(0.5f);
   Shot("season_page.png");
   // Scrolled: further down the board and along the track.
