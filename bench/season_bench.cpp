@@ -2,7 +2,6 @@
 // while its list scrolls, against one frame of the home page; the game's logic alone and with the
 // headless software draw.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <cmath>
@@ -79,7 +78,8 @@ void RunPage(benchmark::State& state, int page, bool draw) {
   ScrollRect* list = nullptr;
   if (Leaderboard* board = Leaderboard::Find(); board && page == 4) {
     list = board->node()->Find("List")->GetBehaviour<ScrollRect>();
-    state.counters["rows"] = static_cast<double>(board->scrollContent->childCount() + board->meCell->childCount());
+    state.counters["rows"] =
+        static_cast<double>(board->scrollContent->childCount() + board->meCell->childCount());
   }
   Engine& engine = game.harness->engine();
   int frame = 0;

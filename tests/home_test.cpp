@@ -253,7 +253,8 @@ TEST_F(HomeTest, UnlockMarksPlayOnceWhenTheirTabIsVisited) {
   l->PressToIndex(3);
   harness->Step(0.4f);
   EXPECT_EQ(calls, (std::vector<std::string>{"battle:BattlePage"}));
-  EXPECT_TRUE(SettingsStore::HasKey(GameConfigKey::kNewSeasonAlertTime));  // the season pages looked for a new season
+  // The season pages looked for a new season.
+  EXPECT_TRUE(SettingsStore::HasKey(GameConfigKey::kNewSeasonAlertTime));
   EXPECT_FALSE(battleDot->activeSelf());
   EXPECT_EQ(SettingsStore::GetInt("MarkUnlock-Battle", -1), 0);
 
@@ -265,7 +266,8 @@ TEST_F(HomeTest, UnlockMarksPlayOnceWhenTheirTabIsVisited) {
   EXPECT_FALSE(GameUserData::instance().BattleRedDot);
   l->RefreshRedDot();
   EXPECT_FALSE(battleDot->activeSelf());
-  GameUserData::instance().GetTrophy(BattlePassManager::instance().data.modelList[0].Score);  // a pass reward waits
+  // A pass reward waits.
+  GameUserData::instance().GetTrophy(BattlePassManager::instance().data.modelList[0].Score);
   EXPECT_TRUE(battleDot->activeSelf());
   GameUserData::instance().ResetTrophy();
   Restart();

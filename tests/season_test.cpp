@@ -55,7 +55,9 @@ class ZoneGuard {
 // October (2026-03-29 02:00 forward, 2026-10-25 03:00 back).
 constexpr const char* kCentral = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-DateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return DateTime::FromCivil(y, mo, d, h, mi, s); }
+DateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  return DateTime::FromCivil(y, mo, d, h, mi, s);
+}
 
 TEST(SeasonClockTest, TheWeekRunsMondayToMondayOnTheLocalClock) {
   struct Case {
@@ -97,9 +99,8 @@ TEST(BattlePassTest, ProgressFillsEachSegmentFromThePreviousThreshold) {
     int32_t trophies;
     std::vector<float> p;
   } cases[] = {
-      {0, {0, 0, 0}},       {50, {0, 0, 0}},      {100, {1, 0, 0}},    {200, {1, 0.5f, 0}},
-      {299, {1, 0.995f, 0}}, {300, {1, 1, 0}},     {450, {1, 1, 0.5f}}, {600, {1, 1, 1}},
-      {5000, {1, 1, 1}},
+      {0, {0, 0, 0}},   {50, {0, 0, 0}},     {100, {1, 0, 0}}, {200, {1, 0.5f, 0}}, {299, {1, 0.995f, 0}},
+      {300, {1, 1, 0}}, {450, {1, 1, 0.5f}}, {600, {1, 1, 1}}, {5000, {1, 1, 1}},
   };
   for (const Case& c : cases) {
     auto p = BattlePassManager::Progress(steps, c.trophies);
@@ -114,7 +115,9 @@ TEST(BattlePassTest, TheStepTableNamesEachFault) {
     std::string text;
     std::string error;  // empty: read
   } cases[] = {
-      {"[" + good + R"(,{"ID":2,"Score":200,"Type":"avatar","Num":2,"Avatar":{"id":7,"avatarType":0,"count":2}}])", ""},
+      {"[" + good +
+           R"(,{"ID":2,"Score":200,"Type":"avatar","Num":2,"Avatar":{"id":7,"avatarType":0,"count":2}}])",
+       ""},
       {"[" + good + R"(,{"ID":2,"Score":200,"Type":"tip","Num":2,"alreadyReward":true}])", ""},
       {"[]", "battle pass table Battle/BattlePass: not a JSON array of at least one step"},
       {"[" + good + R"(,{"ID":2,"Score":50,"Type":1,"Num":1}])", "row 2.Score: 50 is below the step before"},
@@ -133,7 +136,8 @@ TEST(BattlePassTest, TheStepTableNamesEachFault) {
       continue;
     }
     EXPECT_FALSE(steps) << c.text;
-    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.find(c.error) != std::string::npos; }))
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                            [&](const std::string& e) { return e.find(c.error) != std::string::npos; }))
         << c.text << " -> " << (errors.empty() ? "" : errors[0]);
   }
 }
@@ -245,8 +249,7 @@ TEST_F(SeasonPageTest, ClaimsGrantOnceAndAgreeWithTheRedDotRule) {
   ASSERT_EQ(pass->cells.size(), steps.size());
   User().GetTrophy(steps[2].Score);  // exactly the third threshold
   // Reached exactly at the threshold; claimable exactly when unclaimed and reached.
-  for (size_t i = 0; i < steps.size(); ++i)
-    EXPECT_EQ(pass->Cell(i)->canReward, i <= 2) << i;
+  for (size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(pass->Cell(i)->canReward, i <= 2) << i;
   EXPECT_TRUE(BattlePassManager::instance().HaveRewardNeddToPay());
   EXPECT_NEAR(pass->reached(), 3.f, 1e-4);
   EXPECT_TRUE(pass->Cell(3)->nextTitle->activeSelf() == false);  // nothing toward step 4 yet
@@ -418,13 +421,9 @@ TEST_F(SeasonPageTest, ThePlayersRankIsTheRankOfTheirOwnEntry) {
     int32_t trophies;
     int32_t rank;
   } cases[] = {
-      {0, 9900, 0},   // not ranked unless signed in with Facebook, even on a simulated player's score
-      {2, 9900, 0},
-      {1, 9900, 3},   // equal to the third: stands above it
-      {1, 20000, 1},
-      {1, 9920, 3},
-      {1, 5050, 100},
-      {1, 100, 0},    // below the hundredth
+      {0, 9900, 0},  // not ranked unless signed in with Facebook, even on a simulated player's score
+      {2, 9900, 0},  {1, 9900, 3},                               // equal to the third: stands above it
+      {1, 20000, 1}, {1, 9920, 3}, {1, 5050, 100}, {1, 100, 0},  // below the hundredth
       {1, 0, 0},
   };
   for (const Case& c : cases) {
@@ -435,7 +434,8 @@ TEST_F(SeasonPageTest, ThePlayersRankIsTheRankOfTheirOwnEntry) {
       User().LogSuccess("Tess", c.sign == 1);
     User().ResetTrophy();
     User().GetTrophy(c.trophies);  // refreshes the board
-    harness->Frame();    Leaderboard* board = Board();
+    harness->Frame();
+    Leaderboard* board = Board();
     EXPECT_EQ(board->GetMyRank(), c.rank) << c.sign << " " << c.trophies;
     EXPECT_EQ(board->GetMyRankStr(), c.rank ? std::to_string(c.rank) : "-");
     EXPECT_EQ(board->meCell->activeSelf(), c.sign != 0);
@@ -455,13 +455,15 @@ TEST_F(SeasonPageTest, ThePlayersRankIsTheRankOfTheirOwnEntry) {
 }
 
 TEST_F(SeasonPageTest, ThePagesLetGoOfEveryHandlerWhenDestroyed) {
-  const size_t before[] = {SeasonManager::OnLeftTimeUpdate.HandlerCount(), GameUserData::OnTrophyUpdated.HandlerCount(),
-                           GameUserData::OnLoginStatusUpdated.HandlerCount(), BattlePassManager::OnPassChange.HandlerCount(),
-                           SeasonManager::OnNewSeasonStartedDelegate.HandlerCount()};
+  const size_t before[] = {
+      SeasonManager::OnLeftTimeUpdate.HandlerCount(), GameUserData::OnTrophyUpdated.HandlerCount(),
+      GameUserData::OnLoginStatusUpdated.HandlerCount(), BattlePassManager::OnPassChange.HandlerCount(),
+      SeasonManager::OnNewSeasonStartedDelegate.HandlerCount()};
   Boot();
   Node* board = Board()->node();
   Node* pass = Pass()->node();
-  const size_t withPages[] = {SeasonManager::OnLeftTimeUpdate.HandlerCount(), GameUserData::OnTrophyUpdated.HandlerCount(),
+  const size_t withPages[] = {SeasonManager::OnLeftTimeUpdate.HandlerCount(),
+                              GameUserData::OnTrophyUpdated.HandlerCount(),
                               GameUserData::OnLoginStatusUpdated.HandlerCount()};
   board->DestroyImmediate();
   EXPECT_EQ(SeasonManager::OnLeftTimeUpdate.HandlerCount(), withPages[0] - 1);

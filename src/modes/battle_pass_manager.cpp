@@ -25,7 +25,8 @@ void ReadType(const Json& j, PassRewardType& out, strict::Reader& r, const std::
   const size_t before = r.errors().size();
   strict::Read(j, v, r, at);
   if (r.errors().size() != before) return;
-  if (v < 0 || v >= static_cast<int32_t>(kTypeNames.size())) return r.Fail(at, "unknown kind " + std::to_string(v));
+  if (v < 0 || v >= static_cast<int32_t>(kTypeNames.size()))
+    return r.Fail(at, "unknown kind " + std::to_string(v));
   out = static_cast<PassRewardType>(v);
 }
 
@@ -142,10 +143,18 @@ std::optional<BattlePassModel> BattlePassManager::GetReward(int32_t id) {
 CommonRewardModel BattlePassManager::RewardOf(const BattlePassModel& step) {
   CommonRewardModel m;
   switch (step.Type) {
-    case PassRewardType::coins: m.coins = step.Num; break;
-    case PassRewardType::recall: m.recall = step.Num; break;
-    case PassRewardType::tip: m.tip = step.Num; break;
-    case PassRewardType::exchange: m.exchange = step.Num; break;
+    case PassRewardType::coins:
+      m.coins = step.Num;
+      break;
+    case PassRewardType::recall:
+      m.recall = step.Num;
+      break;
+    case PassRewardType::tip:
+      m.tip = step.Num;
+      break;
+    case PassRewardType::exchange:
+      m.exchange = step.Num;
+      break;
     case PassRewardType::avatar:
       if (step.Avatar) {
         m.avatar = *step.Avatar;

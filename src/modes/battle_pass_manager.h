@@ -43,7 +43,8 @@ inline const RecordDesc& RecordDescOf(RecordTag<BattlePassModel>) {
 }
 
 inline const RecordDesc& RecordDescOf(RecordTag<AllPassModel>) {
-  static const RecordDesc d = RecordLayout<AllPassModel>("AllPassModel").Field("modelList", &AllPassModel::modelList);
+  static const RecordDesc d =
+      RecordLayout<AllPassModel>("AllPassModel").Field("modelList", &AllPassModel::modelList);
   return d;
 }
 

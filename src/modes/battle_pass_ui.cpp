@@ -7,8 +7,8 @@
 #include "modes/leaderboard.h"
 #include "modes/season_manager.h"
 #include "platform/scheduler.h"
-#include "platform/scroll_rect.h"
 #include "platform/screen_helpers.h"
+#include "platform/scroll_rect.h"
 #include "platform/templates.h"
 #include "player/avatar_manager.h"
 #include "player/common_util.h"
@@ -29,10 +29,14 @@ void SetFill(const NodeRef& ref, float amount) {
 std::string RewardSprite(const BattlePassModel& m) {
   GameAssetManager* assets = GameAssetManager::instance();
   switch (m.Type) {
-    case PassRewardType::coins: return assets ? assets->coinsSprite : "emoji/1FA99";
-    case PassRewardType::recall: return assets ? assets->recallSprite : "emoji/21A9";
-    case PassRewardType::tip: return assets ? assets->tipSprite : "emoji/1F4A1";
-    case PassRewardType::exchange: return assets ? assets->exchangeSprite : "emoji/1F500";
+    case PassRewardType::coins:
+      return assets ? assets->coinsSprite : "emoji/1FA99";
+    case PassRewardType::recall:
+      return assets ? assets->recallSprite : "emoji/21A9";
+    case PassRewardType::tip:
+      return assets ? assets->tipSprite : "emoji/1F4A1";
+    case PassRewardType::exchange:
+      return assets ? assets->exchangeSprite : "emoji/1F500";
     case PassRewardType::avatar:
       if (!m.Avatar) break;
       return m.Avatar->avatarType == AvatarType::frame ? AvatarManager::FrameChipSprite(m.Avatar->id)
@@ -61,7 +65,9 @@ void BattlePassCell::Bind(Binder& b) {
   b("lastProgress2", lastProgress2);
 }
 
-void BattlePassCell::Awake() { ui::OnClick(contentBg, [this] { PressGetReward(); }); }
+void BattlePassCell::Awake() {
+  ui::OnClick(contentBg, [this] { PressGetReward(); });
+}
 
 void BattlePassCell::SetupWithModel(const BattlePassModel& passModel, float progressV) {
   currentModel = passModel;
@@ -71,7 +77,8 @@ void BattlePassCell::SetupWithModel(const BattlePassModel& passModel, float prog
   canReward = reached && !passModel.alreadyReward;
   const bool next = progressV > 0.01f && progressV <= 0.999f;
   SetActive(nextTitle, next);
-  if (Node* bg = contentBg.get(); bg && bg->picture) bg->picture->color = next ? contentRewardSprite : contentNormalSprite;
+  if (Node* bg = contentBg.get(); bg && bg->picture)
+    bg->picture->color = next ? contentRewardSprite : contentNormalSprite;
   SetActive(rotaImg, canReward);
   SetActive(finishImg, passModel.alreadyReward);
   SetText(contentText, "x" + std::to_string(passModel.Num));

@@ -14,7 +14,8 @@ namespace tw {
 
 class BattlePassCell : public Behaviour {
  public:
-  NodeRef progress1, progress2, targetText, contentBg, finishImg, rotaImg, contentIcon, contentText, nextTitle;
+  NodeRef progress1, progress2, targetText, contentBg, finishImg, rotaImg, contentIcon, contentText,
+      nextTitle;
   Color contentNormalSprite = Color::Rgb(0xFFFFFF), contentRewardSprite = Color::Rgb(0xFFE08A);
   NodeRef firstProgress1, firstProgress2, lastProgress1, lastProgress2;
   std::optional<BattlePassModel> currentModel;

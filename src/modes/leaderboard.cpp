@@ -219,7 +219,8 @@ void Leaderboard::RefreshLeaderboard() {
 
   const size_t shown = std::min(users.size(), rows_.size());
   for (size_t i = 0; i < shown; ++i)
-    if (LeaderboardCell* c = Row(i)) c->Setup(users[i].manInfo, users[i].battlInfo, static_cast<int32_t>(i + 1));
+    if (LeaderboardCell* c = Row(i))
+      c->Setup(users[i].manInfo, users[i].battlInfo, static_cast<int32_t>(i + 1));
   if (LeaderboardCell* c = MeRow()) c->Setup(me.myInfo, me.battleInfo, GetMyRank());
 }
 

@@ -37,7 +37,8 @@ std::vector<ManInfo> LoadAiInfo();
 class LeaderboardCell : public Behaviour {
  public:
   NodeRef bgImage, medalImage, rankingText, avatarImage, frameImage, usernameText, scoreText;
-  Color bg1 = Color::Rgb(0xFFE08A), bg2 = Color::Rgb(0xE3E8F0), bg3 = Color::Rgb(0xF2C9A0), bg4 = Color::Rgb(0xFFFFFF);
+  Color bg1 = Color::Rgb(0xFFE08A), bg2 = Color::Rgb(0xE3E8F0), bg3 = Color::Rgb(0xF2C9A0),
+        bg4 = Color::Rgb(0xFFFFFF);
   std::string medal1 = "emoji/1F947", medal2 = "emoji/1F948", medal3 = "emoji/1F949", medal4 = "shape/circle";
 
   void Bind(Binder& b) override;

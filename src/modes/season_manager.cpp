@@ -51,7 +51,9 @@ int32_t SeasonManager::LeftTimeAt(const DateTime& now) {
 void SeasonManager::Start() {
   if (started_) return;
   started_ = true;
-  seasonStart_ = GetSeasonStartTime();
+  const DateTime now = WallClock::Now();
+  seasonStart_ = GetSeasonStartTime(now);
+  leftTime = LeftTimeAt(now);  // readable before the first tick
   Scheduler::Repeat(lifetime_, 0.f, 1.f, [this] { CountDown(); });
 }
 

@@ -27,7 +27,9 @@ class SeasonManager : public Singleton<SeasonManager> {
   // Midnight of the Monday that begins the week of `now` (Sunday is the week's last day).
   static DateTime GetSeasonStartTime(const DateTime& now);
   static DateTime GetSeasonStartTime() { return GetSeasonStartTime(WallClock::Now()); }
-  static DateTime GetSeasonEndTime(const DateTime& now) { return GetSeasonStartTime(now).AddSeconds(duration); }
+  static DateTime GetSeasonEndTime(const DateTime& now) {
+    return GetSeasonStartTime(now).AddSeconds(duration);
+  }
   // Seconds that really pass from local time `from` to local time `to`: the calendar difference
   // less an hour skipped, or plus an hour repeated, by a daylight-saving change between them.
   static int64_t ElapsedSeconds(const DateTime& from, const DateTime& to);

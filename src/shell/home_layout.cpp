@@ -333,7 +333,8 @@ void HomeLayout::RefreshRedDot() {
   GameUserData& user = GameUserData::instance();
   bool refilled = user.BattleRedDot;
   user.BattleRedDot = false;
-  if (Node* d = battleRedDot.get()) d->SetActive(unlockBattle || BattlePassManager::instance().HaveRewardNeddToPay() || refilled);
+  if (Node* d = battleRedDot.get())
+    d->SetActive(unlockBattle || BattlePassManager::instance().HaveRewardNeddToPay() || refilled);
 }
 
 void HomeLayout::BattleDotDismissal() {
