@@ -581,16 +581,17 @@ TEST_F(BattleBrokenTableTest, ARefusedTableIsLoggedRowByRowAndOpensNoBattle) {
   std::filesystem::create_directories(battle);
   std::ofstream(battle + "/Battlemap.json") << R"([{"ID":1,"Mapid":2},{"ID":2,"Mapid":9}])";
   std::ofstream(battle + "/Aiinfo.json") << R"([{"ID":1,"Name":"Ann","Avatar":0,"Frame":0}])";
-  BootToHome();
+  // The table may be read at boot (the leaderboard asks for the opponents) or at the first battle.
   testing::LogCapture log;
+  BootToHome();
   BattleGameManager& m = BattleGameManager::instance();
   EXPECT_FALSE(m.Ready()) << "one bad row refuses the whole table";
   EXPECT_EQ(m.AiCount(), 1);
   m.GameStart();
   EXPECT_FALSE(GameManager::instance()->gameUI);
-  EXPECT_EQ(log.errors,
-            (std::vector<std::string>{"battle table Battlemap: row 2.Mapid: 9 is not a level (1 to 2)",
-                                      "battle cannot start: its tables are missing or refused"}));
+  auto logged = [&log](const std::string& line) { return std::count(log.errors.begin(), log.errors.end(), line); };
+  EXPECT_EQ(logged("battle table Battlemap: row 2.Mapid: 9 is not a level (1 to 2)"), 1);
+  EXPECT_EQ(logged("battle cannot start: its tables are missing or refused"), 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/game_manager.h"
 #include "modes/party_manager.h"
 #include "modes/battle_screens.h"
+#include "modes/battle_pass_manager.h"
 #include "platform/device.h"
 #include "platform/localization.h"
 #include "platform/scroll_rect.h"
@@ -18,6 +19,7 @@
 #include "progression/map_manager.h"
 #include "services/app_info.h"
 #include "services/event_manager.h"
+#include "services/game_config_key.h"
 #include "shell/audio_manager.h"
 #include "player/common_util.h"
 #include "shell/home_layout.h"
@@ -219,7 +221,6 @@ TEST_F(HomeTest, UnlockMarksPlayOnceWhenTheirTabIsVisited) {
   std::vector<std::string> calls;
   HomeHooks::TaskUnlcokLuck = [&](Node* page) { calls.push_back("luck:" + page->name); };
   HomeHooks::TaskUnlockQuick = [&](Node* page) { calls.push_back("quick:" + page->name); };
-  HomeHooks::CheckAlertNewSeason = [&] { calls.push_back("season"); };
   Boot();
   HomeLayout* l = Layout();
   Node* taskDot = l->taskRedDot.get();
@@ -252,11 +253,12 @@ TEST_F(HomeTest, UnlockMarksPlayOnceWhenTheirTabIsVisited) {
   harness->Step(0.4f);
   l->PressToIndex(3);
   harness->Step(0.4f);
-  EXPECT_EQ(calls, (std::vector<std::string>{"season", "season", "season"}));
   // The battle page's lock broke open on the first visit only.
   BattleUI* battle = l->Page(3)->GetBehaviourInChildren<BattleUI>();
   ASSERT_NE(battle, nullptr);
   EXPECT_TRUE(battle->fakeCover->activeSelf());
+  // The season pages looked for a new season.
+  EXPECT_TRUE(SettingsStore::HasKey(GameConfigKey::kNewSeasonAlertTime));
   EXPECT_FALSE(battleDot->activeSelf());
   EXPECT_EQ(SettingsStore::GetInt("MarkUnlock-Battle", -1), 0);
 
@@ -268,10 +270,10 @@ TEST_F(HomeTest, UnlockMarksPlayOnceWhenTheirTabIsVisited) {
   EXPECT_FALSE(GameUserData::instance().BattleRedDot);
   l->RefreshRedDot();
   EXPECT_FALSE(battleDot->activeSelf());
-  HomeHooks::HaveRewardNeddToPay = [] { return true; };
-  GameUserData::OnTrophyUpdated.Raise();
+  // A pass reward waits.
+  GameUserData::instance().GetTrophy(BattlePassManager::instance().data.modelList[0].Score);
   EXPECT_TRUE(battleDot->activeSelf());
-  HomeHooks::HaveRewardNeddToPay = {};
+  GameUserData::instance().ResetTrophy();
   Restart();
   Boot();
   EXPECT_TRUE(Layout()->unlockLuck);
@@ -290,7 +292,8 @@ TEST_F(HomeTest, TheBattleDotGoesOnlyWhileTheMarkWasNeverWritten) {
   for (const Row& r : rows) {
     SettingsStore::DeleteKey("MarkUnlock-Battle");
     if (r.written) SettingsStore::SetInt("MarkUnlock-Battle", 0);
-    HomeHooks::HaveRewardNeddToPay = [&] { return r.reward; };
+    GameUserData::instance().ResetTrophy();
+    if (r.reward) GameUserData::instance().GetTrophy(BattlePassManager::instance().data.modelList[0].Score);
     l->ToIndex(2);
     harness->Step(0.4f);
     dot->SetActive(true);

@@ -17,6 +17,8 @@
 #include "modes/battle_game_play.h"
 #include "modes/battle_game_play_ui.h"
 #include "modes/battle_screens.h"
+#include "modes/battle_pass_ui.h"
+#include "modes/leaderboard.h"
 #include "modes/push_game_play.h"
 #include "platform/singleton.h"
 #include "platform/scroll_rect.h"
@@ -101,6 +103,10 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<BattleMatching>("BattleMatching");
   Templates::RegisterController<BattleTicket>("BattleTicket");
   Templates::RegisterController<BattleResult>("BattleResult");
+  Templates::RegisterController<BattlePassUI>("BattlePassUI");
+  Templates::RegisterController<BattlePassCell>("BattlePassCell");
+  Templates::RegisterController<Leaderboard>("Leaderboard");
+  Templates::RegisterController<LeaderboardCell>("LeaderboardCell");
   RegisterSkinControllers();
   RegisterProfileControllers();
   RegisterAttireControllers();

@@ -2,6 +2,7 @@
 #include "core/init_manager.h"
 
 #include "modes/party_manager.h"
+#include "modes/battle_pass_manager.h"
 #include "platform/attribution.h"
 #include "platform/log.h"
 #include "player/avatar_manager.h"
@@ -31,7 +32,7 @@ void InitManager::Init() {
   else
     social.Init([] { AppEvents::Sdk().ActivateApp(); });
   // In this order. Not in the game yet, and so not started here: TaskManager (daily tasks) before
-  // the avatars; BattlePassManager (battle pass) last.
+  // the avatars.
   AvatarManager::instance().Init();
   PartyManager::instance().Init();
   MapManager::instance().Init();
@@ -41,6 +42,7 @@ void InitManager::Init() {
   AppsFlyerManager::instance().Init();
   GlobalConfig::instance().Init();
   MaxAdManager::instance().Init();
+  BattlePassManager::instance().Init();
 }
 
 void InitManager::Start() {

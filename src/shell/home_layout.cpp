@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "modes/battle_screens.h"
+#include "modes/battle_pass_manager.h"
+#include "modes/season_manager.h"
 #include "platform/device.h"
 #include "platform/scroll_rect.h"
 #include "platform/settings_store.h"
@@ -20,8 +22,6 @@ namespace tw {
 
 void HomeHooks::Clear() {
   HaveTaskNeedPay = {};
-  HaveRewardNeddToPay = {};
-  CheckAlertNewSeason = {};
   TaskUnlcokLuck = {};
   TaskUnlockQuick = {};
 }
@@ -332,16 +332,17 @@ void HomeLayout::RefreshRedDot() {
   GameUserData& user = GameUserData::instance();
   bool refilled = user.BattleRedDot;
   user.BattleRedDot = false;
-  if (Node* d = battleRedDot.get()) d->SetActive(unlockBattle || Ask(HomeHooks::HaveRewardNeddToPay) || refilled);
+  if (Node* d = battleRedDot.get())
+    d->SetActive(unlockBattle || BattlePassManager::instance().HaveRewardNeddToPay() || refilled);
 }
 
 void HomeLayout::BattleDotDismissal() {
-  if (!Ask(HomeHooks::HaveRewardNeddToPay) && !SettingsStore::HasKey(keyBattle))
+  if (!BattlePassManager::instance().HaveRewardNeddToPay() && !SettingsStore::HasKey(keyBattle))
     if (Node* d = battleRedDot.get()) d->SetActive(false);
 }
 
 void HomeLayout::CheckPassEnd() {
-  if ((currentIndex == 3 || currentIndex == 4) && HomeHooks::CheckAlertNewSeason) HomeHooks::CheckAlertNewSeason();
+  if (currentIndex == 3 || currentIndex == 4) SeasonManager::instance().CheckAlertNewSeason();
   if (currentIndex == 3) {
     BattleDotDismissal();
     if (unlockBattle) {

@@ -21,8 +21,6 @@ class Tween;
 // nothing, so the home screen works before they exist. Unlock animations get the page node.
 struct HomeHooks {
   static inline std::function<bool()> HaveTaskNeedPay;      // waits for the tasks page (TaskManager)
-  static inline std::function<bool()> HaveRewardNeddToPay;  // waits for the season page (BattlePassManager)
-  static inline std::function<void()> CheckAlertNewSeason;  // waits for the season page (SeasonManager)
   static inline std::function<void(Node* page)> TaskUnlcokLuck;     // waits for the tasks page (TaskUI)
   static inline std::function<void(Node* page)> TaskUnlockQuick;    // waits for the tasks page (TaskUI)
 

@@ -1,0 +1,54 @@
+// The weekly season: Monday 00:00 to the next Monday 00:00 on the phone's local clock, the time left
+// in it, and the notice (and reset of trophies and pass) when a new one has begun.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/event.h"
+#include "platform/lifetime.h"
+#include "platform/singleton.h"
+
+namespace tw {
+
+class SeasonManager : public Singleton<SeasonManager> {
+ public:
+  static constexpr int32_t duration = 604800;  // a season's length on the calendar (7 days)
+  static inline Event<> OnLeftTimeUpdate;      // every second while the clock runs
+  static inline Event<> OnNewSeasonStartedDelegate;
+  int32_t leftTime = 0;
+
+  // Starts the one-second clock (first tick at once); a second call does nothing.
+  void Start();
+  // One tick: the time left is read afresh from the wall clock, so a suspended app, a changed
+  // clock or a week's end while the game runs all read right; past the end it is the next season's.
+  void CountDown();
+
+  // Midnight of the Monday that begins the week of `now` (Sunday is the week's last day).
+  static DateTime GetSeasonStartTime(const DateTime& now);
+  static DateTime GetSeasonStartTime() { return GetSeasonStartTime(WallClock::Now()); }
+  static DateTime GetSeasonEndTime(const DateTime& now) {
+    return GetSeasonStartTime(now).AddSeconds(duration);
+  }
+  // Seconds that really pass from local time `from` to local time `to`: the calendar difference
+  // less an hour skipped, or plus an hour repeated, by a daylight-saving change between them.
+  static int64_t ElapsedSeconds(const DateTime& from, const DateTime& to);
+  // Whole seconds from `now` to the end of its season.
+  static int32_t LeftTimeAt(const DateTime& now);
+
+  int32_t GetSeasonLeftTime() const { return leftTime; }
+  std::string GetSeasonLeftTimeStr() const;
+
+  // When the last notice lies before this season's start: trophies and pass start over (their
+  // notices raised), the notice time is stored, the player is told and the delegate raised.
+  void CheckAlertNewSeason();
+  // The reset itself (trophies to 0, the pass rebuilt), with its notices.
+  static void ResetSeason();
+
+ private:
+  Lifetime lifetime_;
+  bool started_ = false;
+  DateTime seasonStart_;
+};
+
+}  // namespace tw
