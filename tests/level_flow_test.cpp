@@ -14,7 +14,7 @@
 #include "core/score_progress.h"
 #include "platform/localization.h"
 #include "player/game_user_data.h"
-#include "player/player_hooks.h"
+#include "support/task_reports.h"
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "services/global_config.h"
@@ -62,10 +62,8 @@ class LevelFlowTest : public testing::GameTest {
                                           view, parent, nullptr);
       return Templates::Instantiate(view, parent);
     };
-    // The props' task ids; cleared triples report theirs (4) too.
-    PlayerHooks::FinishTask = [this](int id, int count) {
-      if (id <= 2) tasks.emplace_back(id, count);
-    };
+    // The props' task ids (0..2); cleared triples report theirs (4) too.
+    reports.emplace();
     EventManager::ClearSent();
   }
   void TearDown() override {
@@ -137,7 +135,10 @@ class LevelFlowTest : public testing::GameTest {
     auto asked = log->Starting("Shop asked for the coins tab, prop ");
     return asked.empty() ? -1 : std::stoi(asked.back().substr(35));
   }
-  std::vector<std::pair<int, int>> tasks;
+  std::optional<testing::TaskReports> reports;
+  static std::vector<int> PropTasks() {
+    return {testing::TaskReports::Of(0), testing::TaskReports::Of(1), testing::TaskReports::Of(2)};
+  }
 };
 
 TEST_F(LevelFlowTest, WonLevelSendsItsEventsOpensTheWinScreenOnceAndKeepsThreeStars) {
@@ -276,7 +277,7 @@ TEST_F(LevelFlowTest, RecallIsLockedForASecondAndRefusalsTakeNothing) {
   EXPECT_EQ(Text(UI()->recallFreeText), "5");
   EXPECT_EQ(Count("use_recall"), 1);
   EXPECT_EQ(Last("use_recall")->params["level"], "2");
-  EXPECT_EQ(tasks, (std::vector<std::pair<int, int>>{{0, 1}}));
+  EXPECT_EQ(PropTasks(), (std::vector<int>{1, 0, 0}));
   // The lock holds the other props too.
   ASSERT_TRUE(TapRef(UI()->exchangeBtn));
   EXPECT_EQ(User().exchangeCount, 6);
@@ -323,7 +324,7 @@ TEST_F(LevelFlowTest, TipCompletesATripleAndExchangeDealsTheBoardAgain) {
   EXPECT_EQ(static_cast<int>(Board()->board.order().size()), onBoard);
   EXPECT_EQ(User().exchangeCount, 5);
   EXPECT_EQ(Count("use_exchange"), 1);
-  EXPECT_EQ(tasks, (std::vector<std::pair<int, int>>{{1, 1}, {1, 1}, {2, 1}}));
+  EXPECT_EQ(PropTasks(), (std::vector<int>{0, 2, 1}));
 }
 
 // The last tile is on its way to the tray: the board is empty, the level not yet won. A tip would

@@ -13,7 +13,7 @@
 #include "core/score_progress.h"
 #include "platform/sound.h"
 #include "player/game_user_data.h"
-#include "player/player_hooks.h"
+#include "support/task_reports.h"
 #include "player/qorv_coins_manager.h"
 #include "progression/game_pause.h"
 #include "progression/level_failed.h"
@@ -63,9 +63,6 @@ class ResultsTest : public testing::GameTest {
     BootToHome();
     pm = PopUpManager::instance();
     ASSERT_NE(pm, nullptr);
-    PlayerHooks::FinishTask = [this](int id, int count) {
-      if (id == 12) starTasks.push_back(count);
-    };
     EventManager::ClearSent();
   }
   void TearDown() override {
@@ -148,7 +145,6 @@ class ResultsTest : public testing::GameTest {
   }
 
   PopUpManager* pm = nullptr;
-  std::vector<int> starTasks;
   AdsSandbox* sandbox = nullptr;
 };
 
@@ -167,7 +163,7 @@ TEST_F(ResultsTest, WinStoresStarsPaysItsOwnRowAndFillsTheChestBar) {
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + " with " + std::to_string(c.stars) + " stars");
     GameUserData::instance().SetRewardProgress(c.progressBefore);
-    starTasks.clear();
+    testing::TaskReports reports;
     StartLevel(c.level);
     int32_t before = Coins();
     Win(c.stars);
@@ -176,7 +172,7 @@ TEST_F(ResultsTest, WinStoresStarsPaysItsOwnRowAndFillsTheChestBar) {
     EXPECT_EQ(win->wonLevel(), c.level);
     EXPECT_EQ(MapManager::instance().GetStar(c.level), c.stars);
     EXPECT_EQ(Gm()->currentLevelID, c.nextLevel);
-    EXPECT_EQ(starTasks, std::vector<int>{c.stars});
+    EXPECT_EQ(testing::TaskReports::Of(12), c.stars);
     EXPECT_EQ(Coins() - before, c.coins);
     EXPECT_EQ(Text(win->coinText), "+" + std::to_string(c.coins));
     EXPECT_EQ(Text(win->progressText), std::to_string(c.progressBefore) + "/20");

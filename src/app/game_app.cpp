@@ -17,7 +17,6 @@
 #include "platform/templates.h"
 #include "player/avatar_manager.h"
 #include "player/collect_anima.h"
-#include "player/player_hooks.h"
 #include "player/theme_manager.h"
 #include "progression/game_pause.h"
 #include "progression/level_failed.h"
@@ -39,6 +38,7 @@
 #include "shell/skin_list.h"
 #include "shell/pop_up_manager.h"
 #include "shell/settings_ui.h"
+#include "shell/task_ui.h"
 #include "shell/toast_manager.h"
 
 namespace tw {
@@ -83,6 +83,7 @@ void GameApp::RegisterControllers() {
   RegisterSkinControllers();
   RegisterProfileControllers();
   RegisterAttireControllers();
+  RegisterTaskControllers();
 }
 
 Node* GameApp::Boot(Engine& engine) {
@@ -95,7 +96,6 @@ Node* GameApp::Boot(Engine& engine) {
 
 void GameApp::ClearSlots() {
   HomeHooks::Clear();
-  PlayerHooks::Clear();
 }
 
 void GameApp::Shutdown() {

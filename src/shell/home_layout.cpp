@@ -12,18 +12,17 @@
 #include "player/game_user_data.h"
 #include "services/event_manager.h"
 #include "player/common_util.h"
+#include "player/task_manager.h"
+#include "shell/task_ui.h"
 #include "shell/ui_util.h"
 
 namespace tw {
 
 void HomeHooks::Clear() {
-  HaveTaskNeedPay = {};
   HaveFreePlayTimes = {};
   HaveRewardNeddToPay = {};
   CheckAlertNewSeason = {};
   BattleUnlockAnima = {};
-  TaskUnlcokLuck = {};
-  TaskUnlockQuick = {};
   PartyHasFreePlay = {};
 }
 
@@ -213,7 +212,7 @@ void HomeLayout::Start() {
   unlockLuck = CommonUtil::GetPlayerPrefsBool(keyLuck, false);
   unlockQuick = CommonUtil::GetPlayerPrefsBool(keyQuick, false);
   RefreshRedDot();
-  Listen(HomeHooks::OnTaskRefresh, [this] { RefreshRedDot(); });
+  Listen(TaskManager::OnRefreshUI, [this] { RefreshRedDot(); });
   Listen(GameUserData::OnTrophyUpdated, [this] { RefreshRedDot(); });
   Listen(HomeHooks::OnPlayTimesUpdated, [this] { RefreshRedDot(); });
 }
@@ -221,6 +220,11 @@ void HomeLayout::Start() {
 void HomeLayout::OnDestroy() {
   if (auto t = snap_.lock()) t->Kill();
   UnregisterSingleton();
+}
+
+TaskUI* HomeLayout::TasksPage() const {
+  Node* page = Page(1);
+  return page ? page->GetBehaviour<TaskUI>() : nullptr;
 }
 
 Node* HomeLayout::Page(int32_t index) const {
@@ -328,7 +332,7 @@ void HomeLayout::MarkUnlock(int32_t type) {
 
 void HomeLayout::RefreshRedDot() {
   if (Node* d = taskRedDot.get())
-    d->SetActive(unlockLuck || unlockQuick || Ask(HomeHooks::HaveTaskNeedPay) || Ask(HomeHooks::HaveFreePlayTimes));
+    d->SetActive(unlockLuck || unlockQuick || TaskManager::instance().HaveTaskNeedPay() || Ask(HomeHooks::HaveFreePlayTimes));
   // The refill flag is one-shot: taken on every refresh, whatever else shows the dot.
   GameUserData& user = GameUserData::instance();
   bool refilled = user.BattleRedDot;
@@ -356,13 +360,13 @@ void HomeLayout::CheckPassEnd() {
     if (unlockLuck) {
       unlockLuck = false;
       SettingsStore::SetInt(keyLuck, 0);
-      if (HomeHooks::TaskUnlcokLuck) HomeHooks::TaskUnlcokLuck(Page(1));
+      if (TaskUI* tasks = TasksPage()) tasks->UnlcokLuck();
       RefreshRedDot();
     }
     if (unlockQuick) {
       unlockQuick = false;
       SettingsStore::SetInt(keyQuick, 0);
-      if (HomeHooks::TaskUnlockQuick) HomeHooks::TaskUnlockQuick(Page(1));
+      if (TaskUI* tasks = TasksPage()) tasks->UnlockQuick();
       RefreshRedDot();
     }
   }

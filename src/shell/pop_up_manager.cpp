@@ -44,12 +44,6 @@ void PopUpManager::CloseGift() { CloseCard(gift); }
 void PopUpManager::ShowFressCoins() { ShowCard(fressCoins); }
 void PopUpManager::CloseFreeCoins() { CloseCard(fressCoins); }
 
-void PopUpManager::ShowPiggyBank() { ShowFade(piggyBank); }
-void PopUpManager::ClosePiggyBank() { CloseFade(piggyBank); }
-
-void PopUpManager::ShowWatchAdTask() { ShowCard(watchAdTask); }
-void PopUpManager::CloseWatchAdTask() { CloseCard(watchAdTask); }
-
 void PopUpManager::ShowCommonReward(const CommonRewardModel&) {
   Asked(commonReward, "a reward");
   ShowFade(commonReward);
