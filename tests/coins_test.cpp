@@ -113,6 +113,7 @@ TEST_F(CoinsTest, PiggyBankFillsToTheCapAndBreaksIntoTheWallet) {
 
   SettingsStore::SetInt("LOCALKEY_PIGGYBANK_COINS", 1200);
   auto& d = Restart();
+  reports_.emplace();
   pots.clear();
   d.AddAndClearPiggyBank();
   EXPECT_EQ(d.currentCoins, 1200);
