@@ -304,6 +304,9 @@ TEST_F(TaskScreensLookTest, PiggyBankTasksPageAndVideoCard) {
   pm->CloseCommonReward();
   harness->Step(0.6f);
   Shot("tasks_page.png");
+  harness->Find("StartScreen/Canvas/Home/Pages/TaskPage/List")->GetBehaviour<ScrollRect>()->SetVerticalNormalizedPosition(0);
+  harness->Step(0.2f);
+  Shot("tasks_page_foot.png");
   pm->ShowWatchAdTask();
   harness->Step(0.6f);
   Shot("watch_ad_task.png");
