@@ -115,12 +115,18 @@ TEST_F(StoredRewardsTest, AWinStoresItsBarAndChestAndAStartPaysAnUncollectedChes
 TEST_F(StoredRewardsTest, ClaimsAndChestsSurviveBeingKilledAtAnyMoment) {
   const std::string child = std::string(TW_TEST_HELPER_DIR) + "/stored_reward_child";
   ASSERT_TRUE(std::filesystem::exists(child)) << child;
-  Json goal = {{"difficulty", 0}, {"number", 1}, {"reward", 5}, {"recall", 1}, {"tip", 0},
-               {"exchange", 0},   {"ticket", 0}, {"Avatar", {{"id", -1}, {"avatarType", 0}, {"count", 0}}}};
-  std::ofstream(dir.path() + "/task.json")
-      << Json::array({{{"id", 3}, {"desc", "Watch {0} video"}, {"action", 1}, {"currentGoaslIndex", 0},
-                       {"goals", Json::array({goal})}, {"finishCount", 0}, {"alreadyGetReward", false}}})
-             .dump();
+  Json goal = {{"difficulty", 0}, {"number", 1},
+               {"reward", 5},     {"recall", 1},
+               {"tip", 0},        {"exchange", 0},
+               {"ticket", 0},     {"Avatar", {{"id", -1}, {"avatarType", 0}, {"count", 0}}}};
+  std::ofstream(dir.path() + "/task.json") << Json::array({{{"id", 3},
+                                                            {"desc", "Watch {0} video"},
+                                                            {"action", 1},
+                                                            {"currentGoaslIndex", 0},
+                                                            {"goals", Json::array({goal})},
+                                                            {"finishCount", 0},
+                                                            {"alreadyGetReward", false}}})
+                                                  .dump();
   std::mt19937 rng(11);
   const char* measured = std::getenv("TW_KILL_COUNT");
   const int kKills = measured ? std::max(1, std::atoi(measured)) : 15;
@@ -174,7 +180,8 @@ TEST_F(StoredRewardsTest, ClaimsAndChestsSurviveBeingKilledAtAnyMoment) {
     ASSERT_FALSE(SettingsStore::HasKey(LevelChest::kKey)) << "kill " << attempt;
     // A claim's goods and its flag agree.
     for (const TaskModel& t : TaskManager::instance().taskData.tasks)
-      ASSERT_EQ(t.alreadyGetReward, GameUserData::instance().IsTransactionFinished(TaskManager::instance().GrantId(t)))
+      ASSERT_EQ(t.alreadyGetReward,
+                GameUserData::instance().IsTransactionFinished(TaskManager::instance().GrantId(t)))
           << "kill " << attempt;
     // What the child reported finished (all rounds but the one it may have been killed in) is kept.
     ASSERT_GE(claims, lastClaims + want - 1) << "kill " << attempt;
@@ -184,8 +191,8 @@ TEST_F(StoredRewardsTest, ClaimsAndChestsSurviveBeingKilledAtAnyMoment) {
   }
   if (measured) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("reward kill run: %d kills in %.1f s; %d rounds reported, %d claims and %d wins kept\n", kKills,
-                seconds, rounds, lastClaims, lastWins);
+    std::printf("reward kill run: %d kills in %.1f s; %d rounds reported, %d claims and %d wins kept\n",
+                kKills, seconds, rounds, lastClaims, lastWins);
   }
 }
 

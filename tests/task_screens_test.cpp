@@ -7,8 +7,8 @@
 #include "core/game_play_ui.h"
 #include "platform/ads_sandbox.h"
 #include "platform/localization.h"
-#include "platform/scroll_rect.h"
 #include "platform/sandbox/store_sandbox.h"
+#include "platform/scroll_rect.h"
 #include "platform/settings_store.h"
 #include "platform/store.h"
 #include "player/game_user_data.h"
@@ -165,7 +165,8 @@ TEST_F(TaskScreensTest, ThePiggyBankBreaksAtAThousandByTheStoreOrByThreeVideos) 
     EXPECT_EQ(Status(), "1");
     if (!videos) {
       ASSERT_TRUE(harness->TapNode(piggy->buyBtn.get()));
-      ASSERT_TRUE(harness->StepUntil([&] { return harness->Find("StoreSheetCanvas/Sheet") != nullptr; }, 5.f));
+      ASSERT_TRUE(
+          harness->StepUntil([&] { return harness->Find("StoreSheetCanvas/Sheet") != nullptr; }, 5.f));
       ASSERT_TRUE(harness->Tap("StoreSheetCanvas/Sheet/Buy"));
     } else {
       LoadVideo();
@@ -212,7 +213,8 @@ TEST_F(TaskScreensTest, ATaskIsClaimedFromItsRowAndTheVideoTaskPaysThroughItsCar
   harness->Step(0.5f);
   EXPECT_EQ(Coins(), coins + triples.reward);
   EXPECT_EQ(GameUserData::instance().data.autoTipCount, before.autoTipCount + triples.tip);
-  EXPECT_NE(std::find(made.begin(), made.end(), "CommonReward"), made.end()) << "the reward pop-up is asked for";
+  EXPECT_NE(std::find(made.begin(), made.end(), "CommonReward"), made.end())
+      << "the reward pop-up is asked for";
   EXPECT_TRUE(Row(1)->finishContent->activeInHierarchy());
   EXPECT_FALSE(Row(1)->rewardContent->activeInHierarchy());
   EXPECT_FALSE(dot->activeSelf());
@@ -246,7 +248,9 @@ TEST_F(TaskScreensTest, ATaskIsClaimedFromItsRowAndTheVideoTaskPaysThroughItsCar
   ASSERT_TRUE(harness->Tap(std::string(kTasks) + "Luck"));
   EXPECT_EQ(LastToast(), Localization::Get("Pass 3-5 to unlock"));
   // The quick match's entry is at the foot of the list.
-  harness->Find("StartScreen/Canvas/Home/Pages/TaskPage/List")->GetBehaviour<ScrollRect>()->SetVerticalNormalizedPosition(0);
+  harness->Find("StartScreen/Canvas/Home/Pages/TaskPage/List")
+      ->GetBehaviour<ScrollRect>()
+      ->SetVerticalNormalizedPosition(0);
   harness->Frame();
   ASSERT_TRUE(harness->Tap(std::string(kTasks) + "Quick"));
   EXPECT_EQ(LastToast(), Localization::Get("Pass 2-5 to unlock"));
@@ -304,7 +308,9 @@ TEST_F(TaskScreensLookTest, PiggyBankTasksPageAndVideoCard) {
   pm->CloseCommonReward();
   harness->Step(0.6f);
   Shot("tasks_page.png");
-  harness->Find("StartScreen/Canvas/Home/Pages/TaskPage/List")->GetBehaviour<ScrollRect>()->SetVerticalNormalizedPosition(0);
+  harness->Find("StartScreen/Canvas/Home/Pages/TaskPage/List")
+      ->GetBehaviour<ScrollRect>()
+      ->SetVerticalNormalizedPosition(0);
   harness->Step(0.2f);
   Shot("tasks_page_foot.png");
   pm->ShowWatchAdTask();

@@ -1,6 +1,4 @@
 // Daily tasks: the table's checks, the draw, progress, claiming and the new day.
-#include "player/task_manager.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include "platform/settings_store.h"
 #include "player/game_user_data.h"
 #include "player/qorv_coins_manager.h"
+#include "player/task_manager.h"
 #include "services/event_manager.h"
 #include "support/game_fixture.h"
 
@@ -21,13 +20,15 @@ namespace tw {
 namespace {
 
 Json Goal(int number, int coins, int recall = 0) {
-  return {{"difficulty", 0}, {"number", number}, {"reward", coins}, {"recall", recall}, {"tip", 0},
-          {"exchange", 0},   {"ticket", 0},      {"Avatar", {{"id", -1}, {"avatarType", 0}, {"count", 0}}}};
+  return {{"difficulty", 0}, {"number", number},
+          {"reward", coins}, {"recall", recall},
+          {"tip", 0},        {"exchange", 0},
+          {"ticket", 0},     {"Avatar", {{"id", -1}, {"avatarType", 0}, {"count", 0}}}};
 }
 
 Json Row(int id, int action = 0, Json goals = Json::array({Goal(3, 25)})) {
-  return {{"id", id},          {"desc", "Do it {0} times"}, {"action", action},       {"currentGoaslIndex", 0},
-          {"goals", goals},    {"finishCount", 0},          {"alreadyGetReward", false}};
+  return {{"id", id},       {"desc", "Do it {0} times"}, {"action", action},         {"currentGoaslIndex", 0},
+          {"goals", goals}, {"finishCount", 0},          {"alreadyGetReward", false}};
 }
 
 class TasksTest : public ::testing::Test {
@@ -65,7 +66,8 @@ class TasksTest : public ::testing::Test {
   }
   static int Sent(const std::string& name) {
     const auto& s = EventManager::Sent();
-    return static_cast<int>(std::count_if(s.begin(), s.end(), [&](const TrackedEvent& e) { return e.name == name; }));
+    return static_cast<int>(
+        std::count_if(s.begin(), s.end(), [&](const TrackedEvent& e) { return e.name == name; }));
   }
   testing::TempDir dir;
 };
@@ -98,7 +100,8 @@ TEST_F(TasksTest, TheShippedTableNamesEveryTaskNumberAndFaultyRowsAreRefused) {
       {"a negative reward", [](Json& r) { r["goals"][0]["reward"] = -5; }, "[0].goals[0].reward"},
       {"a goal that pays nothing", [](Json& r) { r["goals"][0]["reward"] = 0; }, "[0].goals[0]"},
       {"a goal without its chips", [](Json& r) { r["goals"][0].erase("Avatar"); }, "[0].goals[0].Avatar"},
-      {"a difficulty of text", [](Json& r) { r["goals"][0]["difficulty"] = "hard"; }, "[0].goals[0].difficulty"},
+      {"a difficulty of text", [](Json& r) { r["goals"][0]["difficulty"] = "hard"; },
+       "[0].goals[0].difficulty"},
   };
   for (const Fault& f : faults) {
     Json row = Row(4);

@@ -9,9 +9,9 @@
 #include "platform/record_file.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
+#include "player/avatar_manager.h"
 #include "player/common_util.h"
 #include "player/game_user_data.h"
-#include "player/avatar_manager.h"
 #include "services/event_manager.h"
 
 namespace tw {
@@ -22,7 +22,8 @@ int32_t HighestLevel() { return SettingsStore::GetInt("Level-Index", 1); }
 
 // ---- strict reading of the table -----------------------------------------------------------
 
-void ReadEnum(const Json& j, const char* key, int32_t last, int32_t& out, strict::Reader& r, const std::string& at) {
+void ReadEnum(const Json& j, const char* key, int32_t last, int32_t& out, strict::Reader& r,
+              const std::string& at) {
   int32_t v = 0;
   strict::Field(j, key, v, r, at);
   if (v < 0 || v > last)
@@ -31,7 +32,8 @@ void ReadEnum(const Json& j, const char* key, int32_t last, int32_t& out, strict
     out = v;
 }
 
-void ReadCount(const Json& j, const char* key, int32_t min, int32_t& out, strict::Reader& r, const std::string& at) {
+void ReadCount(const Json& j, const char* key, int32_t min, int32_t& out, strict::Reader& r,
+               const std::string& at) {
   strict::Field(j, key, out, r, at);
   if (out < min) r.Fail(strict::Join(at, key), "must be at least " + std::to_string(min));
 }
@@ -71,8 +73,8 @@ void ReadGoal(const Json& j, TaskGoals& g, strict::Reader& r, const std::string&
     ReadAvatar(*avatar, g.Avatar, r, strict::Join(at, "Avatar"));
   if (g.reward == 0 && g.recall == 0 && g.tip == 0 && g.exchange == 0 && g.ticket == 0 && g.Avatar.id < 0)
     r.Fail(at, "a goal without any reward");
-  strict::NoOtherFields(j, {"difficulty", "number", "reward", "recall", "tip", "exchange", "ticket", "Avatar"}, r,
-                        at);
+  strict::NoOtherFields(
+      j, {"difficulty", "number", "reward", "recall", "tip", "exchange", "ticket", "Avatar"}, r, at);
 }
 
 void ReadTask(const Json& j, TaskModel& t, strict::Reader& r, const std::string& at) {
@@ -199,9 +201,10 @@ TaskModel* TaskManager::Find(int32_t taskId) {
 }
 
 void TaskManager::EventTask(const TaskModel& taskModel, bool isReward) {
-  EventManager::Track(isReward ? "task_get_rewarded" : "complete_task",
-                      std::map<std::string, std::string>{{"id", std::to_string(taskModel.id)},
-                                                         {"phase", std::to_string(taskModel.currentGoaslIndex)}});
+  EventManager::Track(
+      isReward ? "task_get_rewarded" : "complete_task",
+      std::map<std::string, std::string>{{"id", std::to_string(taskModel.id)},
+                                         {"phase", std::to_string(taskModel.currentGoaslIndex)}});
 }
 
 void TaskManager::FinishTask(int32_t taskId, int32_t count) {
@@ -213,7 +216,8 @@ void TaskManager::Report(int32_t taskId, int32_t count) {
   if (TaskModel* t = Find(taskId)) {
     EventTask(*t, false);
     if (!t->alreadyGetReward)
-      t->finishCount = static_cast<int32_t>(std::clamp<int64_t>(int64_t{t->finishCount} + count, INT32_MIN, INT32_MAX));
+      t->finishCount =
+          static_cast<int32_t>(std::clamp<int64_t>(int64_t{t->finishCount} + count, INT32_MIN, INT32_MAX));
   }
   SaveToLocal();
   RefreshTaskUI();

@@ -75,7 +75,8 @@ void LevelChest::SettleStoredWin() {
     SettingsStore::DeleteKey(kKey);
     return;
   }
-  if (GameUserData::instance().data.rewardProgress != s->bar) GameUserData::instance().SetRewardProgress(s->bar);
+  if (GameUserData::instance().data.rewardProgress != s->bar)
+    GameUserData::instance().SetRewardProgress(s->bar);
   if (!Collect(1)) SettingsStore::DeleteKey(kKey);
 }
 

@@ -80,17 +80,20 @@ void PiggyBank::Start() {
   adCount = SettingsStore::GetInt(adCountKey, 0);
   RefreshAdCount();
   const int status = count < kCanPurchase ? 0 : count < QORVCoinsManager::kPiggyBankMaxCoins ? 1 : 2;
-  EventManager::Track("click_piggybank", std::map<std::string, std::string>{{"status", std::to_string(status)}});
+  EventManager::Track("click_piggybank",
+                      std::map<std::string, std::string>{{"status", std::to_string(status)}});
   CreatCoins();
 }
 
 float PiggyBank::MarkerX(int32_t count) {
-  return std::clamp(static_cast<float>(count) / QORVCoinsManager::kPiggyBankMaxCoins * kBarWidth + 10.f, 40.f, 550.f);
+  return std::clamp(static_cast<float>(count) / QORVCoinsManager::kPiggyBankMaxCoins * kBarWidth + 10.f, 40.f,
+                    550.f);
 }
 
 void PiggyBank::SetProgress(int32_t count) {
   if (Node* p = progress.get(); p && p->picture)
-    p->picture->fillAmount = std::clamp(static_cast<float>(count) / QORVCoinsManager::kPiggyBankMaxCoins, 0.f, 1.f);
+    p->picture->fillAmount =
+        std::clamp(static_cast<float>(count) / QORVCoinsManager::kPiggyBankMaxCoins, 0.f, 1.f);
   // The bar's own frame runs from its left end; the marker is placed along it.
   if (Node* m = progressCoins.get()) m->position = {MarkerX(count), 3.5f};
 }

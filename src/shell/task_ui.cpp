@@ -28,7 +28,8 @@ using ui::SetActive;
 using ui::SetText;
 
 int32_t MaxLevelID() {
-  return GameManager::HasInstance() ? GameManager::instance()->maxLevelID : SettingsStore::GetInt("Level-Index", 1);
+  return GameManager::HasInstance() ? GameManager::instance()->maxLevelID
+                                    : SettingsStore::GetInt("Level-Index", 1);
 }
 
 PopUpManager* Pop() { return PopUpManager::instance(); }
@@ -38,7 +39,8 @@ void ShowToast(const std::string& key) {
 }
 
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
 }
 
 void SetSprite(const NodeRef& ref, const std::string& sprite) {
@@ -56,7 +58,8 @@ void TaskProgressUI::Bind(Binder& b) {
 
 void TaskProgressUI::Setup(int32_t x, int32_t y) {
   x = std::min(x, y);
-  if (Node* bar = topProgress.get()) Tweens::Fill(bar, y > 0 ? static_cast<float>(x) / static_cast<float>(y) : 1.f, 0.2f);
+  if (Node* bar = topProgress.get())
+    Tweens::Fill(bar, y > 0 ? static_cast<float>(x) / static_cast<float>(y) : 1.f, 0.2f);
   SetText(progressText, "(" + std::to_string(x) + " / " + std::to_string(y) + ")");
 }
 
