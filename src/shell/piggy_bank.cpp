@@ -118,7 +118,11 @@ void PiggyBank::CreatCoins() {
     const float d = EffectRandom::Range(1.f, 1.5f);
     const Vec2 full = coin->scale;
     coin->scale = {full.x / 2, full.y / 2};
-    Tweens::LocalMove(coin, target->position, d).SetEase(Ease::Linear);
+    // A coin that has dropped into the slot goes, so that a screen left open does not pile them up.
+    NodeRef ref(coin);
+    Tweens::LocalMove(coin, target->position, d).SetEase(Ease::Linear).OnComplete([ref] {
+      if (Node* n = ref.get()) n->Destroy();
+    });
     Tweens::Scale(coin, full, d);
   });
 }

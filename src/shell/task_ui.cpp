@@ -198,6 +198,7 @@ void TaskUI::Start() {
   RefreshPartyUI();
   Listen(TaskManager::OnRefreshUI, [this] { RefreshUI(); });
   Listen(GameManager::OnMaxLevelChange, [this] { RefreshPartyUI(); });
+  Listen(HomeHooks::OnPlayTimesUpdated, [this] { RefreshPartyUI(); });
 }
 
 TaskCell* TaskUI::Cell(size_t index) const {
