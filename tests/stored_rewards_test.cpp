@@ -76,6 +76,7 @@ TEST_F(StoredRewardsTest, AWinStoresItsBarAndChestAndAStartPaysAnUncollectedChes
   for (const Case& c : cases) {
     GameUserData::instance().SetRewardProgress(c.barBefore);
     const LevelChest::Stored s = LevelChest::StoreWin(c.stars);
+    LevelChest::ApplyBar();
     EXPECT_EQ(s.bar, c.barAfter) << c.name;
     EXPECT_EQ(User().rewardProgress, c.barAfter) << c.name << ": stored with the win";
     EXPECT_EQ(s.chest.has_value(), c.chest) << c.name;
@@ -98,6 +99,7 @@ TEST_F(StoredRewardsTest, AWinStoresItsBarAndChestAndAStartPaysAnUncollectedChes
   // Collected on the screen (here doubled for a video): paid there, nothing left for a start.
   GameUserData::instance().SetRewardProgress(19);
   ASSERT_TRUE(LevelChest::StoreWin(1).chest);
+  LevelChest::ApplyBar();
   const auto stored = LevelChest::Read();
   ASSERT_TRUE(stored && stored->chest);
   const int coins = Coins();

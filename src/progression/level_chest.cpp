@@ -31,9 +31,15 @@ LevelChest::Stored LevelChest::StoreWin(int32_t stars) {
     }
     SettingsStore::SetString(kKey, j.dump());
   });
-  GameUserData::instance().SetRewardProgress(s.bar);
-  if (!s.chest) SettingsStore::DeleteKey(kKey);
   return s;
+}
+
+void LevelChest::ApplyBar() {
+  auto s = Read();
+  if (!s) return;
+  GameUserData& user = GameUserData::instance();
+  if (user.data.rewardProgress != s->bar) user.SetRewardProgress(s->bar);
+  if (!s->chest) SettingsStore::DeleteKey(kKey);
 }
 
 std::optional<LevelChest::Stored> LevelChest::Read() {
@@ -70,14 +76,12 @@ bool LevelChest::Collect(int32_t times) {
 }
 
 void LevelChest::SettleStoredWin() {
-  auto s = Read();
-  if (!s) {
-    SettingsStore::DeleteKey(kKey);
+  if (!Read()) {
+    SettingsStore::DeleteKey(kKey);  // unreadable: nothing to complete
     return;
   }
-  if (GameUserData::instance().data.rewardProgress != s->bar)
-    GameUserData::instance().SetRewardProgress(s->bar);
-  if (!Collect(1)) SettingsStore::DeleteKey(kKey);
+  ApplyBar();
+  Collect(1);
 }
 
 }  // namespace tw

@@ -22,8 +22,12 @@ class LevelChest {
   };
 
   // The win screen, with the stars just won: stores the new bar and, every 20 stars, draws the chest
-  // and keeps it until it is collected. Answers what was stored.
+  // and keeps it until it is collected, all in the settings store (inside the win's own commit when
+  // the caller has one open). Answers what was stored. ApplyBar must follow once that is committed.
   static Stored StoreWin(int32_t stars);
+  // Brings the player record's bar to the stored win's; a win without a chest is then done with.
+  // Never inside an open commit: the record must not run ahead of a win that may yet be lost.
+  static void ApplyBar();
   static std::optional<Stored> Read();
   // Pays the stored chest `times` over and forgets it; false when none is stored.
   static bool Collect(int32_t times);

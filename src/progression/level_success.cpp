@@ -93,6 +93,7 @@ void LevelSuccess::Start() {
     SetCoins(stars_);
     LevelChest::StoreWin(stars_);
   });
+  LevelChest::ApplyBar();
 
   SetText(progressText, BarText(barBefore_));
   if (Node* p = progress2.get())

@@ -145,11 +145,10 @@ void PiggyBank::OnAdRewarded() {
   // watched video.
   SettingsStore::Batch([&] {
     SettingsStore::SetInt(adCountKey, adCount);
-    if (breaks) {
-      TaskManager::FinishTask(6, 1);
-      QORVCoinsManager::instance().AddAndClearPiggyBank();
-    }
+    if (breaks) QORVCoinsManager::instance().AddAndClearPiggyBank();
   });
+  // The task's file is written once the pot's payment is committed.
+  if (breaks) TaskManager::FinishTask(6, 1);
   RefreshAdCount();
   if (breaks) PressClose();
 }

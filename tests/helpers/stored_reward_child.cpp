@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
       SettingsStore::SetInt("kid-wins", SettingsStore::GetInt("kid-wins", 0) + 1);
       won = LevelChest::StoreWin(10);
     });
+    LevelChest::ApplyBar();
     if (won.chest) LevelChest::Collect(1);
     if (!tick()) return 1;
   }
