@@ -13,9 +13,10 @@
 #include "modes/battle_game_play.h"
 #include "modes/battle_game_play_ui.h"
 #include "modes/battle_screens.h"
+#include "platform/random.h"
 #include "platform/settings_store.h"
 #include "player/game_user_data.h"
-#include "player/player_hooks.h"
+#include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "shell/home_layout.h"
@@ -82,9 +83,9 @@ class BattleTest : public testing::GameTest {
     BootToHome();
     pm = PopUpManager::instance();
     ASSERT_NE(pm, nullptr);
-    PlayerHooks::FinishTask = [this](int id, int count) {
+    taskReports = TaskManager::OnReported.Add([this](int32_t id, int32_t count) {
       if (id == 8 || id == 11) tasks.emplace_back(id, count);
-    };
+    });
     EventManager::ClearSent();
   }
 
@@ -130,6 +131,7 @@ class BattleTest : public testing::GameTest {
 
   PopUpManager* pm = nullptr;
   std::vector<std::pair<int, int>> tasks;
+  Subscription taskReports;
 };
 
 TEST_F(BattleTest, TheShippedTablesLoadAHundredOpponentsAndMapsOfRealLevels) {
@@ -259,6 +261,9 @@ TEST_F(BattleTest, ABadgeRisingAgainJustAfterTheLastEndedStaysVisible) {
 }
 
 TEST_F(BattleTest, AFullTrayGivesTwoTilesBackAndAnEmptiedBoardIsDealtAgain) {
+  // A deal of its own, whatever the start-up drew before: one with seven open tiles that make no
+  // triple.
+  Random::Seed(1);
   StartBattle();
   BattleGamePlay* play = Play();
   GameBoardBuilder* board = Board();

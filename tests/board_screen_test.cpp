@@ -77,9 +77,14 @@ TEST_F(BoardScreenTest, BotWinsThroughTapsOnTileNodes) {
   EXPECT_TRUE(Board()->board.Empty());
   EXPECT_EQ(Tray()->tray.Count(), 0);
   auto names = EventNames();
+  // The daily tasks' reports go out beside the level's own events.
+  names.erase(std::remove(names.begin(), names.end(), "complete_task"), names.end());
   ASSERT_GE(names.size(), 1u);
   EXPECT_EQ(names.back(), "level_completed");
-  EXPECT_EQ(EventManager::Sent().back().params["level"], "3");
+  auto last = std::find_if(EventManager::Sent().rbegin(), EventManager::Sent().rend(),
+                           [](const TrackedEvent& e) { return e.name == "level_completed"; });
+  ASSERT_NE(last, EventManager::Sent().rend());
+  EXPECT_EQ(last->params["level"], "3");
 }
 
 TEST_F(BoardScreenTest, SevenKindsFillTheTrayAndLoseOnTheLastLanding) {

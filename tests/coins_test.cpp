@@ -7,7 +7,7 @@
 
 #include "platform/resources.h"
 #include "platform/settings_store.h"
-#include "player/player_hooks.h"
+#include "support/task_reports.h"
 #include "player/qorv_coins_manager.h"
 #include "support/log_capture.h"
 
@@ -22,7 +22,7 @@ class CoinsTest : public ::testing::Test {
     Resources::SetPersistentDataPath(dir_.string());
     SettingsStore::Close();
     Singletons::ResetAll();
-    PlayerHooks::FinishTask = [this](int id, int count) { tasks_.emplace_back(id, count); };
+    reports_.emplace();
   }
   void TearDown() override {
     Singletons::ResetAll();
@@ -35,7 +35,7 @@ class CoinsTest : public ::testing::Test {
     return QORVCoinsManager::instance();
   }
   std::filesystem::path dir_;
-  std::vector<std::pair<int, int>> tasks_;
+  std::optional<testing::TaskReports> reports_;
 };
 
 TEST_F(CoinsTest, StartsFromTheStoredKeys) {
@@ -61,12 +61,12 @@ TEST_F(CoinsTest, AddAndRemoveStoreNotifyAndCountTowardTheCoinsTask) {
   c.AddCoins(120);
   EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{120, 0}}));  // raised before the total moves
   EXPECT_EQ(c.totalCoins, 120);
-  EXPECT_EQ(tasks_, (std::vector<std::pair<int, int>>{{5, 120}}));
+  EXPECT_EQ(testing::TaskReports::Of(5), 120);
   c.RemoveCoins(200);  // callers test first; the wallet does not
   EXPECT_EQ(c.currentCoins, -80);
   EXPECT_EQ(c.totalCoins, 120);
   EXPECT_EQ(seen.back(), (std::pair<int, int>{-80, 120}));
-  EXPECT_EQ(tasks_.size(), 1u);
+  EXPECT_EQ(testing::TaskReports::Of(5), 120);
   auto& again = Restart();
   EXPECT_EQ(again.currentCoins, -80);
   EXPECT_EQ(again.totalCoins, 120);
@@ -113,6 +113,7 @@ TEST_F(CoinsTest, PiggyBankFillsToTheCapAndBreaksIntoTheWallet) {
 
   SettingsStore::SetInt("LOCALKEY_PIGGYBANK_COINS", 1200);
   auto& d = Restart();
+  reports_.emplace();
   pots.clear();
   d.AddAndClearPiggyBank();
   EXPECT_EQ(d.currentCoins, 1200);
@@ -120,7 +121,7 @@ TEST_F(CoinsTest, PiggyBankFillsToTheCapAndBreaksIntoTheWallet) {
   EXPECT_EQ(d.piggyBankCount, 0);
   EXPECT_FALSE(SettingsStore::HasKey("LOCALKEY_PIGGYBANK_COINS"));
   EXPECT_EQ(pots, (std::vector<int>{0}));
-  EXPECT_EQ(tasks_, (std::vector<std::pair<int, int>>{{5, 1200}}));
+  EXPECT_EQ(testing::TaskReports::Of(5), 1200);
   EXPECT_EQ(Restart().piggyBankCount, 0);
 }
 

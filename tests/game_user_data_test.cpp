@@ -22,7 +22,7 @@
 #include "platform/resources.h"
 #include "platform/settings_store.h"
 #include "player/common_util.h"
-#include "player/player_hooks.h"
+#include "support/task_reports.h"
 #include "player/qorv_coins_manager.h"
 #include "support/log_capture.h"
 #include "support/no_free_descriptors.h"
@@ -296,8 +296,7 @@ TEST_F(GameUserDataTest, GrantsAndSpendsSaveAndNotify) {
 TEST_F(GameUserDataTest, CoinsOnlyGrantNeitherSavesNorNotifies) {
   auto& g = GameUserData::instance();
   g.Init();
-  std::vector<std::pair<int, int>> tasks;
-  PlayerHooks::FinishTask = [&](int id, int count) { tasks.emplace_back(id, count); };
+  testing::TaskReports reports;
   int free = 0;
   auto sub = GameUserData::OnFreeUpdated.Add([&] { ++free; });
   std::filesystem::remove(GameUserData::FilePath());
@@ -305,7 +304,7 @@ TEST_F(GameUserDataTest, CoinsOnlyGrantNeitherSavesNorNotifies) {
   EXPECT_FALSE(std::filesystem::exists(GameUserData::FilePath()));
   EXPECT_EQ(free, 0);
   EXPECT_EQ(QORVCoinsManager::instance().currentCoins, 50);
-  EXPECT_EQ(tasks, (std::vector<std::pair<int, int>>{{5, 50}}));
+  EXPECT_EQ(testing::TaskReports::Of(5), 50);
 }
 
 TEST_F(GameUserDataTest, RewardModelsDoubleEverythingButTheChips) {

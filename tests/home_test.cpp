@@ -23,6 +23,7 @@
 #include "shell/audio_manager.h"
 #include "player/common_util.h"
 #include "shell/home_layout.h"
+#include "shell/task_ui.h"
 #include "shell/home_ui.h"
 #include "shell/pop_up_manager.h"
 #include "shell/settings_ui.h"
@@ -218,9 +219,6 @@ TEST_F(HomeTest, TabsSelectAndPlaceTheHighlight) {
 }
 
 TEST_F(HomeTest, UnlockMarksPlayOnceWhenTheirTabIsVisited) {
-  std::vector<std::string> calls;
-  HomeHooks::TaskUnlcokLuck = [&](Node* page) { calls.push_back("luck:" + page->name); };
-  HomeHooks::TaskUnlockQuick = [&](Node* page) { calls.push_back("quick:" + page->name); };
   Boot();
   HomeLayout* l = Layout();
   Node* taskDot = l->taskRedDot.get();
@@ -237,16 +235,21 @@ TEST_F(HomeTest, UnlockMarksPlayOnceWhenTheirTabIsVisited) {
   EXPECT_EQ(SettingsStore::GetInt("MarkUnlock-Luck"), 1);
   EXPECT_EQ(SettingsStore::GetInt("MarkUnlock-Battle"), 1);
 
+  // The tasks page plays both unlocks on its covers' copies.
+  TaskUI* tasks = l->TasksPage();
+  ASSERT_NE(tasks, nullptr);
+  auto unlocking = [&] {
+    return std::vector<bool>{tasks->fakeLuckCover->activeSelf(), tasks->fakeFastCover->activeSelf()};
+  };
   l->PressToIndex(1);
   harness->Step(0.1f);
-  EXPECT_TRUE(calls.empty());  // only once the page has settled
+  EXPECT_EQ(unlocking(), (std::vector<bool>{false, false}));  // only once the page has settled
   harness->Step(0.3f);
-  EXPECT_EQ(calls, (std::vector<std::string>{"luck:TaskPage", "quick:TaskPage"}));
+  EXPECT_EQ(unlocking(), (std::vector<bool>{true, true}));
   EXPECT_FALSE(taskDot->activeSelf());
   EXPECT_EQ(SettingsStore::GetInt("MarkUnlock-Luck", -1), 0);
   EXPECT_EQ(SettingsStore::GetInt("MarkUnlock-Quick", -1), 0);
 
-  calls.clear();
   l->PressToIndex(3);
   harness->Step(0.4f);
   l->PressToIndex(4);

@@ -14,7 +14,7 @@
 #include "core/score_progress.h"
 #include "platform/localization.h"
 #include "player/game_user_data.h"
-#include "player/player_hooks.h"
+#include "support/task_reports.h"
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "services/global_config.h"
@@ -63,10 +63,8 @@ class LevelFlowTest : public testing::GameTest {
                                           view, parent, nullptr);
       return Templates::Instantiate(view, parent);
     };
-    // The props' task ids; cleared triples report theirs (4) too.
-    PlayerHooks::FinishTask = [this](int id, int count) {
-      if (id <= 2) tasks.emplace_back(id, count);
-    };
+    // The props' task ids (0..2); cleared triples report theirs (4) too.
+    reports.emplace();
     EventManager::ClearSent();
   }
   void TearDown() override {
@@ -139,7 +137,10 @@ class LevelFlowTest : public testing::GameTest {
     Shop* shop = open ? open->GetBehaviour<Shop>() : nullptr;
     return shop && shop->coinsPanel->activeSelf() ? shop->wishType : -1;
   }
-  std::vector<std::pair<int, int>> tasks;
+  std::optional<testing::TaskReports> reports;
+  static std::vector<int> PropTasks() {
+    return {testing::TaskReports::Of(0), testing::TaskReports::Of(1), testing::TaskReports::Of(2)};
+  }
 };
 
 TEST_F(LevelFlowTest, WonLevelSendsItsEventsOpensTheWinScreenOnceAndKeepsThreeStars) {
@@ -278,7 +279,7 @@ TEST_F(LevelFlowTest, RecallIsLockedForASecondAndRefusalsTakeNothing) {
   EXPECT_EQ(Text(UI()->recallFreeText), "5");
   EXPECT_EQ(Count("use_recall"), 1);
   EXPECT_EQ(Last("use_recall")->params["level"], "2");
-  EXPECT_EQ(tasks, (std::vector<std::pair<int, int>>{{0, 1}}));
+  EXPECT_EQ(PropTasks(), (std::vector<int>{1, 0, 0}));
   // The lock holds the other props too.
   ASSERT_TRUE(TapRef(UI()->exchangeBtn));
   EXPECT_EQ(User().exchangeCount, 6);
@@ -325,7 +326,7 @@ TEST_F(LevelFlowTest, TipCompletesATripleAndExchangeDealsTheBoardAgain) {
   EXPECT_EQ(static_cast<int>(Board()->board.order().size()), onBoard);
   EXPECT_EQ(User().exchangeCount, 5);
   EXPECT_EQ(Count("use_exchange"), 1);
-  EXPECT_EQ(tasks, (std::vector<std::pair<int, int>>{{1, 1}, {1, 1}, {2, 1}}));
+  EXPECT_EQ(PropTasks(), (std::vector<int>{0, 2, 1}));
 }
 
 // The last tile is on its way to the tray: the board is empty, the level not yet won. A tip would

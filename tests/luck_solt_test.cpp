@@ -11,7 +11,7 @@
 #include "modes/party_manager.h"
 #include "player/common_util.h"
 #include "player/game_user_data.h"
-#include "player/player_hooks.h"
+#include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "shell/common_reward.h"
@@ -90,6 +90,7 @@ class LuckSoltTest : public testing::GameTest {
 
   PopUpManager* pm = nullptr;
   std::vector<std::pair<int, int>> tasks;  // daily-task reports
+  Subscription taskReports;
 };
 
 TEST_F(LuckSoltTest, ReelsStopWhereTheirDrawSends) {
@@ -207,9 +208,9 @@ TEST_F(LuckSoltTest, DrawsPricesAndPayoutsOfBothVersions) {
 }
 
 TEST_F(LuckSoltTest, SpinButtonChargesByTodaysSpins) {
-  PlayerHooks::FinishTask = [this](int id, int n) {
+  taskReports = TaskManager::OnReported.Add([this](int32_t id, int32_t n) {
     if (id != 5) tasks.emplace_back(id, n);  // 5 is earning coins, which the test itself does
-  };
+  });
   EventManager::ClearSent();
   QORVCoinsManager& wallet = QORVCoinsManager::instance();
   PartyManager& party = PartyManager::instance();

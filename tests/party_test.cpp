@@ -13,7 +13,7 @@
 #include "platform/localization.h"
 #include "platform/settings_store.h"
 #include "player/common_util.h"
-#include "player/player_hooks.h"
+#include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
 #include "progression/treasure.h"
 #include "services/event_manager.h"
@@ -59,9 +59,9 @@ class PartyTest : public testing::GameTest {
     pm = PopUpManager::instance();
     ASSERT_NE(pm, nullptr);
     GameManager::instance()->maxLevelID = 30;
-    PlayerHooks::FinishTask = [this](int id, int count) {
+    taskReports = TaskManager::OnReported.Add([this](int32_t id, int32_t count) {
       if (id == 9) quickTasks += count;
-    };
+    });
     ended = FastEliminateManager::OnGameEnded.Add([this](int32_t pot) { pots.push_back(pot); });
     EventManager::ClearSent();
   }
@@ -122,6 +122,7 @@ class PartyTest : public testing::GameTest {
   std::vector<FastChessItem*> board;
   std::vector<int32_t> pots;
   int quickTasks = 0;
+  Subscription taskReports;
   Subscription ended;
 };
 

@@ -17,7 +17,6 @@
 #include "platform/sandbox/store_sandbox.h"
 #include "platform/settings_store.h"
 #include "player/game_user_data.h"
-#include "player/player_hooks.h"
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "services/iap_config.h"
@@ -36,7 +35,6 @@ class PurchaseWorld {
     SettingsStore::Open(folder.path + "/settings.db");
   }
   ~PurchaseWorld() {
-    PlayerHooks::Clear();
     EventManager::ClearSent();
     Log::SetMinLevel(LogLevel::Info);
   }
@@ -73,9 +71,10 @@ class PurchaseWorld {
   static const UserData& User() { return GameUserData::instance().data; }
   static std::vector<std::pair<std::string, Json>> Events() {
     std::vector<std::pair<std::string, Json>> out;
-    // The ad sandbox's loads report beside the purchases; they are not the purchase path's.
+    // The ad sandbox's loads and the task reports go out beside the purchases; they are not the
+    // purchase path's.
     for (const auto& e : EventManager::Sent())
-      if (e.name.find("_ad_") == std::string::npos) out.emplace_back(e.name, e.params);
+      if (e.name.find("_ad_") == std::string::npos && e.name != "complete_task") out.emplace_back(e.name, e.params);
     return out;
   }
   static int OpenTransactions() {

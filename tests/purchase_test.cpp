@@ -22,6 +22,7 @@
 #include "services/global_config.h"
 #include "support/game_fixture.h"
 #include "support/log_capture.h"
+#include "support/task_reports.h"
 
 extern char** environ;
 
@@ -49,7 +50,6 @@ TEST(PurchaseTest, EdgeCasesOfTheCatalogue) {
     std::function<void(const LogCapture&)> check;
   };
   int gifts = 0, piggies = 0, removeAds = 0, succeeded = 0;
-  std::vector<std::pair<int, int>> tasks;
   const Json succeed = {{"purchase", "succeed"}};
   auto fourOf = [](const std::string& category, const std::string& id) {
     return Events{{"purchase_" + category + "_result", {{"result", 0}}},
@@ -79,7 +79,7 @@ TEST(PurchaseTest, EdgeCasesOfTheCatalogue) {
          EXPECT_EQ(QORVCoinsManager::instance().piggyBankCount, 0);
          EXPECT_EQ(piggies, 1) << "the piggy-bank pop-up closes";
          EXPECT_EQ(succeeded, 0) << "no shop toast for the piggy bank";
-         EXPECT_NE(std::find(tasks.begin(), tasks.end(), std::make_pair(6, 1)), tasks.end());
+         EXPECT_EQ(testing::TaskReports::Of(6), 1);
        }},
       {"a cancelled pack",
        {{"purchase", "cancel"}},
@@ -178,8 +178,7 @@ TEST(PurchaseTest, EdgeCasesOfTheCatalogue) {
     PurchaseWorld world(c.sandbox);
     world.Start();
     gifts = piggies = removeAds = succeeded = 0;
-    tasks.clear();
-    PlayerHooks::FinishTask = [&](int task, int count) { tasks.emplace_back(task, count); };
+    testing::TaskReports reports;
     auto s1 = QORVPurchaser::OnGiftPurchased.Add([&] { ++gifts; });
     auto s2 = QORVPurchaser::OnPiggyBankPurchased.Add([&] { ++piggies; });
     auto s3 = QORVPurchaser::OnRemoveAdsPurchased.Add([&] { ++removeAds; });

@@ -11,12 +11,14 @@
 #include "core/game_manager.h"
 #include "core/game_play_ui.h"
 #include "core/score_progress.h"
+#include "platform/main_queue.h"
 #include "platform/sound.h"
 #include "player/game_user_data.h"
-#include "player/player_hooks.h"
+#include "support/task_reports.h"
 #include "player/qorv_coins_manager.h"
 #include "progression/game_pause.h"
 #include "progression/level_failed.h"
+#include "progression/level_chest.h"
 #include "progression/level_reward.h"
 #include "progression/level_success.h"
 #include "progression/map_manager.h"
@@ -63,9 +65,6 @@ class ResultsTest : public testing::GameTest {
     BootToHome();
     pm = PopUpManager::instance();
     ASSERT_NE(pm, nullptr);
-    PlayerHooks::FinishTask = [this](int id, int count) {
-      if (id == 12) starTasks.push_back(count);
-    };
     EventManager::ClearSent();
   }
   void TearDown() override {
@@ -148,7 +147,6 @@ class ResultsTest : public testing::GameTest {
   }
 
   PopUpManager* pm = nullptr;
-  std::vector<int> starTasks;
   AdsSandbox* sandbox = nullptr;
 };
 
@@ -167,7 +165,7 @@ TEST_F(ResultsTest, WinStoresStarsPaysItsOwnRowAndFillsTheChestBar) {
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + " with " + std::to_string(c.stars) + " stars");
     GameUserData::instance().SetRewardProgress(c.progressBefore);
-    starTasks.clear();
+    testing::TaskReports reports;
     StartLevel(c.level);
     int32_t before = Coins();
     Win(c.stars);
@@ -176,7 +174,7 @@ TEST_F(ResultsTest, WinStoresStarsPaysItsOwnRowAndFillsTheChestBar) {
     EXPECT_EQ(win->wonLevel(), c.level);
     EXPECT_EQ(MapManager::instance().GetStar(c.level), c.stars);
     EXPECT_EQ(Gm()->currentLevelID, c.nextLevel);
-    EXPECT_EQ(starTasks, std::vector<int>{c.stars});
+    EXPECT_EQ(testing::TaskReports::Of(12), c.stars);
     EXPECT_EQ(Coins() - before, c.coins);
     EXPECT_EQ(Text(win->coinText), "+" + std::to_string(c.coins));
     EXPECT_EQ(Text(win->progressText), std::to_string(c.progressBefore) + "/20");
@@ -423,6 +421,38 @@ TEST_F(ResultsTest, SoundOffSilencesAWholeLevelAndATapSoundsOnce) {
   EXPECT_TRUE(ChestScreen()->treasure->revealed());
   EXPECT_EQ(played, std::vector<std::string>{});
   EXPECT_EQ(Sound::ClipsPlayed() - before, 0u);
+}
+
+// A quit while the stars fly, or on the chest screen before Collect: the next start finds the bar
+// and pays the chest that was drawn, once.
+TEST_F(ResultsTest, AQuitBeforeCollectLosesNeitherTheStarsNorTheChest) {
+  GameUserData::instance().SetRewardProgress(18);
+  StartLevel(3);
+  Win(3);
+  // Stored with the win, before the stars reach the bar and the chest screen opens.
+  EXPECT_EQ(User().rewardProgress, 1);
+  auto stored = LevelChest::Read();
+  ASSERT_TRUE(stored && stored->chest);
+  harness->Step(5.f);
+  LevelReward* chest = ChestScreen();
+  ASSERT_NE(chest, nullptr);
+  Treasure* t = chest->treasure;
+  EXPECT_EQ((TreasureContents{t->recallCount, t->tipCount, t->exchangeCount, t->coinsCount}), *stored->chest)
+      << "the screen opens the chest drawn with the win";
+  const UserData before = User();
+  const int32_t coins = Coins();
+  for (int start = 0; start < 2; ++start) {
+    GameApp::Shutdown();
+    harness.reset();
+    MainQueue::Drain();
+    harness = std::make_unique<Harness>(false);
+    BootToHome();
+  }
+  EXPECT_EQ(User().autoTipCount, before.autoTipCount + stored->chest->tip);
+  EXPECT_EQ(User().exchangeCount, before.exchangeCount + stored->chest->exchange);
+  EXPECT_EQ(Coins(), coins + stored->chest->coins);
+  EXPECT_EQ(User().rewardProgress, 1);
+  EXPECT_FALSE(SettingsStore::HasKey(LevelChest::kKey));
 }
 
 TEST_F(ResultsTest, ChestStaysUsableWhenTheVideoEndsWithoutAReward) {

@@ -25,7 +25,6 @@
 #include "platform/templates.h"
 #include "player/avatar_manager.h"
 #include "player/collect_anima.h"
-#include "player/player_hooks.h"
 #include "player/theme_manager.h"
 #include "progression/game_pause.h"
 #include "progression/level_failed.h"
@@ -50,6 +49,7 @@
 #include "shell/pop_up_manager.h"
 #include "shell/shop.h"
 #include "shell/settings_ui.h"
+#include "shell/task_ui.h"
 #include "shell/toast_manager.h"
 
 namespace tw {
@@ -114,6 +114,7 @@ void GameApp::RegisterControllers() {
   Templates::RegisterController<CollectCoinAnima>("CollectCoinAnima");
   RegisterRewardControllers();
   RegisterShopControllers();
+  RegisterTaskControllers();
 }
 
 Node* GameApp::Boot(Engine& engine) {
@@ -125,8 +126,6 @@ Node* GameApp::Boot(Engine& engine) {
 }
 
 void GameApp::ClearSlots() {
-  HomeHooks::Clear();
-  PlayerHooks::Clear();
   BattleResult::GetMyRankStr = {};
 }
 

@@ -12,7 +12,7 @@
 #include "platform/scheduler.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
-#include "player/player_hooks.h"
+#include "player/task_manager.h"
 #include "services/global_config.h"
 #include "shell/audio_manager.h"
 #include "shell/pop_up_manager.h"
@@ -176,7 +176,7 @@ void GameBufferManager::Land(const rules::Arrival& arrival) {
     if (play) play->FinishHelp1();
     if (play) play->Break(n ? sum / static_cast<float>(n) : Vec2{});
     if (AudioManager::HasInstance()) AudioManager::instance().PlaySound(AudioManager::instance().clearChess);
-    if (PlayerHooks::FinishTask) PlayerHooks::FinishTask(4, 1);
+    TaskManager::FinishTask(4, 1);
   }
   if (!r.exploded.empty()) {
     for (int32_t t : r.exploded)

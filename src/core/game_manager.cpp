@@ -11,7 +11,7 @@
 #include "platform/settings_store.h"
 #include "platform/templates.h"
 #include "player/game_user_data.h"
-#include "player/player_hooks.h"
+#include "player/task_manager.h"
 #include "progression/map_manager.h"
 #include "services/event_manager.h"
 #include "services/local_notification_manager.h"
@@ -180,7 +180,7 @@ void GameManager::FinishGame() {
     maxLevelID = currentLevelID;
     SettingsStore::SetInt("Level-Index", maxLevelID);
     OnMaxLevelChange.Raise();
-    if (PlayerHooks::FinishTask) PlayerHooks::FinishTask(7, 1);
+    TaskManager::FinishTask(7, 1);
     if (maxLevelID == 10) EventManager::FinishLevel10();
   }
 }

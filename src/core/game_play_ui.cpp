@@ -17,7 +17,7 @@
 #include "platform/templates.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
-#include "player/player_hooks.h"
+#include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
 #include "player/theme_manager.h"
 #include "progression/map_manager.h"
@@ -244,7 +244,7 @@ void GamePlayUI::PressProp(PropType prop) {
   }
   FunctionLock();
   (user.*r.use)();
-  if (PlayerHooks::FinishTask) PlayerHooks::FinishTask(r.taskId, 1);
+  TaskManager::FinishTask(r.taskId, 1);
   // Uses during the prop's own lesson are not reported.
   if (BaseGamePlay::GuideProgress() > r.threshold) {
     EventManager::TrackWithLevel(r.event);

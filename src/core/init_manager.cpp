@@ -7,7 +7,9 @@
 #include "platform/log.h"
 #include "player/avatar_manager.h"
 #include "player/game_user_data.h"
+#include "player/task_manager.h"
 #include "player/theme_manager.h"
+#include "progression/level_chest.h"
 #include "progression/map_manager.h"
 #include "services/apps_flyer_manager.h"
 #include "services/game_config_key.h"
@@ -31,14 +33,17 @@ void InitManager::Init() {
     social.ActivateApp();
   else
     social.Init([] { AppEvents::Sdk().ActivateApp(); });
-  // In this order. Not in the game yet, and so not started here: TaskManager (daily tasks) before
-  // the avatars.
+  // In this order.
+  TaskManager::instance().Init();
   AvatarManager::instance().Init();
   PartyManager::instance().Init();
   MapManager::instance().Init();
   ThemeManager::instance().Init();
   IAPConfig::instance().Init();
   GameUserData::instance().Init();
+  // Grants a kill interrupted are complete now: the tasks and the level chest take them into account.
+  TaskManager::instance().SettleClaims();
+  LevelChest::SettleStoredWin();
   AppsFlyerManager::instance().Init();
   GlobalConfig::instance().Init();
   MaxAdManager::instance().Init();

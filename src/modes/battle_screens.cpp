@@ -14,7 +14,7 @@
 #include "platform/templates.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
-#include "player/player_hooks.h"
+#include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "shell/attire.h"
@@ -268,10 +268,8 @@ void BattleResult::Setup(int32_t myScore, int32_t aiScore) {
     if (auto* a = n->GetBehaviour<AvatarSetup>()) a->SetupWithInfo(ai);
   user.GetTrophy(d);
   EventManager::Track(lost ? "battle_lose" : "battle_win", Json{{"level", myScore / 100}});
-  if (PlayerHooks::FinishTask) {
-    if (!lost) PlayerHooks::FinishTask(8, 1);
-    PlayerHooks::FinishTask(11, 1);
-  }
+  if (!lost) TaskManager::FinishTask(8);
+  TaskManager::FinishTask(11);
 }
 
 bool BattleResult::Leave() {

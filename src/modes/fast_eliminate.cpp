@@ -13,7 +13,7 @@
 #include "platform/templates.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
-#include "player/player_hooks.h"
+#include "player/task_manager.h"
 #include "player/theme_manager.h"
 #include "shell/audio_manager.h"
 #include "shell/pop_up_manager.h"
@@ -231,7 +231,7 @@ void FastEliminateManager::Break() {
   PartyManager& party = PartyManager::instance();
   party.AddTotalPlayTimes();
   party.SubFastTimes();
-  if (PlayerHooks::FinishTask) PlayerHooks::FinishTask(9, 1);
+  TaskManager::FinishTask(9);
 }
 
 void FastEliminateManager::TimeSub() {

@@ -14,7 +14,7 @@
 #include "platform/templates.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
-#include "player/player_hooks.h"
+#include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
 #include "shell/home_ui.h"
 #include "shell/pop_up_manager.h"
@@ -200,7 +200,7 @@ void LuckSolt::PressBegin() {
     return;
   }
   if (playPrice > 0) wallet.RemoveCoins(playPrice);
-  if (reels_.countsTask && PlayerHooks::FinishTask) PlayerHooks::FinishTask(kSlotTask, 1);
+  if (reels_.countsTask) TaskManager::FinishTask(kSlotTask);
   SetActive(closeBtn, false);
   PartyManager& party = PartyManager::instance();
   party.AddTotalPlayTimes();

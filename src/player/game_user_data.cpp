@@ -14,7 +14,6 @@
 #include "platform/resources.h"
 #include "platform/settings_store.h"
 #include "player/avatar_manager.h"
-#include "player/player_hooks.h"
 #include "player/qorv_coins_manager.h"
 #include "player/common_util.h"
 

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "platform/settings_store.h"
-#include "player/player_hooks.h"
+#include "player/task_manager.h"
 
 namespace tw {
 namespace {
@@ -30,7 +30,7 @@ void QORVCoinsManager::AddCoins(int32_t amount) {
     totalCoins = SatAdd(totalCoins, amount);
     SettingsStore::SetInt(LOCALKEY_TOTAL_COINS, totalCoins);
   });
-  if (PlayerHooks::FinishTask) PlayerHooks::FinishTask(5, amount);
+  TaskManager::FinishTask(5, amount);
 }
 
 void QORVCoinsManager::RemoveCoins(int32_t amount) {

@@ -6,6 +6,7 @@
 #include "platform/scheduler.h"
 #include "platform/tween.h"
 #include "player/collect_anima.h"
+#include "progression/level_chest.h"
 #include "progression/result_screen_util.h"
 #include "progression/treasure.h"
 #include "services/event_manager.h"
@@ -35,6 +36,11 @@ void LevelReward::Awake() {
 
 void LevelReward::Start() {
   EventManager::Track("open_chest");
+  // The chest was drawn and stored with the win that filled the bar.
+  if (auto stored = LevelChest::Read(); stored && stored->chest && treasure) {
+    treasure->Preset(*stored->chest);
+    stored_ = true;
+  }
   if (treasure) treasure->ShowLevelRewardAnima();
   NodeRef row = buttons;
   Scheduler::Delay(node(), kButtonsAfter, [row] {
@@ -56,10 +62,15 @@ void LevelReward::CollectAndGoOn() {
     goOn();
 }
 
+void LevelReward::Grant(int32_t times) {
+  if (stored_ ? LevelChest::Collect(times) : false) return;
+  if (treasure) times > 1 ? treasure->GetRewardAd() : treasure->GetReward();
+}
+
 void LevelReward::PressCollect() {
   if (showing) return;
   showing = true;
-  if (treasure) treasure->GetReward();
+  Grant(1);
   CollectAndGoOn();
   EventManager::Track("chest_click_collect");
 }
@@ -74,7 +85,7 @@ void LevelReward::PressAd() {
     video.ShowAd(
         [this, rewarded] {
           *rewarded = true;
-          if (treasure) treasure->GetRewardAd();
+          Grant(2);
           CollectAndGoOn();
         },
         RewardedAdReward::LevelReward, node(),

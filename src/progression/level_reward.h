@@ -1,6 +1,8 @@
 // The level chest every 20 stars: the chest opens, then collect (or double for a video) and go on to
 // the next level.
 #pragma once
+#include <cstdint>
+
 #include "platform/scene.h"
 
 namespace tw {
@@ -26,6 +28,9 @@ class LevelReward : public Behaviour {
 
  private:
   void CollectAndGoOn();
+  // Pays the chest `times` over: the stored one once, else what the treasure drew.
+  void Grant(int32_t times);
+  bool stored_ = false;
 };
 
 }  // namespace tw

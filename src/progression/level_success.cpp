@@ -8,10 +8,12 @@
 #include "core/score_progress.h"
 #include "platform/localization.h"
 #include "platform/scheduler.h"
+#include "platform/settings_store.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
-#include "player/player_hooks.h"
+#include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
+#include "progression/level_chest.h"
 #include "progression/map_manager.h"
 #include "progression/result_screen_util.h"
 #include "services/event_manager.h"
@@ -44,12 +46,6 @@ Tween* FadeIn(const NodeRef& ref, float seconds) {
   if (!n) return nullptr;
   n->inputEnabled = true;
   return &Tweens::FadeGroup(n, 1.f, seconds);
-}
-
-// The stars on the chest bar as stored. The record is read as it stands, so a count outside the bar
-// (a damaged or edited file) reads as the nearest end instead of overflowing the sum below.
-int32_t StoredBarStars() {
-  return std::clamp(GameUserData::instance().data.rewardProgress, 0, LevelSuccess::kStarsPerChest - 1);
 }
 
 std::string BarText(int32_t stars) {
@@ -87,16 +83,22 @@ void LevelSuccess::Start() {
   GameManager* gm = Game();
   // Taken before the level moves on: on the last level of the table the counter stays where it is.
   wonLevel_ = gm ? gm->currentLevelID : 1;
-  MapManager::instance().FinishLevel(wonLevel_, stars_);
-  if (gm) gm->FinishGame();
-  if (PlayerHooks::FinishTask) PlayerHooks::FinishTask(kStarTask, stars_);
+  barBefore_ = LevelChest::StoredBar();
+  // The win, its coins and the chest bar (with the chest it fills) are stored at once: a quit while
+  // the stars still fly loses none of them.
+  SettingsStore::Batch([&] {
+    MapManager::instance().FinishLevel(wonLevel_, stars_);
+    if (gm) gm->FinishGame();
+    TaskManager::FinishTask(kStarTask, stars_);
+    SetCoins(stars_);
+    LevelChest::StoreWin(stars_);
+  });
+  LevelChest::ApplyBar();
 
-  int32_t r = StoredBarStars();
-  SetText(progressText, BarText(r));
+  SetText(progressText, BarText(barBefore_));
   if (Node* p = progress2.get())
-    if (p->picture) p->picture->fillAmount = static_cast<float>(r) / kStarsPerChest;
+    if (p->picture) p->picture->fillAmount = static_cast<float>(barBefore_) / kStarsPerChest;
 
-  SetCoins(stars_);
   if (stars_ <= 0)
     SetProgress(0);
   else
@@ -163,12 +165,11 @@ void LevelSuccess::ShowStarAnima(int32_t s) {
 }
 
 void LevelSuccess::SetProgress(int32_t s) {
-  int32_t t = s + StoredBarStars();
+  int32_t t = s + barBefore_;
   if (t >= kStarsPerChest) {
     ShowReward();
     SetText(progressText, BarText(kStarsPerChest));
     if (Node* p = progress2.get()) Tweens::Fill(p, 1.f, kBarFill);
-    t %= kStarsPerChest;
   } else {
     ShowButtons();
     SetText(progressText, BarText(t));
@@ -178,7 +179,6 @@ void LevelSuccess::SetProgress(int32_t s) {
       if (Node* p = bar.get()) Tweens::Fill(p, amount, kBarFill);
     });
   }
-  GameUserData::instance().SetRewardProgress(t);
 }
 
 void LevelSuccess::ShowButtons() {

@@ -46,6 +46,7 @@ class LevelSuccess : public Behaviour {
 
   int32_t wonLevel_ = 0;
   int32_t stars_ = 0;
+  int32_t barBefore_ = 0;  // the chest bar's stars before this win
   int32_t paid_ = 0;
   bool buttonsShown_ = false;
   bool leaving_ = false;

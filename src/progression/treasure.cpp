@@ -62,28 +62,44 @@ int32_t Treasure::RandomCount() {
 
 int32_t Treasure::RandomCoins() { return tw::Random::Range(20, 51); }
 
-void Treasure::Random() {
+TreasureContents Treasure::DrawContents() {
+  TreasureContents c;
   if (SettingsStore::GetInt(GameConfigKey::kFirstTreasure, 1) == 1) {
-    recallCount = 0;
-    tipCount = kFirstTip;
-    exchangeCount = kFirstExchange;
-    coinsCount = kFirstCoins;
+    c = {0, kFirstTip, kFirstExchange, kFirstCoins};
     SettingsStore::SetInt(GameConfigKey::kFirstTreasure, 0);
   } else {
-    recallCount = RandomCount();
-    tipCount = RandomCount();
-    exchangeCount = RandomCount();
-    coinsCount = RandomCoins();
+    c.recall = RandomCount();
+    c.tip = RandomCount();
+    c.exchange = RandomCount();
+    c.coins = RandomCoins();
   }
-  if (recallCount == 0 && tipCount == 0 && exchangeCount == 0) {
+  if (c.recall == 0 && c.tip == 0 && c.exchange == 0) {
     float x = tw::Random::Value();
     if (x <= 0.3f)
-      recallCount = 1;
+      c.recall = 1;
     else if (x <= 0.6f)
-      tipCount = 1;
+      c.tip = 1;
     else if (x <= 0.9f)
-      exchangeCount = 1;
+      c.exchange = 1;
   }
+  return c;
+}
+
+void Treasure::Random() {
+  if (preset_) return;
+  const TreasureContents c = DrawContents();
+  recallCount = c.recall;
+  tipCount = c.tip;
+  exchangeCount = c.exchange;
+  coinsCount = c.coins;
+}
+
+void Treasure::Preset(const TreasureContents& c) {
+  preset_ = true;
+  recallCount = c.recall;
+  tipCount = c.tip;
+  exchangeCount = c.exchange;
+  coinsCount = c.coins;
 }
 
 void Treasure::Open() {

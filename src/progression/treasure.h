@@ -6,6 +6,11 @@
 
 namespace tw {
 
+struct TreasureContents {
+  int32_t recall = 0, tip = 0, exchange = 0, coins = 0;
+  bool operator==(const TreasureContents&) const = default;
+};
+
 class Treasure : public Behaviour {
  public:
   NodeRef boxImg;    // the closed chest
@@ -35,6 +40,10 @@ class Treasure : public Behaviour {
   void ShowLevelRewardAnima() { Open(); }
   void ShowFressCoinsAnima() { Open(); }
   void ShowPartyTreasureAnima() { Open(); }
+  // Draws a chest's contents (the first chest of all holds fixed ones and clears that flag).
+  static TreasureContents DrawContents();
+  // Opens on these contents instead of drawing (a chest drawn and stored before it was shown).
+  void Preset(const TreasureContents& contents);
   void GetReward();
   void GetRewardAd();
   // The reveal, at the opening moment of the animation.
@@ -51,6 +60,7 @@ class Treasure : public Behaviour {
   void PlayBurst(const NodeRef& system);
 
   bool opened_ = false;
+  bool preset_ = false;
   bool revealed_ = false;
 };
 

@@ -7,7 +7,7 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "player/game_user_data.h"
-#include "player/player_hooks.h"
+#include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
 #include "services/app_info.h"
 #include "services/event_manager.h"
@@ -207,7 +207,7 @@ void QORVPurchaser::BuyConsumableSucess(const IAPItem& item, const std::string& 
     // The pot as it is now, not the catalogue's 1500.
     const int32_t pot = QORVCoinsManager::instance().piggyBankCount;
     user.GrantPurchase({.transactionId = transactionID, .coins = pot, .emptyPiggyBank = true});
-    if (PlayerHooks::FinishTask) PlayerHooks::FinishTask(6, 1);
+    TaskManager::FinishTask(6, 1);
     OnPiggyBankPurchased.Raise();
     return;
   }

@@ -137,7 +137,7 @@ void CommonRewardUI::PressCollect() {
   showing = true;
   int32_t coins = 0;
   if (currentModel) {
-    GameUserData::instance().AddReardModel(*currentModel);
+    if (!alreadyGranted) GameUserData::instance().AddReardModel(*currentModel);
     coins = currentModel->coins;
   } else if (isFB) {
     AvatarManager& am = AvatarManager::instance();
@@ -177,8 +177,11 @@ void CommonRewardUI::PressCollectX2() {
       });
 }
 
-void PopUpManager::ShowCommonReward(const CommonRewardModel& rewardModel) {
-  if (auto* ui = ShowFadeOf<CommonRewardUI>(commonReward)) ui->Setup(rewardModel);
+void PopUpManager::ShowCommonReward(const CommonRewardModel& rewardModel, bool alreadyGranted) {
+  if (auto* ui = ShowFadeOf<CommonRewardUI>(commonReward)) {
+    ui->Setup(rewardModel);
+    ui->alreadyGranted = alreadyGranted;
+  }
 }
 void PopUpManager::ShowPartyRewar(const CommonRewardModel& rewardModel, std::function<void()> callback) {
   if (auto* ui = ShowFadeOf<CommonRewardUI>(commonReward)) {

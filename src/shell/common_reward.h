@@ -32,6 +32,9 @@ class CommonRewardUI : public Behaviour {
   std::optional<CommonRewardModel> currentModel;
   bool isFB = false;
   bool showing = false;  // collecting has started
+  // The caller paid the goods before showing them (a claimed task, stored against a quit before the
+  // collect): collecting only plays their flight.
+  bool alreadyGranted = false;
 
   static constexpr int32_t kFBAvatar = 4;
   static constexpr int32_t kFBCoins = 200;

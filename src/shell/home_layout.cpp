@@ -16,21 +16,11 @@
 #include "player/game_user_data.h"
 #include "services/event_manager.h"
 #include "player/common_util.h"
+#include "player/task_manager.h"
+#include "shell/task_ui.h"
 #include "shell/ui_util.h"
 
 namespace tw {
-
-void HomeHooks::Clear() {
-  HaveTaskNeedPay = {};
-  TaskUnlcokLuck = {};
-  TaskUnlockQuick = {};
-}
-
-namespace {
-
-bool Ask(const std::function<bool()>& slot) { return slot && slot(); }
-
-}  // namespace
 
 // ---- TabItem ------------------------------------------------------------------------------------
 
@@ -212,7 +202,7 @@ void HomeLayout::Start() {
   unlockLuck = CommonUtil::GetPlayerPrefsBool(keyLuck, false);
   unlockQuick = CommonUtil::GetPlayerPrefsBool(keyQuick, false);
   RefreshRedDot();
-  Listen(HomeHooks::OnTaskRefresh, [this] { RefreshRedDot(); });
+  Listen(TaskManager::OnRefreshUI, [this] { RefreshRedDot(); });
   Listen(GameUserData::OnTrophyUpdated, [this] { RefreshRedDot(); });
   Listen(PartyManager::OnTimesUpdate, [this] { RefreshRedDot(); });
 }
@@ -220,6 +210,11 @@ void HomeLayout::Start() {
 void HomeLayout::OnDestroy() {
   if (auto t = snap_.lock()) t->Kill();
   UnregisterSingleton();
+}
+
+TaskUI* HomeLayout::TasksPage() const {
+  Node* page = Page(1);
+  return page ? page->GetBehaviour<TaskUI>() : nullptr;
 }
 
 Node* HomeLayout::Page(int32_t index) const {
@@ -327,7 +322,7 @@ void HomeLayout::MarkUnlock(int32_t type) {
 
 void HomeLayout::RefreshRedDot() {
   if (Node* d = taskRedDot.get())
-    d->SetActive(unlockLuck || unlockQuick || Ask(HomeHooks::HaveTaskNeedPay) || PartyManager::instance().HaveFreePlayTimes());
+    d->SetActive(unlockLuck || unlockQuick || TaskManager::instance().HaveTaskNeedPay() || PartyManager::instance().HaveFreePlayTimes());
   // The refill flag is one-shot: taken on every refresh, whatever else shows the dot.
   GameUserData& user = GameUserData::instance();
   bool refilled = user.BattleRedDot;
@@ -357,13 +352,13 @@ void HomeLayout::CheckPassEnd() {
     if (unlockLuck) {
       unlockLuck = false;
       SettingsStore::SetInt(keyLuck, 0);
-      if (HomeHooks::TaskUnlcokLuck) HomeHooks::TaskUnlcokLuck(Page(1));
+      if (TaskUI* tasks = TasksPage()) tasks->UnlcokLuck();
       RefreshRedDot();
     }
     if (unlockQuick) {
       unlockQuick = false;
       SettingsStore::SetInt(keyQuick, 0);
-      if (HomeHooks::TaskUnlockQuick) HomeHooks::TaskUnlockQuick(Page(1));
+      if (TaskUI* tasks = TasksPage()) tasks->UnlockQuick();
       RefreshRedDot();
     }
   }

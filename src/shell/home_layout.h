@@ -14,21 +14,12 @@
 namespace tw {
 
 class ScrollRect;
+class TaskUI;
 class Tween;
 
-// Calls into managers and pages that are not in the game yet; each fills its slot when it lands and
-// deletes the slot when its screen can be called directly. An empty slot answers false or does
-// nothing, so the home screen works before they exist. Unlock animations get the page node.
+// A notice for the home screen's header.
 struct HomeHooks {
-  static inline std::function<bool()> HaveTaskNeedPay;      // waits for the tasks page (TaskManager)
-  static inline std::function<void(Node* page)> TaskUnlcokLuck;     // waits for the tasks page (TaskUI)
-  static inline std::function<void(Node* page)> TaskUnlockQuick;    // waits for the tasks page (TaskUI)
-
-  // Notices those managers raise.
-  static inline Event<> OnTaskRefresh;       // the task list changed
-  static inline Event<> OnAvatarUpdated;     // the player's avatar or frame changed
-
-  static void Clear();
+  static inline Event<> OnAvatarUpdated;  // the player's avatar or frame changed
 };
 
 // One tab of the bar: wide with its title when selected, narrow with only its icon otherwise.
@@ -116,6 +107,7 @@ class HomeLayout : public ScreenSingleton<HomeLayout> {
   void CheckPassEnd();
 
   Node* Page(int32_t index) const;
+  TaskUI* TasksPage() const;
   TabItem* Tab(int32_t index) const;
   ScrollRect* Scroll() const;
   // The pager's horizontal normalized position with page `index` in view.

@@ -1,5 +1,4 @@
-// The pop-ups of screens that are not in the game yet. The screens that are define their own show
-// and close beside their controllers.
+// The pop-up manager's own wiring. Every screen defines its show and close beside its controller.
 #include "shell/pop_up_manager.h"
 
 #include "services/qorv_purchaser.h"
@@ -12,11 +11,5 @@ void PopUpManager::Awake() {
   Listen(QORVPurchaser::OnGiftPurchased, [this] { CloseGift(); });
   Listen(QORVPurchaser::OnPiggyBankPurchased, [this] { ClosePiggyBank(); });
 }
-
-void PopUpManager::ShowPiggyBank() { ShowFade(piggyBank); }
-void PopUpManager::ClosePiggyBank() { CloseFade(piggyBank); }
-
-void PopUpManager::ShowWatchAdTask() { ShowCard(watchAdTask); }
-void PopUpManager::CloseWatchAdTask() { CloseCard(watchAdTask); }
 
 }  // namespace tw

@@ -109,7 +109,8 @@ class PopUpManager : public BasePopUpManager {
   void CloseUnlockSkin();
   void ShowWatchAdTask();
   void CloseWatchAdTask();
-  void ShowCommonReward(const CommonRewardModel& rewardModel);
+  // alreadyGranted: the caller has paid the goods; the pop-up only shows them and their flight.
+  void ShowCommonReward(const CommonRewardModel& rewardModel, bool alreadyGranted = false);
   void ShowPartyRewar(const CommonRewardModel& rewardModel, std::function<void()> callback);
   void ShowFBBindReward();
   void CloseCommonReward();

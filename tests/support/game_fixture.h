@@ -102,7 +102,7 @@ class GameTest : public ::testing::Test {
     return start;
   }
 
-  // Points the game at a data folder of the shipped screens, texts and settings with the test's own level
+  // Points the game at a data folder of the shipped screens, texts, settings and tasks with the test's own level
   // table and two small layouts: Levels/2, 21 open tiles on one layer; Levels/3, two layers of 12.
   void UseSmallLevels(const std::string& levelTable) {
     namespace fs = std::filesystem;
@@ -114,6 +114,7 @@ class GameTest : public ::testing::Test {
     fs::create_directory_symlink(fs::path(TW_SOURCE_DATA_DIR) / "Avatar", data + "/Avatar");
     fs::create_symlink(fs::path(TW_SOURCE_DATA_DIR) / "Avatar.json", data + "/Avatar.json");
     fs::create_symlink(fs::path(TW_SOURCE_DATA_DIR) / "app_settings.json", data + "/app_settings.json");
+    fs::create_symlink(fs::path(TW_SOURCE_DATA_DIR) / "task.json", data + "/task.json");
     std::ofstream(data + "/Level.json") << levelTable;
     auto tile = [](int x, int y) { return "[" + std::to_string(x) + "," + std::to_string(y) + ",0]"; };
     std::string flat = R"({"p":[0,0],"l":[{"p":[-300,100],"t":[)";
