@@ -125,13 +125,8 @@ Node* GameApp::Boot(Engine& engine) {
   return Templates::Instantiate("StartScreen", engine.scene().root());
 }
 
-void GameApp::ClearSlots() {
-  BattleResult::GetMyRankStr = {};
-}
-
 void GameApp::Shutdown() {
   Singletons::ResetAll();
-  ClearSlots();
 }
 
 }  // namespace tw

@@ -14,8 +14,6 @@ class GameApp {
   // Ends the run's managers and empties the slots of screens still to come (tests start each case
   // afresh).
   static void Shutdown();
-  // Empties every slot that a screen still to come will fill.
-  static void ClearSlots();
 };
 
 }  // namespace tw

@@ -6,6 +6,7 @@
 #include "core/game_asset_manager.h"
 #include "core/game_manager.h"
 #include "modes/battle_game_manager.h"
+#include "modes/leaderboard.h"
 #include "platform/json.h"
 #include "platform/localization.h"
 #include "platform/random.h"
@@ -257,7 +258,9 @@ void BattleResult::Setup(int32_t myScore, int32_t aiScore) {
   GameUserData& user = GameUserData::instance();
   SetText(rankScore,
           FormatText("{0}({1})", {std::to_string(user.data.battleInfo.rankScore + d), std::to_string(d)}));
-  std::string rankStr = GetMyRankStr ? GetMyRankStr() : std::string();
+  // The leaderboard lives on the season page; "-" while the home screen is not up.
+  Leaderboard* board = Leaderboard::Find();
+  std::string rankStr = board ? board->GetMyRankStr() : std::string();
   SetText(rank, rankStr.empty() ? "-" : rankStr);
   SetText(myScoreText, std::to_string(myScore));
   SetText(aiScoreText, std::to_string(aiScore));

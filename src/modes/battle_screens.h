@@ -83,9 +83,6 @@ class BattleResult : public Behaviour {
   NodeRef bindObj;
   NodeRef continueBtn, closeBtn;
 
-  // The player's leaderboard rank as shown ("12", "99+"); empty until the leaderboard fills it.
-  static inline std::function<std::string()> GetMyRankStr;
-
   // Trophies for a battle: 50 x mine / theirs in single precision, truncated. An opponent without
   // points counts as one triple's 100, so the award stays finite.
   static int32_t Award(int32_t myScore, int32_t aiScore);
