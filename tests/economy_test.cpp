@@ -625,7 +625,7 @@ TEST_F(EconomyTest, NoTipsLeadToTheShopWhereATipIsBoughtForCoins) {
   EXPECT_EQ(UI()->tipFreeText->text->value, "1");
 }
 
-TEST_F(EconomyTest, EveryEconomyButtonChangesTheScreenOrSaysWhyNot) {
+TEST_F(EconomyTest, EveryButtonOfTheHomePageAndTheLevelScreenChangesTheScreenOrSaysWhy) {
   // Each row: what the button is, how to reach and tap it, and what must follow.
   auto opened = [this](const std::string& name) {
     return [this, name] { return pm->FindOpen(name) != nullptr; };
@@ -638,16 +638,30 @@ TEST_F(EconomyTest, EveryEconomyButtonChangesTheScreenOrSaysWhyNot) {
     std::function<bool()> follows;
   };
   auto at = [this](std::string path) { return [this, path] { return harness->Find(path); }; };
+  auto page = [](int index) { return [index] { return HomeLayout::Find()->currentIndex == index; }; };
+  auto tab = [at](int index) { return at("StartScreen/Canvas/Home/TabBar/Row/Tabs/Tab" + std::to_string(index)); };
+  auto reached = [](int32_t maxLevel) { return [maxLevel] { GameManager::instance()->maxLevelID = maxLevel; }; };
   std::vector<Row> home = {
       {"home shop", {}, at(std::string(kHome) + "ShopBtn"), opened("Shop")},
       {"home gift", {}, at(std::string(kHome) + "GiftBtn"), opened("Gift")},
-      {"header coins",
-       {},
-       at("StartScreen/Canvas/Home/Head/Coins"),
-       [] { return HomeLayout::Find()->currentIndex == 0; }},
+      {"header coins", {}, at("StartScreen/Canvas/Home/Head/Coins"), page(0)},
+      {"header avatar", {}, at("StartScreen/Canvas/Home/Head/AvatarBtn"), opened("Profile")},
+      {"header settings", {}, at("StartScreen/Canvas/Home/Head/SettingsBtn"), opened("Settings")},
+      {"sign in", {}, at(std::string(kHome) + "FbBindBtn"), opened("FbBindTip")},
+      {"skins", {}, at(std::string(kHome) + "SkinBtn"), opened("SkinList")},
+      {"maps", {}, at(std::string(kHome) + "MapBtn"), opened("Map")},
+      {"party while locked", reached(5), at(std::string(kHome) + "PartyBtn"),
+       [this] { return !LastToast().empty() && !pm->FindOpen("PartyUI"); }},
+      {"party", reached(30), at(std::string(kHome) + "PartyBtn"), opened("PartyUI")},
+      {"shop tab", {}, tab(0), page(0)},
+      {"tasks tab", {}, tab(1), page(1)},
+      {"battle tab", {}, tab(3), page(3)},
+      {"season tab", {}, tab(4), page(4)},
+      {"play", reached(1), at(std::string(kHome) + "Play"), [] { return GameManager::instance()->gameUI != nullptr; }},
   };
   for (auto& r : home) {
     SCOPED_TRACE(r.name);
+    if (r.before) r.before();
     HomeLayout::Find()->ToIndex(2);
     harness->Step(0.5f);
     ASSERT_TRUE(harness->TapNode(r.button()));
@@ -655,6 +669,10 @@ TEST_F(EconomyTest, EveryEconomyButtonChangesTheScreenOrSaysWhyNot) {
     EXPECT_TRUE(r.follows());
     for (auto& p : pm->currentPopList()) pm->CloseCard(p->name);
     harness->Step(0.5f);
+  }
+  if (GameManager::instance()->gameUI) {
+    GameManager::instance()->PauseBackHome();
+    harness->Step(1.f);
   }
 
   GlobalConfig::instance().data.gameConfig.game_buffer_type = 1;
@@ -669,6 +687,10 @@ TEST_F(EconomyTest, EveryEconomyButtonChangesTheScreenOrSaysWhyNot) {
        [ui] { return ui->treasureBtn.get(); }, toasted(Localization::Get("Loading ads"))},
       {"ready chest", [this] { LoadVideo(); }, [ui] { return ui->treasureBtn.get(); }, opened("FreeCoins")},
       {"recall +", {}, [ui] { return ui->recallBtn.get(); }, opened("Shop")},
+      {"tip +", [] { User().autoTipCount = 0; }, [ui] { return ui->tipBtn.get(); }, opened("Shop")},
+      {"exchange +", [] { User().exchangeCount = 0; }, [ui] { return ui->exchangeBtn.get(); }, opened("Shop")},
+      {"piggy", {}, [ui] { return ui->piggyBtn.get(); }, opened("PiggyBank")},
+      {"pause", {}, [ui] { return ui->pauseBtn.get(); }, opened("GamePause")},
       {"tray add-slot",
        {},
        [] { return GameBufferManager::Find()->boxCoinsBtn.get(); },
