@@ -69,14 +69,7 @@ class EconomyTest : public testing::GameTest {
     SettingsStore::SetInt("Help-", 5);
     std::ofstream(dir.path() + "/" + StoreSandbox::kSettingsFile) << R"({"purchase": "succeed"})";
     // No video fills until a test asks for one; a test video counts down two seconds.
-    AdsSandboxSettings ads;
-    ads.fill = 0;
-    ads.loadSeconds = 0.1;
-    ads.initSeconds = 0.1;
-    ads.rewardedSeconds = 2;
-    auto sandboxAds = std::make_unique<AdsSandbox>(ads);
-    sandbox = sandboxAds.get();
-    Ads::Install(std::move(sandboxAds));
+    sandbox = InstallTestAds(0);
     BootToHome();
     harness->Step(0.5f);
     pm = PopUpManager::instance();

@@ -3,10 +3,7 @@
 #include "player/game_user_data.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,10 +21,9 @@
 #include "player/common_util.h"
 #include "support/task_reports.h"
 #include "player/qorv_coins_manager.h"
+#include "support/kill_child.h"
 #include "support/log_capture.h"
 #include "support/no_free_descriptors.h"
-
-extern char** environ;
 
 namespace tw {
 
@@ -354,37 +350,14 @@ TEST_F(GameUserDataTest, SurvivesBeingKilledAtAnyMoment) {
   int midSave = 0;  // kills that left a half-written record's temporary behind
   const auto started = std::chrono::steady_clock::now();
   for (int attempt = 0; attempt < kKills; ++attempt) {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string dirArg = dir_.string();
-    char* argv[] = {const_cast<char*>(child.c_str()), dirArg.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, child.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
     // Wait for a few rounds, then let it run on for a random instant.
     const int rounds = 1 + static_cast<int>(rng() % 4);
-    int got = 0;
-    while (got < rounds) {
-      char buf[16];
-      ssize_t n = read(out[0], buf, std::min<size_t>(sizeof buf, static_cast<size_t>(rounds - got)));
-      if (n <= 0) break;
-      got += static_cast<int>(n);
-    }
-    ASSERT_EQ(got, rounds) << "child died early";
     const int completed = rounds - 1;  // the first round may only finish the last run's
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 3000);
-    while (std::chrono::steady_clock::now() < until) {
-    }
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(out[0]);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own, status " << status;
+    const auto runOn = std::chrono::microseconds(rng() % 3000);
+    const testing::KillResult kill = testing::RunAndKill({child, dir_.string()}, rounds, runOn);
+    ASSERT_TRUE(kill.started) << child;
+    ASSERT_EQ(kill.rounds, rounds) << "child died early";
+    ASSERT_TRUE(kill.killed) << "child ended on its own";
     bool leftTemporary = false;
     for (const auto& e : std::filesystem::directory_iterator(dir_)) {
       const std::string name = e.path().filename();

@@ -46,14 +46,7 @@ class PartyTest : public testing::GameTest {
 
   void SetUp() override {
     GameTest::SetUp();
-    AdsSandboxSettings ads;
-    ads.fill = 1;
-    ads.loadSeconds = 0.1;
-    ads.initSeconds = 0.1;
-    ads.rewardedSeconds = 2;
-    auto sandboxAds = std::make_unique<AdsSandbox>(ads);
-    sandbox = sandboxAds.get();
-    Ads::Install(std::move(sandboxAds));
+    sandbox = InstallTestAds(1);
     SettingsStore::SetInt("Help-", 5);
     BootToHome();
     pm = PopUpManager::instance();

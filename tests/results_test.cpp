@@ -54,14 +54,7 @@ class ResultsTest : public testing::GameTest {
       {"ID":7,"MapID":1,"LevelID":7,"Map":2,"Difficulty":7,"BaseGold":50,"StarGold1":5,"StarGold2":10,"StarGold3":15}])");
     SettingsStore::SetInt("Help-", 5);
     // No video fills until a test asks for one; the test ads count down two seconds.
-    AdsSandboxSettings ads;
-    ads.fill = 0;
-    ads.loadSeconds = 0.1;
-    ads.initSeconds = 0.1;
-    ads.rewardedSeconds = 2;
-    auto sandboxAds = std::make_unique<AdsSandbox>(ads);
-    sandbox = sandboxAds.get();
-    Ads::Install(std::move(sandboxAds));
+    sandbox = InstallTestAds(0);
     BootToHome();
     pm = PopUpManager::instance();
     ASSERT_NE(pm, nullptr);

@@ -1,9 +1,6 @@
 // Rewards stored before they are shown: the level chest with its win, and claimed task rewards. A
 // start after a quit pays what was left uncollected once, and never twice.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,9 +20,8 @@
 #include "progression/level_chest.h"
 #include "services/game_config_key.h"
 #include "support/game_fixture.h"
+#include "support/kill_child.h"
 #include "support/log_capture.h"
-
-extern char** environ;
 
 namespace tw {
 namespace {
@@ -137,35 +133,12 @@ TEST_F(StoredRewardsTest, ClaimsAndChestsSurviveBeingKilledAtAnyMoment) {
   for (int attempt = 0; attempt < kKills; ++attempt) {
     Singletons::ResetAll();
     SettingsStore::Close();
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string dataArg = dir.path(), tableArg = dir.path();
-    char* argv[] = {const_cast<char*>(child.c_str()), dataArg.data(), tableArg.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, child.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
     const int want = 1 + static_cast<int>(rng() % 3);
-    int got = 0;
-    while (got < want) {
-      char buf[8];
-      ssize_t n = read(out[0], buf, std::min<size_t>(sizeof buf, static_cast<size_t>(want - got)));
-      if (n <= 0) break;
-      got += static_cast<int>(n);
-    }
-    ASSERT_EQ(got, want) << "child died early";
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 20000);
-    while (std::chrono::steady_clock::now() < until) {
-    }
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(out[0]);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own, status " << status;
+    const auto runOn = std::chrono::microseconds(rng() % 20000);
+    const testing::KillResult kill = testing::RunAndKill({child, dir.path(), dir.path()}, want, runOn);
+    ASSERT_TRUE(kill.started) << child;
+    ASSERT_EQ(kill.rounds, want) << "child died early";
+    ASSERT_TRUE(kill.killed) << "child ended on its own";
     rounds += want;
 
     testing::LogCapture log;

@@ -44,14 +44,7 @@ class TaskScreensTest : public testing::GameTest {
     std::filesystem::create_symlink(std::filesystem::path(TW_SOURCE_DATA_DIR) / "store_sandbox.json",
                                     Resources::DataDir() + "/store_sandbox.json");
     SettingsStore::SetInt("Help-", 5);
-    AdsSandboxSettings ads;
-    ads.fill = 0;
-    ads.loadSeconds = 0.1;
-    ads.initSeconds = 0.1;
-    ads.rewardedSeconds = 2;
-    auto sandboxAds = std::make_unique<AdsSandbox>(ads);
-    sandbox = sandboxAds.get();
-    Ads::Install(std::move(sandboxAds));
+    sandbox = InstallTestAds(0);
     BootToHome();
     harness->Step(0.5f);
     pm = PopUpManager::instance();

@@ -134,14 +134,7 @@ class SkinScreenTest : public testing::GameTest {
     GameTest::SetUp();
     SettingsStore::SetInt("Help-", 5);
     SettingsStore::SetInt("Level-Index", 3);
-    AdsSandboxSettings ads;
-    ads.fill = 1;
-    ads.loadSeconds = 0.1;
-    ads.initSeconds = 0.1;
-    ads.rewardedSeconds = 2;
-    auto sandboxAds = std::make_unique<AdsSandbox>(ads);
-    sandbox = sandboxAds.get();
-    Ads::Install(std::move(sandboxAds));
+    sandbox = InstallTestAds(1);
     BootToHome();
     pm = PopUpManager::instance();
     ASSERT_NE(pm, nullptr);

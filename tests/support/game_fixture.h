@@ -16,6 +16,7 @@
 #include "app/game_app.h"
 #include "core/game_board_builder.h"
 #include "core/game_manager.h"
+#include "platform/ads_sandbox.h"
 #include "platform/app_settings.h"
 #include "platform/clock.h"
 #include "platform/harness.h"
@@ -83,6 +84,20 @@ class GameTest : public ::testing::Test {
       if (MainQueue::Drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+  }
+
+  // Puts the test ad network in before boot: videos fill (fill 1) or not until a test asks (fill 0),
+  // load and start in 0.1 s, and a test video counts down two seconds.
+  static AdsSandbox* InstallTestAds(double fill) {
+    AdsSandboxSettings ads;
+    ads.fill = fill;
+    ads.loadSeconds = 0.1;
+    ads.initSeconds = 0.1;
+    ads.rewardedSeconds = 2;
+    auto sandboxAds = std::make_unique<AdsSandbox>(ads);
+    AdsSandbox* installed = sandboxAds.get();
+    Ads::Install(std::move(sandboxAds));
+    return installed;
   }
 
   // Boots the game and lets it run until the loading screen has let the player in.
