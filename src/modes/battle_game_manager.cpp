@@ -12,26 +12,6 @@ namespace tw {
 namespace {
 
 // Parses the text as a non-empty array; rows are read by `row`, which reports its own faults.
-template <typename T, typename RowFn>
-std::optional<std::vector<T>> ReadTable(std::string_view text, const std::string& name,
-                                        std::vector<std::string>& errors, RowFn row) {
-  strict::Reader r("battle table " + name);
-  auto j = ParseJson(text);
-  if (!j || !j->is_array()) {
-    r.Fail("", "not a JSON array of rows");
-    errors = r.errors();
-    return std::nullopt;
-  }
-  if (j->empty()) r.Fail("", "no rows");
-  std::vector<T> rows(j->size());
-  for (size_t i = 0; i < j->size(); ++i) row((*j)[i], rows[i], r, "row " + std::to_string(i + 1));
-  if (!r.ok()) {
-    errors = r.errors();
-    return std::nullopt;
-  }
-  return rows;
-}
-
 void ReadManInfo(const Json& j, ManInfo& m, strict::Reader& r, const std::string& at) {
   if (!j.is_object()) {
     r.Fail(at, "not an object");
@@ -55,8 +35,8 @@ void LogFaults(const std::vector<std::string>& errors) {
 
 std::optional<std::vector<BattleMap>> ReadBattleMapTable(std::string_view text, int32_t levelCount,
                                                          std::vector<std::string>& errors) {
-  return ReadTable<BattleMap>(
-      text, "Battlemap", errors,
+  return ReadRows<BattleMap>(
+      text, "battle table Battlemap", errors,
       [levelCount](const Json& j, BattleMap& m, strict::Reader& r, const std::string& at) {
         size_t before = r.errors().size();
         ReadStrict(j, m, r, at);
@@ -68,8 +48,8 @@ std::optional<std::vector<BattleMap>> ReadBattleMapTable(std::string_view text, 
 }
 
 std::optional<std::vector<ManInfo>> ReadAiInfoTable(std::string_view text, std::vector<std::string>& errors) {
-  return ReadTable<ManInfo>(
-      text, "Aiinfo", errors, [](const Json& j, ManInfo& m, strict::Reader& r, const std::string& at) {
+  return ReadRows<ManInfo>(
+      text, "battle table Aiinfo", errors, [](const Json& j, ManInfo& m, strict::Reader& r, const std::string& at) {
         size_t before = r.errors().size();
         ReadManInfo(j, m, r, at);
         if (r.errors().size() != before) return;

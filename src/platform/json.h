@@ -154,6 +154,29 @@ inline std::optional<Json> ParseJson(std::string_view text) {
   return j;
 }
 
+// A data table that is a JSON array of rows, each read by `row(json, out, reader, "row N")`: the rows,
+// or nullopt with every fault in `errors` (one bad row refuses the whole table). `table` names it in
+// the messages ("level table Level").
+template <typename T, typename RowFn>
+std::optional<std::vector<T>> ReadRows(std::string_view text, const std::string& table,
+                                       std::vector<std::string>& errors, RowFn row) {
+  strict::Reader r(table);
+  auto j = ParseJson(text);
+  if (!j || !j->is_array()) {
+    r.Fail("", "not a JSON array of rows");
+    errors = r.errors();
+    return std::nullopt;
+  }
+  if (j->empty()) r.Fail("", "no rows");
+  std::vector<T> rows(j->size());
+  for (size_t i = 0; i < j->size(); ++i) row((*j)[i], rows[i], r, "row " + std::to_string(i + 1));
+  if (!r.ok()) {
+    errors = r.errors();
+    return std::nullopt;
+  }
+  return rows;
+}
+
 // Parses text into a record; nullopt when the text is not JSON or not of the record's shape at all.
 template <typename T>
 std::optional<T> JsonToRecord(std::string_view text) {

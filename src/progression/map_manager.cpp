@@ -19,42 +19,29 @@ void MapManager::Init() {
 
 std::optional<std::vector<GameLevelDifficultyData>> ReadLevelTable(std::string_view text,
                                                                    std::vector<std::string>& errors) {
-  strict::Reader r("level table Level");
-  auto j = ParseJson(text);
-  if (!j || !j->is_array()) {
-    r.Fail("", "not a JSON array of rows");
-    errors = r.errors();
-    return std::nullopt;
-  }
-  if (j->empty()) r.Fail("", "no rows");
-  std::vector<GameLevelDifficultyData> rows(j->size());
-  for (size_t i = 0; i < j->size(); ++i) {
-    const std::string at = "row " + std::to_string(i + 1);
-    size_t before = r.errors().size();
-    ReadStrict((*j)[i], rows[i], r, at);
-    if (r.errors().size() != before) continue;
-    const GameLevelDifficultyData& d = rows[i];
-    auto check = [&](bool ok, const char* field, const std::string& what) {
-      if (!ok) r.Fail(at + "." + field, what);
-    };
-    check(d.ID == static_cast<int32_t>(i) + 1, "ID",
-          std::to_string(d.ID) + ", must be its position " + std::to_string(i + 1));
-    check(d.MapID >= 1 && d.MapID <= GameConfigKey::mapCount, "MapID",
-          std::to_string(d.MapID) + " is not a map (1 to " + std::to_string(GameConfigKey::mapCount) + ")");
-    check(d.LevelID >= 1, "LevelID", std::to_string(d.LevelID) + " is below 1");
-    check(d.Map >= 1, "Map", std::to_string(d.Map) + " names no layout (from 1)");
-    check(d.Difficulty >= 1, "Difficulty", std::to_string(d.Difficulty) + " is below 1");
-    for (auto [field, v] : {std::pair{"BaseGold", d.BaseGold},
-                            {"StarGold1", d.StarGold1},
-                            {"StarGold2", d.StarGold2},
-                            {"StarGold3", d.StarGold3}})
-      check(v >= 0, field, std::to_string(v) + " is negative");
-  }
-  if (!r.ok()) {
-    errors = r.errors();
-    return std::nullopt;
-  }
-  return rows;
+  int32_t position = 0;  // rows are read in order
+  return ReadRows<GameLevelDifficultyData>(
+      text, "level table Level", errors,
+      [&position](const Json& j, GameLevelDifficultyData& d, strict::Reader& r, const std::string& at) {
+        ++position;
+        size_t before = r.errors().size();
+        ReadStrict(j, d, r, at);
+        if (r.errors().size() != before) return;
+        auto check = [&](bool ok, const char* field, const std::string& what) {
+          if (!ok) r.Fail(at + "." + field, what);
+        };
+        check(d.ID == position, "ID", std::to_string(d.ID) + ", must be its position " + std::to_string(position));
+        check(d.MapID >= 1 && d.MapID <= GameConfigKey::mapCount, "MapID",
+              std::to_string(d.MapID) + " is not a map (1 to " + std::to_string(GameConfigKey::mapCount) + ")");
+        check(d.LevelID >= 1, "LevelID", std::to_string(d.LevelID) + " is below 1");
+        check(d.Map >= 1, "Map", std::to_string(d.Map) + " names no layout (from 1)");
+        check(d.Difficulty >= 1, "Difficulty", std::to_string(d.Difficulty) + " is below 1");
+        for (auto [field, v] : {std::pair{"BaseGold", d.BaseGold},
+                                {"StarGold1", d.StarGold1},
+                                {"StarGold2", d.StarGold2},
+                                {"StarGold3", d.StarGold3}})
+          check(v >= 0, field, std::to_string(v) + " is negative");
+      });
 }
 
 bool MapManager::InitLevelDifficultyData() {
