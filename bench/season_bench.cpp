@@ -2,68 +2,30 @@
 // while its list scrolls, against one frame of the home page; the game's logic alone and with the
 // headless software draw.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cmath>
-#include <filesystem>
-#include <memory>
 
 #include "app/game_app.h"
 #include "modes/leaderboard.h"
-#include "platform/app_settings.h"
-#include "platform/clock.h"
 #include "platform/harness.h"
-#include "platform/main_queue.h"
-#include "platform/random.h"
-#include "platform/resources.h"
 #include "platform/scroll_rect.h"
-#include "platform/settings_store.h"
-#include "platform/templates.h"
 #include "player/game_user_data.h"
 #include "shell/home_layout.h"
+
+#include "real_game.h"
 
 namespace tw {
 namespace {
 
 // The game booted to the home screen on a new player's data folder, signed in (the own row shows).
-struct HomeGame {
-  std::filesystem::path dir;
-  std::unique_ptr<Harness> harness;
+struct HomeGame : bench::BootedGame {
   bool ready = false;
 
-  explicit HomeGame(bool draw) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::string t = (std::filesystem::temp_directory_path() / "tw-bench-season-XXXXXX").string();
-    dir = mkdtemp(t.data());
-    Resources::SetDataDir(TW_SOURCE_DATA_DIR);
-    Resources::SetPersistentDataPath(dir.string());
-    SettingsStore::Open((dir / "settings.db").string());
-    AppSettings::Reload();
-    AppSettings::OverrideApiUrl("http://127.0.0.1:9");
-    WallClock::Set(DateTime::FromCivil(2026, 12, 23, 10, 0, 0));
-    Random::Seed(1234);
-    harness = std::make_unique<Harness>(draw);
-    if (!GameApp::Boot(harness->engine())) return;
-    ready = harness->StepUntil(
-        [&] {
-          Node* l = harness->Find("LoadingCanvas/Loading");
-          return l && !l->activeSelf();
-        },
-        15);
-    if (ready) {
-      GameUserData::instance().LogSuccess("Bench", true);
-      harness->Step(0.5f);
-    }
-  }
-  ~HomeGame() {
-    GameApp::Shutdown();
-    harness.reset();
-    MainQueue::Drain();
-    SettingsStore::Close();
-    Templates::ClearCache();
-    WallClock::UseSystem();
-    std::filesystem::remove_all(dir);
+  explicit HomeGame(bool draw) : BootedGame(draw) {
+    if (!booted) return;
+    GameUserData::instance().LogSuccess("Bench", true);
+    harness->Step(0.5f);
+    ready = true;
   }
 };
 
