@@ -268,6 +268,14 @@ TEST_F(SeasonPageTest, ClaimsGrantOnceAndAgreeWithTheRedDotRule) {
   EXPECT_EQ(sent, 1);
   EXPECT_FALSE(BattlePassManager::instance().GetReward(steps[0].ID));  // already claimed
   EXPECT_FALSE(BattlePassManager::instance().GetReward(9999));
+  // With nothing left to claim the battle tab's dot goes out at once.
+  HomeLayout* home = HomeLayout::Find();
+  ASSERT_NE(home, nullptr);
+  ASSERT_FALSE(home->unlockBattle);
+  EXPECT_TRUE(home->battleRedDot->activeSelf());
+  ASSERT_TRUE(BattlePassManager::instance().GetReward(steps[1].ID));
+  ASSERT_TRUE(BattlePassManager::instance().GetReward(steps[2].ID));
+  EXPECT_FALSE(home->battleRedDot->activeSelf());
 
   // An avatar step hands out its pieces, counted by the step's amount.
   for (const auto& s : steps)
@@ -461,7 +469,7 @@ TEST_F(SeasonPageTest, ThePagesLetGoOfEveryHandlerWhenDestroyed) {
   EXPECT_EQ(GameUserData::OnLoginStatusUpdated.HandlerCount(), withPages[2] - 1);
   EXPECT_EQ(Leaderboard::Find(), nullptr);
   pass->DestroyImmediate();
-  EXPECT_EQ(BattlePassManager::OnPassChange.HandlerCount(), before[3]);
+  EXPECT_EQ(BattlePassManager::OnPassChange.HandlerCount(), before[3] + 1) << "only the home tabs' dots listen on";
   EXPECT_EQ(SeasonManager::OnNewSeasonStartedDelegate.HandlerCount(), before[4]);
   // Notices after the pages went touch nothing that is gone.
   SeasonManager::OnLeftTimeUpdate.Raise();

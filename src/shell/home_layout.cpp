@@ -204,6 +204,7 @@ void HomeLayout::Start() {
   RefreshRedDot();
   Listen(TaskManager::OnRefreshUI, [this] { RefreshRedDot(); });
   Listen(GameUserData::OnTrophyUpdated, [this] { RefreshRedDot(); });
+  Listen(BattlePassManager::OnPassChange, [this] { RefreshRedDot(); });  // a claim can leave none
   Listen(PartyManager::OnTimesUpdate, [this] { RefreshRedDot(); });
 }
 
