@@ -9,6 +9,7 @@
 
 #include "platform/log.h"
 #include "platform/main_queue.h"
+#include "platform/singleton.h"
 #include "platform/resources.h"
 #include "player/game_user_data.h"
 #include "services/iap_config.h"
@@ -26,6 +27,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: purchase_crash_child DATA_DIR SEED buy|settle\n");
     return 2;
   }
+  // The managers end before the statics behind them, as in the game (the purchaser detaches from a
+  // store that still exists).
+  struct EndManagers {
+    ~EndManagers() { tw::Singletons::ResetAll(); }
+  } endManagers;
   tw::Log::SetMinLevel(tw::LogLevel::Error);  // stdout carries only the ticks
   tw::Resources::SetDataDir(TW_SOURCE_DATA_DIR);
   tw::Resources::SetPersistentDataPath(argv[1]);
