@@ -92,6 +92,8 @@ class ScratchDataFolder {
     path = mkdtemp(pattern.data()) ? pattern : std::string();
     Singletons::ResetAll();
     SettingsStore::Close();
+    // The shipped data, whatever folder the test before pointed the game at.
+    Resources::SetDataDir(TW_SOURCE_DATA_DIR);
     Resources::SetPersistentDataPath(path);
     AppSettings::ResetForTests();
     Device::ResetForTests();
