@@ -52,15 +52,6 @@ class AdsTest : public testing::GameTest {
     MaxAdManager::instance().Init();
     ASSERT_TRUE(harness->StepUntil([] { return MaxAdManager::instance().sdkInitialized(); }, 5.f));
   }
-  static int Count(const std::string& name) {
-    return static_cast<int>(std::count_if(EventManager::Sent().begin(), EventManager::Sent().end(),
-                                          [&](const TrackedEvent& e) { return e.name == name; }));
-  }
-  const TrackedEvent* Last(const std::string& name) const {
-    for (auto it = EventManager::Sent().rbegin(); it != EventManager::Sent().rend(); ++it)
-      if (it->name == name) return &*it;
-    return nullptr;
-  }
   std::vector<double> TimesOf(const std::string& name) const {
     std::vector<double> out;
     for (auto& [n, t] : times)

@@ -109,17 +109,6 @@ class BattleTest : public testing::GameTest {
     OpenBattle();
     ASSERT_TRUE(harness->StepUntil([] { return Play()->going(); }, 3));
   }
-  int Count(const std::string& name) const {
-    int n = 0;
-    for (auto& e : EventManager::Sent()) n += e.name == name;
-    return n;
-  }
-  const TrackedEvent* Last(const std::string& name) const {
-    const TrackedEvent* out = nullptr;
-    for (auto& e : EventManager::Sent())
-      if (e.name == name) out = &e;
-    return out;
-  }
   BattleResult* Result() const {
     Node* n = pm->FindOpen(pm->battleResult);
     return n ? n->GetBehaviour<BattleResult>() : nullptr;

@@ -66,11 +66,6 @@ class GuideTest : public testing::GameTest {
       if (Board()->board.able(i) && !except.count(i)) out.push_back(i);
     return out;
   }
-  int Count(const std::string& name) const {
-    int n = 0;
-    for (auto& e : EventManager::Sent()) n += e.name == name;
-    return n;
-  }
   static float Distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
   PopUpManager* pm = nullptr;

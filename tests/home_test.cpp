@@ -68,10 +68,6 @@ class HomeTest : public testing::GameTest {
 
   static HomeLayout* Layout() { return HomeLayout::Find(); }
   static float Position() { return Layout()->Scroll()->horizontalNormalizedPosition(); }
-  int Count(const std::string& name) const {
-    const auto& sent = EventManager::Sent();
-    return static_cast<int>(std::count_if(sent.begin(), sent.end(), [&](const TrackedEvent& e) { return e.name == name; }));
-  }
   std::vector<int> SwitchTabs() const {
     std::vector<int> out;
     for (const auto& e : EventManager::Sent())

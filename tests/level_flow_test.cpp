@@ -102,17 +102,6 @@ class LevelFlowTest : public testing::GameTest {
         }
     return out;
   }
-  int Count(const std::string& name) const {
-    int n = 0;
-    for (auto& e : EventManager::Sent()) n += e.name == name;
-    return n;
-  }
-  const TrackedEvent* Last(const std::string& name) const {
-    const TrackedEvent* out = nullptr;
-    for (auto& e : EventManager::Sent())
-      if (e.name == name) out = &e;
-    return out;
-  }
   void PlayToTheEnd() {
     int taps = 0;
     while (Play()->isPlaying && taps < 200) {

@@ -359,11 +359,6 @@ class ReplayTest : public testing::GameTest, public ::testing::WithParamInterfac
     };
     EventManager::ClearSent();
   }
-  static int Count(const std::string& name) {
-    int n = 0;
-    for (auto& e : EventManager::Sent()) n += e.name == name;
-    return n;
-  }
 };
 
 TEST_P(ReplayTest, SearchedSequenceWinsTheGamesOwnDealThroughTaps) {

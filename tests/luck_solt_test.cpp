@@ -76,11 +76,6 @@ class LuckSoltTest : public testing::GameTest {
     run.stops = {slot->selectIndex1, slot->selectIndex2, slot->selectIndex3};
     return run;
   }
-  int Count(const std::string& event) const {
-    int n = 0;
-    for (const TrackedEvent& e : EventManager::Sent()) n += e.name == event;
-    return n;
-  }
   std::vector<std::string> Digits(LuckSolt* slot) const {
     std::vector<std::string> out;
     for (const auto& c : slot->numberLayout->children())

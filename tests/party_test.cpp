@@ -70,10 +70,6 @@ class PartyTest : public testing::GameTest {
   static PartyManager& Party() { return PartyManager::instance(); }
   static int32_t Coins() { return QORVCoinsManager::instance().currentCoins; }
   static std::string Text(const NodeRef& ref) { return ref && ref->text ? ref->text->value : "<missing>"; }
-  int Count(const std::string& name) const {
-    return static_cast<int>(std::count_if(EventManager::Sent().begin(), EventManager::Sent().end(),
-                                          [&](const TrackedEvent& e) { return e.name == name; }));
-  }
 
   // Opens the quick match on this board and waits for the fly-in to end.
   void OpenMatch(std::vector<FastTilePlace> design, std::vector<std::string> sprites = kSeven) {

@@ -95,10 +95,6 @@ class ResultsTest : public testing::GameTest {
   GamePause* PauseScreen() { return Open<GamePause>(pm->gamePause); }
   static std::string Text(const NodeRef& ref) { return ref && ref->text ? ref->text->value : "<missing>"; }
   bool Tap(const NodeRef& ref) { return harness->TapNode(ref.get()); }
-  int Count(const std::string& name) const {
-    return static_cast<int>(std::count_if(EventManager::Sent().begin(), EventManager::Sent().end(),
-                                          [&](const TrackedEvent& e) { return e.name == name; }));
-  }
   std::string LevelOf(const std::string& name) const {
     for (auto it = EventManager::Sent().rbegin(); it != EventManager::Sent().rend(); ++it)
       if (it->name == name) return it->params.value("level", "<none>");

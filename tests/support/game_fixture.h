@@ -26,6 +26,7 @@
 #include "platform/resources.h"
 #include "platform/settings_store.h"
 #include "platform/templates.h"
+#include "services/event_manager.h"
 #include "services/global_config.h"
 
 namespace tw::testing {
@@ -84,6 +85,19 @@ class GameTest : public ::testing::Test {
       if (MainQueue::Drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+  }
+
+  // How many analytics events of that name were sent, and the latest one (nullptr when none).
+  static int Count(const std::string& name) {
+    int n = 0;
+    for (const TrackedEvent& e : EventManager::Sent()) n += e.name == name;
+    return n;
+  }
+  static const TrackedEvent* Last(const std::string& name) {
+    const TrackedEvent* out = nullptr;
+    for (const TrackedEvent& e : EventManager::Sent())
+      if (e.name == name) out = &e;
+    return out;
   }
 
   // Puts the test ad network in before boot: videos fill (fill 1) or not until a test asks (fill 0),
