@@ -9,6 +9,19 @@
 #include "platform/log.h"
 
 namespace tw {
+namespace {
+
+std::string Hex(const unsigned char* digest, unsigned int length, const char (&digits)[17]) {
+  std::string out;
+  out.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    out.push_back(digits[digest[i] >> 4]);
+    out.push_back(digits[digest[i] & 15]);
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string Md5HexUpper(std::string_view bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -17,14 +30,7 @@ std::string Md5HexUpper(std::string_view bytes) {
     Log::Error("MD5 is not available");
     return {};
   }
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 15]);
-  }
-  return out;
+  return Hex(digest, length, "0123456789ABCDEF");
 }
 
 std::string HmacSha256Hex(std::string_view key, std::string_view message) {
@@ -35,14 +41,7 @@ std::string HmacSha256Hex(std::string_view key, std::string_view message) {
     Log::Error("HMAC-SHA256 is not available");
     return {};
   }
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 15]);
-  }
-  return out;
+  return Hex(digest, length, "0123456789abcdef");
 }
 
 std::string Base64Encode(std::string_view bytes) {
