@@ -22,6 +22,10 @@
 
 namespace tw {
 
+int32_t GameManager::ReachedLevel() {
+  return HasInstance() ? instance()->maxLevelID : SettingsStore::GetInt("Level-Index", 1);
+}
+
 void GameManager::Bind(Binder& b) {
   b.Optional("homeLayout", homeLayout);
   b.Optional("loadingUI", loadingUI);

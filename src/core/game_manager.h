@@ -65,6 +65,8 @@ class GameManager : public SceneSingleton<GameManager> {
   // The one pop-up manager; every screen opens and closes its pop-ups through it.
   PopUpManager* popUpManager() const;
   void AskAndInvokeCheckNotificaiton();
+  // The highest level reached: the controller's while it runs, else the stored one.
+  static int32_t ReachedLevel();
   bool CanPlayBattle() const { return maxLevelID > 15; }
   bool CanPlayQuick() const { return maxLevelID > 25; }
   bool CanPlayLuck() const { return maxLevelID > 35; }

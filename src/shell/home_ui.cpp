@@ -19,10 +19,6 @@
 namespace tw {
 namespace {
 
-int32_t MaxLevelID() {
-  return GameManager::HasInstance() ? GameManager::instance()->maxLevelID : SettingsStore::GetInt("Level-Index", 1);
-}
-
 constexpr auto SetShown = ui::SetActive;
 constexpr auto OnPress = ui::OnClick;
 
@@ -74,12 +70,12 @@ void HomeUI::Awake() {
 bool HomeUI::AllLevelsDone() {
   const MapManager& maps = MapManager::instance();
   int32_t last = maps.LevelCount();
-  return last > 0 && MaxLevelID() >= last && maps.GetStar(last) > 0;
+  return last > 0 && GameManager::ReachedLevel() >= last && maps.GetStar(last) > 0;
 }
 
 void HomeUI::RefreshUI() {
   const UserData& user = GameUserData::instance().data;
-  int32_t maxLevel = MaxLevelID();
+  int32_t maxLevel = GameManager::ReachedLevel();
   SetShown(fbBindBtn, !user.isLogged && !user.isAppleLogged);
   SetShown(partyDot, maxLevel >= 21 && PartyManager::instance().PartyHasFreePlay());
   SetShown(PartyLock, maxLevel <= 20);
@@ -142,7 +138,7 @@ void HomeUI::PressMap() {
 }
 
 void HomeUI::PressParty() {
-  if (MaxLevelID() <= 20) {
+  if (GameManager::ReachedLevel() <= 20) {
     if (PopUpManager* pm = Pop()) pm->ShowToast(Localization::Get("Pass Level 2-10 to unlock party"));
     return;
   }

@@ -28,10 +28,6 @@ using ui::OnClick;
 using ui::SetActive;
 using ui::SetText;
 
-int32_t MaxLevelID() {
-  return GameManager::HasInstance() ? GameManager::instance()->maxLevelID
-                                    : SettingsStore::GetInt("Level-Index", 1);
-}
 
 PopUpManager* Pop() { return PopUpManager::instance(); }
 
@@ -226,7 +222,7 @@ void TaskUI::RefreshPartyUI() {
   const PartyManager& party = PartyManager::instance();
   SetText(fastTimesText, std::to_string(party.fastTimes) + "/3");
   // A mode not open yet keeps its cover and dot as they were made.
-  const int32_t max = MaxLevelID();
+  const int32_t max = GameManager::ReachedLevel();
   if (max > 35) {
     SetActive(luckCover, false);
     SetActive(luckDotImg, party.luckPlayCount <= 0);
@@ -238,7 +234,7 @@ void TaskUI::RefreshPartyUI() {
 }
 
 void TaskUI::PressLuckSlot() {
-  if (MaxLevelID() <= 35) {
+  if (GameManager::ReachedLevel() <= 35) {
     ShowToast("Pass 3-5 to unlock");
     return;
   }
