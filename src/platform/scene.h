@@ -9,6 +9,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/boxed.h"
 #include "platform/event.h"
 #include "platform/lifetime.h"
 #include "platform/line.h"
@@ -269,14 +270,16 @@ class Node : public std::enable_shared_from_this<Node> {
   bool inputEnabled = true;  // false: nothing in this subtree takes pointer input
   bool clipChildren = false; // children are drawn and hit only inside this node's rectangle
 
+  // Most nodes are a picture: it sits inline; the rarer parts are boxed, so that a node without
+  // them stays small (a board holds thousands of nodes).
   std::optional<Picture> picture;
-  std::optional<Text> text;
-  std::optional<Button> button;
-  std::optional<BoxCollider> collider;
-  std::optional<Canvas> canvas;
-  std::optional<LayoutGroup> layout;
+  Boxed<Text> text;
+  Boxed<Button> button;
+  Boxed<BoxCollider> collider;
+  Boxed<Canvas> canvas;
+  Boxed<LayoutGroup> layout;
   std::unique_ptr<NodeDrawer> drawer;
-  std::optional<Line> line;
+  Boxed<Line> line;
 
   // Activity.
   bool activeSelf() const { return active_; }

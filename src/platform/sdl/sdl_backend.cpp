@@ -14,6 +14,7 @@
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/sdl/fonts.h"
+#include "platform/sdl/late_library.h"
 #include "platform/sdl/shapes.h"
 #include "platform/sdl/text.h"
 #include "platform/sdl/textures.h"
@@ -25,6 +26,29 @@ namespace {
 static_assert(sizeof(RenderVertex) == 20 && offsetof(RenderVertex, u) == 8 &&
               offsetof(RenderVertex, r) == 16);
 static_assert(sizeof(SDL_Color) == 4);
+
+// SDL_image (with its codecs) is opened when a picture file is first read or a screenshot saved:
+// the game draws from fonts and shapes, so most runs never need it.
+struct ImageApi {
+  decltype(&::IMG_Init) Init = nullptr;
+  decltype(&::IMG_Quit) Quit = nullptr;
+  decltype(&::IMG_Load) Load = nullptr;
+  decltype(&::IMG_SavePNG) SavePNG = nullptr;
+};
+ImageApi g_image;
+bool g_imageOpen = false;
+
+// Opens it once; false (and `error` says why) when that fails.
+bool LoadImageLibrary(std::string& error) {
+  if (g_imageOpen) return true;
+  static const char* const names[] = {"IMG_Init", "IMG_Quit", "IMG_Load", "IMG_SavePNG"};
+  ImageApi api;
+  if (!sdl::OpenLate(TW_IMAGE_SONAME, names, api, error)) return false;
+  api.Init(IMG_INIT_PNG);
+  g_image = api;
+  g_imageOpen = true;
+  return true;
+}
 
 constexpr int kEmojiFontSize = 109;  // the colour font's only bitmap size
 constexpr int kAtlasPage = 2048;
@@ -142,10 +166,11 @@ SdlBackend::~SdlBackend() {
   if (emojiFont_) TTF_CloseFont(emojiFont_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
-  if (ttfStarted_) {
-    IMG_Quit();
-    TTF_Quit();
+  if (g_imageOpen) {
+    g_image.Quit();
+    g_imageOpen = false;
   }
+  if (ttfStarted_) TTF_Quit();
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
 }
 
@@ -167,7 +192,6 @@ bool SdlBackend::Start(const BackendOptions& options) {
     return false;
   }
   ttfStarted_ = true;
-  IMG_Init(IMG_INIT_PNG);
 
   // Headless, nothing looks at the window: pictures are saved from a target made for the purpose
   // (ReadFrame), so the window's own frame buffer is the smallest there is.
@@ -282,7 +306,11 @@ std::optional<SpriteFrame> SdlBackend::LoadFile(std::string_view name) {
   // PathOf refuses absolute names and ".." parts, so a picture name cannot leave the data folder.
   std::string path = Resources::PathOf(name);
   if (path.empty()) return std::nullopt;
-  SDL_Surface* image = IMG_Load(path.c_str());
+  if (std::string why; !LoadImageLibrary(why)) {
+    Log::Error("cannot load picture " + std::string(name) + ": no picture decoder: " + why);
+    return std::nullopt;
+  }
+  SDL_Surface* image = g_image.Load(path.c_str());
   if (!image) {
     Log::Error("cannot load picture " + std::string(name) + ": " + IMG_GetError());
     return std::nullopt;
@@ -378,8 +406,9 @@ bool SdlBackend::SaveScreenshot(const std::string& path) {
   SDL_Surface* frame =
       SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
   SDL_Surface* rgb = frame ? SDL_ConvertSurfaceFormat(frame, SDL_PIXELFORMAT_RGB24, 0) : nullptr;
-  bool ok = rgb && IMG_SavePNG(rgb, path.c_str()) == 0;
-  if (!ok) Log::Error("cannot save screenshot " + path + ": " + IMG_GetError());
+  std::string why;
+  bool ok = rgb && LoadImageLibrary(why) && g_image.SavePNG(rgb, path.c_str()) == 0;
+  if (!ok) Log::Error("cannot save screenshot " + path + ": " + (why.empty() ? IMG_GetError() : why));
   SDL_FreeSurface(rgb);
   SDL_FreeSurface(frame);
   return ok;

@@ -3,24 +3,22 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "platform/sdl/late_library.h"
 #include "platform/sdl/synth.h"
 
 namespace tw {
 namespace {
 
-// SDL_mixer is opened when sound starts, not at start-up: with its codecs it is over a dozen
-// libraries that a run which never plays has no need to map and bind.
+// SDL_mixer is opened when sound starts, not at start-up (late_library.h).
 // clang-format off
 #define TW_MIXER_FUNCTIONS(X)                                                                     \
   X(AllocateChannels) X(CloseAudio) X(FreeChunk) X(FreeMusic) X(GroupAvailable) X(GroupOldest)   \
@@ -37,28 +35,16 @@ struct MixerApi {
 
 MixerApi g_mixer;
 
-// Loads the library and every function it needs once; false (and `error` says why) when that fails.
+// Opens the library and finds every function it needs, once; false (and `error` says why) when
+// that fails.
 bool LoadMixer(std::string& error) {
   static bool loaded = false;
   if (loaded) return true;
-  void* lib = dlopen(TW_MIXER_SONAME, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    error = dlerror();
-    return false;
-  }
+#define TW_MIXER_NAME(name) "Mix_" #name,
+  static const char* const names[] = {TW_MIXER_FUNCTIONS(TW_MIXER_NAME)};
+#undef TW_MIXER_NAME
   MixerApi api;
-  auto find = [&](auto& fn, const char* name) {
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-    if (!fn) error = std::string(TW_MIXER_SONAME) + " has no " + name;
-    return fn != nullptr;
-  };
-#define TW_MIXER_FIND(name) &&find(api.name, "Mix_" #name)
-  const bool all = true TW_MIXER_FUNCTIONS(TW_MIXER_FIND);
-#undef TW_MIXER_FIND
-  if (!all) {
-    dlclose(lib);
-    return false;
-  }
+  if (!sdl::OpenLate(TW_MIXER_SONAME, names, api, error)) return false;
   g_mixer = api;
   loaded = true;  // kept loaded: sound may be opened again
   return true;
