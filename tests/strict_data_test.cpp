@@ -107,7 +107,7 @@ TEST_F(StrictTemplateTest, UnknownValuesAndWrongTypesAreLoadErrors) {
 TEST_F(StrictTemplateTest, EveryShapeTheBackEndDrawsIsAKnownSprite) {
   // The loader's list of shapes must follow the drawn ones, or a template could not use a new shape.
   Node* canvas = harness->scene().CreateCanvas("Scratch", 0);
-  for (const auto& shape : sdl::DrawShapes()) {
+  for (const auto& shape : sdl::Shapes()) {
     std::vector<std::string> errors;
     Node* n = Templates::InstantiateJson(Json::parse(R"({"picture":{"sprite":"shape/)" + shape.name + "\"}}"), "Shape",
                                          canvas, &errors);

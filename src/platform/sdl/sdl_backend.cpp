@@ -235,8 +235,13 @@ bool SdlBackend::Start(const BackendOptions& options) {
   atlas_ = std::make_unique<sdl::Atlas>(*registry_, page);
   text_ = std::make_unique<sdl::TextRenderer>(*registry_);
 
-  for (const sdl::ShapeImage& shape : sdl::DrawShapes()) {
-    std::optional<SpriteFrame> frame = Place(shape.pixels, shape.width, shape.height, true);
+  for (sdl::ShapeImage& shape : sdl::Shapes()) {
+    // Into the atlas as pictures it draws when their page is made; on their own only if too big.
+    std::optional<SpriteFrame> frame;
+    if (SpriteFrame placed; atlas_->Add(shape.width, shape.height, shape.draw, placed))
+      frame = placed;
+    else
+      frame = Place(shape.draw(), shape.width, shape.height, false);
     if (frame) {
       frame->borderLeft = shape.borderLeft;
       frame->borderRight = shape.borderRight;

@@ -64,18 +64,21 @@ struct LA {
   float l, a;
 };
 
-ShapeImage Make(std::string name, int w, int h, int border, const std::function<LA(P)>& pixel) {
+ShapeImage Make(std::string name, int w, int h, int border, std::function<LA(P)> pixel) {
   ShapeImage img;
   img.name = std::move(name);
   img.width = w;
   img.height = h;
   img.borderLeft = img.borderRight = img.borderTop = img.borderBottom = border;
-  img.pixels.resize(static_cast<size_t>(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      LA v = pixel({x + 0.5f, y + 0.5f});
-      img.pixels[static_cast<size_t>(y) * w + x] = Pack(v.l, v.a);
-    }
+  img.draw = [w, h, pixel = std::move(pixel)] {
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        LA v = pixel({x + 0.5f, y + 0.5f});
+        pixels[static_cast<size_t>(y) * w + x] = Pack(v.l, v.a);
+      }
+    return pixels;
+  };
   return img;
 }
 
@@ -112,7 +115,7 @@ ShapeImage Star() {
     float a = -1.5707963f + i * 0.6283185f;
     pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
   }
-  return Make("star", size, size, 0, [&](P p) { return LA{1, Coverage(Polygon(p, pts) - rounding)}; });
+  return Make("star", size, size, 0, [pts, rounding](P p) { return LA{1, Coverage(Polygon(p, pts) - rounding)}; });
 }
 
 ShapeImage TileFace() {
@@ -143,7 +146,7 @@ ShapeImage TileShadow() {
 
 }  // namespace
 
-std::vector<ShapeImage> DrawShapes() {
+std::vector<ShapeImage> Shapes() {
   std::vector<ShapeImage> out;
   out.push_back(Make("rect", 8, 8, 0, [](P) { return LA{1, 1}; }));
   out.push_back(RoundRect("round_rect_small", 8));

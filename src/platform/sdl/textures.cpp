@@ -2,6 +2,7 @@
 #include "platform/sdl/textures.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/log.h"
 
@@ -84,7 +85,7 @@ SDL_Texture* Atlas::Make(size_t index) {
   Page& page = pages_[index];
   SDL_Texture* t = registry_.Create(nullptr, pageSize_, page.height);
   if (!t) return nullptr;
-  for (const Cell& c : page.cells) SDL_UpdateTexture(t, &c.rect, c.pixels.data(), c.rect.w * 4);
+  for (const Cell& c : page.cells) Upload(t, c);
   page.texture = t;
   if (page.height == pageSize_) page.cells = std::vector<Cell>();
   return t;
@@ -102,7 +103,7 @@ bool Atlas::Grow(Page& page, int needed) {
   // The same uploads into the same places of a blank page as the first time: the same pixels.
   SDL_Texture* t = registry_.Create(nullptr, pageSize_, height);
   if (!t) return false;
-  for (const Cell& c : page.cells) SDL_UpdateTexture(t, &c.rect, c.pixels.data(), c.rect.w * 4);
+  for (const Cell& c : page.cells) Upload(t, c);
   registry_.Replace(page.id, t, static_cast<float>(pageSize_) / static_cast<float>(height));
   page.texture = t;
   page.height = height;
@@ -110,7 +111,37 @@ bool Atlas::Grow(Page& page, int needed) {
   return true;
 }
 
-bool Atlas::Add(const uint32_t* pixels, int width, int height, SpriteFrame& out) {
+std::vector<uint32_t> Atlas::WithGutter(const uint32_t* pixels, int width, int height) {
+  const int cw = width + 2 * kGutter, ch = height + 2 * kGutter;
+  std::vector<uint32_t> cell(static_cast<size_t>(cw) * ch);
+  for (int y = 0; y < ch; ++y) {
+    int sy = std::clamp(y - kGutter, 0, height - 1);
+    for (int x = 0; x < cw; ++x) {
+      int sx = std::clamp(x - kGutter, 0, width - 1);
+      cell[static_cast<size_t>(y) * cw + x] = pixels[static_cast<size_t>(sy) * width + sx];
+    }
+  }
+  return cell;
+}
+
+void Atlas::Upload(SDL_Texture* t, const Cell& c) {
+  if (!c.draw) {
+    SDL_UpdateTexture(t, &c.rect, c.pixels.data(), c.rect.w * 4);
+    return;
+  }
+  const int w = c.rect.w - 2 * kGutter, h = c.rect.h - 2 * kGutter;
+  std::vector<uint32_t> pixels = c.draw();
+  if (pixels.size() != static_cast<size_t>(w) * h) {
+    Log::Error("atlas: a picture drew " + std::to_string(pixels.size()) + " pixels instead of " +
+               std::to_string(w * h));
+    return;
+  }
+  std::vector<uint32_t> cell = WithGutter(pixels.data(), w, h);
+  SDL_UpdateTexture(t, &c.rect, cell.data(), c.rect.w * 4);
+}
+
+// Finds the picture its place (growing or adding a page as needed) and fills `out`.
+bool Atlas::Place(int width, int height, SDL_Rect& rect, SpriteFrame& out) {
   const int cw = width + 2 * kGutter, ch = height + 2 * kGutter;
   if (cw > pageSize_ || ch > pageSize_ || width <= 0 || height <= 0) return false;
   if (pages_.empty() && !NewPage()) return false;
@@ -125,17 +156,7 @@ bool Atlas::Add(const uint32_t* pixels, int width, int height, SpriteFrame& out)
     page = &pages_.back();
   }
   if (page->y + ch > page->height && !Grow(*page, page->y + ch)) return false;
-  std::vector<uint32_t> cell(static_cast<size_t>(cw) * ch);
-  for (int y = 0; y < ch; ++y) {
-    int sy = std::clamp(y - kGutter, 0, height - 1);
-    for (int x = 0; x < cw; ++x) {
-      int sx = std::clamp(x - kGutter, 0, width - 1);
-      cell[static_cast<size_t>(y) * cw + x] = pixels[static_cast<size_t>(sy) * width + sx];
-    }
-  }
-  SDL_Rect rect{page->x, page->y, cw, ch};
-  if (page->texture) SDL_UpdateTexture(page->texture, &rect, cell.data(), cw * 4);
-  if (!page->texture || page->height < pageSize_) page->cells.push_back({rect, std::move(cell)});
+  rect = SDL_Rect{page->x, page->y, cw, ch};
   const float s = 1.f / static_cast<float>(pageSize_);
   out.texture = page->id;
   out.u0 = static_cast<float>(page->x + kGutter) * s;
@@ -146,6 +167,26 @@ bool Atlas::Add(const uint32_t* pixels, int width, int height, SpriteFrame& out)
   out.height = height;
   page->x += cw;
   page->shelf = std::max(page->shelf, ch);
+  return true;
+}
+
+bool Atlas::Add(const uint32_t* pixels, int width, int height, SpriteFrame& out) {
+  SDL_Rect rect;
+  if (!Place(width, height, rect, out)) return false;
+  Page& page = pages_.back();
+  Cell cell{rect, WithGutter(pixels, width, height), {}};
+  if (page.texture) Upload(page.texture, cell);
+  if (!page.texture || page.height < pageSize_) page.cells.push_back(std::move(cell));
+  return true;
+}
+
+bool Atlas::Add(int width, int height, Draw draw, SpriteFrame& out) {
+  SDL_Rect rect;
+  if (!draw || !Place(width, height, rect, out)) return false;
+  Page& page = pages_.back();
+  Cell cell{rect, {}, std::move(draw)};
+  if (page.texture) Upload(page.texture, cell);
+  if (!page.texture || page.height < pageSize_) page.cells.push_back(std::move(cell));
   return true;
 }
 

@@ -54,20 +54,30 @@ class TextureRegistry {
 // whole page. Coordinates stay those of the full square page; the registry gives the drawing the
 // power of two that maps v onto the texture as it is (exact in floating point). A page's texture is
 // made when it is first drawn, from its cells: a run that never draws (headless, no screenshot)
-// holds only the cells.
+// holds only the cells, and of the pictures that can be drawn again (the shapes) not even their
+// pixels.
 class Atlas {
  public:
   Atlas(TextureRegistry& registry, int pageSize) : registry_(registry), pageSize_(pageSize) {}
+  // Straight ARGB8888 pixels, row-major, the same every time they are asked for.
+  using Draw = std::function<std::vector<uint32_t>()>;
   // False when the picture does not fit a page.
   bool Add(const uint32_t* pixels, int width, int height, SpriteFrame& out);
+  // A picture that can be drawn again whenever its page needs it: the cell keeps how to draw it
+  // rather than its pixels, and draws it only once its page is made.
+  bool Add(int width, int height, Draw draw, SpriteFrame& out);
 
  private:
   static constexpr int kGutter = 2;
   static constexpr int kFirstHeight = 256;
   struct Cell {
     SDL_Rect rect;
-    std::vector<uint32_t> pixels;
+    std::vector<uint32_t> pixels;  // with the gutter; empty when `draw` makes them
+    Draw draw;
   };
+  bool Place(int width, int height, SDL_Rect& rect, SpriteFrame& out);
+  static std::vector<uint32_t> WithGutter(const uint32_t* pixels, int width, int height);
+  static void Upload(SDL_Texture* t, const Cell& c);
   struct Page {
     int id;
     SDL_Texture* texture;
