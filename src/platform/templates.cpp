@@ -8,7 +8,9 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/localization.h"
 #include "platform/log.h"
@@ -21,7 +23,11 @@ namespace {
 
 struct Registry {
   std::unordered_map<std::string, Templates::Factory> factories;
-  std::unordered_map<std::string, Json> cache;
+  // A template is kept parsed once it is asked for a second time: a screen is built once, while
+  // what is built again and again (tiles, cells, pop-ups) is worth keeping. The parsed form of a
+  // big screen is several times the size of its file.
+  std::unordered_map<std::string, std::shared_ptr<const Json>> cache;
+  std::unordered_set<std::string> built;
   Json style;
   bool styleLoaded = false;
   std::string styleError;
@@ -47,17 +53,19 @@ const Json& Style() {
   return r.style;
 }
 
-const Json* LoadTemplate(const std::string& name) {
+std::shared_ptr<const Json> LoadTemplate(const std::string& name) {
   auto& r = R();
   auto it = r.cache.find(name);
-  if (it != r.cache.end()) return &it->second;
+  if (it != r.cache.end()) return it->second;
   // Template names are our own identifiers; refuse anything that looks like a path.
   if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return nullptr;
   auto text = Resources::LoadText("ui/" + name);
   if (!text) return nullptr;
   auto j = ParseJson(*text);
   if (!j || !j->is_object()) return nullptr;
-  return &(r.cache[name] = std::move(*j));
+  auto parsed = std::make_shared<const Json>(std::move(*j));
+  if (!r.built.insert(name).second) r.cache[name] = parsed;
+  return parsed;
 }
 
 // ---- strict reading ---------------------------------------------------------------------------
@@ -414,7 +422,7 @@ class Builder {
         --depth;
         return nullptr;
       }
-      const Json* t = LoadTemplate(inner);
+      std::shared_ptr<const Json> t = LoadTemplate(inner);
       if (!t) {
         errors.push_back("template " + templateName + ": includes unknown template " + inner);
         --depth;
@@ -748,7 +756,7 @@ bool Templates::HasController(const std::string& name) { return R().factories.co
 
 Node* Templates::Instantiate(const std::string& name, Node* parent) {
   if (!parent) return nullptr;
-  const Json* t = LoadTemplate(name);
+  std::shared_ptr<const Json> t = LoadTemplate(name);
   if (!t) {
     Log::Error("template " + name + ": not found or not a JSON object (data/ui/" + name + ".json)");
     return nullptr;
@@ -765,7 +773,7 @@ Node* Templates::InstantiateJson(const Json& tree, const std::string& name, Node
 }
 
 bool Templates::Validate(const std::string& name, Node* scratchParent, std::vector<std::string>& errors) {
-  const Json* t = LoadTemplate(name);
+  std::shared_ptr<const Json> t = LoadTemplate(name);
   if (!t) {
     errors.push_back("template " + name + ": not found or not a JSON object");
     return false;
@@ -826,6 +834,7 @@ bool Templates::ValidateStyle(std::vector<std::string>& errors) {
 
 void Templates::ClearCache() {
   R().cache.clear();
+  R().built.clear();
   R().styleLoaded = false;
   R().style = Json();
   R().styleError.clear();
