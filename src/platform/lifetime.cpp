@@ -31,8 +31,10 @@ void TimeOwner::Adopt(const std::shared_ptr<Timed>& item) const {
   } else if (node_) {
     if (node_->destroyed())
       item->End();
-    else
-      node_->ownedTime_.Add(item);
+    else {
+      if (!node_->ownedTime_) node_->ownedTime_ = std::make_unique<OwnedTime>();
+      node_->ownedTime_->Add(item);
+    }
   }
 }
 

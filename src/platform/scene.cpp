@@ -80,7 +80,7 @@ void Node::BeforeChildrenChange() {
 Node::Node(std::string n) : name(std::move(n)) {}
 
 Node::~Node() {
-  ownedTime_.EndAll();
+  if (ownedTime_) ownedTime_->EndAll();
   // Normally DestroyNow ran first; this covers nodes dropped without it (scene teardown).
   for (auto& b : behaviours_) {
     if (b->alive_) {
@@ -244,7 +244,7 @@ void Node::MarkDestroyed() {
   auto kids = children_;
   for (auto& c : kids) c->MarkDestroyed();
   Scene* s = scene();
-  ownedTime_.EndAll();
+  if (ownedTime_) ownedTime_->EndAll();
   for (size_t i = 0; i < behaviours_.size(); ++i) {
     Behaviour* b = behaviours_[i].get();
     if (!b->alive_) continue;
@@ -257,7 +257,7 @@ void Node::MarkDestroyed() {
     b->alive_ = false;
     b->subscriptions_.clear();
   }
-  ownedTime_.EndAll();  // what the destruction callbacks started on this node
+  if (ownedTime_) ownedTime_->EndAll();  // what the destruction callbacks started on this node
   destroyed_ = true;
   if (s) {
     for (auto& b : behaviours_) s->Bury(std::move(b));

@@ -381,7 +381,7 @@ class Node : public std::enable_shared_from_this<Node> {
   Scene* scene_ = nullptr;  // set on the scene root, found through parents otherwise
   std::vector<NodePtr> children_;
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
-  OwnedTime ownedTime_;
+  std::unique_ptr<OwnedTime> ownedTime_;  // made by the first tween or timer the node owns
   bool active_ = true;
   bool destroyed_ = false;
   bool pendingDestroy_ = false;
