@@ -285,6 +285,11 @@ TEST_F(EngineTest, TemplatesBindFieldsAndRefuseMissingPaths) {
   Node* copy = n->Clone(canvas);
   EXPECT_EQ(copy->Find("Top/Title")->text->value, "Hi");
   EXPECT_TRUE(copy->Find("ok")->button->onClick.empty());
+  // The copy's parts are its own, not shared with the original.
+  copy->Find("Top/Title")->text->value = "Bye";
+  copy->Find("ok")->button->AddListener([] {});
+  EXPECT_EQ(n->Find("Top/Title")->text->value, "Hi");
+  EXPECT_TRUE(n->Find("ok")->button->onClick.empty());
 }
 
 // Logs its callbacks as "S:name", "U:name" and "F:name"; `once` runs in its first Update.
