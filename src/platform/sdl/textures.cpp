@@ -140,7 +140,7 @@ void Atlas::Upload(SDL_Texture* t, const Cell& c) {
   SDL_UpdateTexture(t, &c.rect, cell.data(), c.rect.w * 4);
 }
 
-// Finds the picture its place (growing or adding a page as needed) and fills `out`.
+// Finds a picture its place (growing the page or adding one as needed) and fills `out`.
 bool Atlas::Place(int width, int height, SDL_Rect& rect, SpriteFrame& out) {
   const int cw = width + 2 * kGutter, ch = height + 2 * kGutter;
   if (cw > pageSize_ || ch > pageSize_ || width <= 0 || height <= 0) return false;
@@ -170,23 +170,24 @@ bool Atlas::Place(int width, int height, SDL_Rect& rect, SpriteFrame& out) {
   return true;
 }
 
+// A cell just placed on the last page: uploaded if the page is made, kept while the page may grow.
+void Atlas::Keep(Cell cell) {
+  Page& page = pages_.back();
+  if (page.texture) Upload(page.texture, cell);
+  if (!page.texture || page.height < pageSize_) page.cells.push_back(std::move(cell));
+}
+
 bool Atlas::Add(const uint32_t* pixels, int width, int height, SpriteFrame& out) {
   SDL_Rect rect;
   if (!Place(width, height, rect, out)) return false;
-  Page& page = pages_.back();
-  Cell cell{rect, WithGutter(pixels, width, height), {}};
-  if (page.texture) Upload(page.texture, cell);
-  if (!page.texture || page.height < pageSize_) page.cells.push_back(std::move(cell));
+  Keep({rect, WithGutter(pixels, width, height), {}});
   return true;
 }
 
 bool Atlas::Add(int width, int height, Draw draw, SpriteFrame& out) {
   SDL_Rect rect;
   if (!draw || !Place(width, height, rect, out)) return false;
-  Page& page = pages_.back();
-  Cell cell{rect, {}, std::move(draw)};
-  if (page.texture) Upload(page.texture, cell);
-  if (!page.texture || page.height < pageSize_) page.cells.push_back(std::move(cell));
+  Keep({rect, {}, std::move(draw)});
   return true;
 }
 

@@ -76,6 +76,7 @@ class Atlas {
     Draw draw;
   };
   bool Place(int width, int height, SDL_Rect& rect, SpriteFrame& out);
+  void Keep(Cell cell);
   static std::vector<uint32_t> WithGutter(const uint32_t* pixels, int width, int height);
   static void Upload(SDL_Texture* t, const Cell& c);
   struct Page {
