@@ -39,7 +39,7 @@ struct Board {
       p.type = i % 2 ? PictureType::Sliced : PictureType::Simple;
       n->picture = p;
       n->button = Button{};
-      n->collider = BoxCollider{{40, 40}};
+      n->collider = BoxCollider{{40, 40}, {}};
       Tweens::Scale(n, 1.2f, 0.5f + static_cast<float>(i % 7) * 0.1f).SetLoops(-1, LoopType::Yoyo);
       if (i % 10 == 0) Scheduler::Repeat(n, 0.f, 0.25f, [] {});
     }

@@ -18,13 +18,18 @@ class Boxed {
   Boxed(std::nullopt_t) noexcept {}  // NOLINT: as std::optional
   Boxed(const T& value) : p_(std::make_unique<T>(value)) {}             // NOLINT: as std::optional
   Boxed(T&& value) : p_(std::make_unique<T>(std::move(value))) {}       // NOLINT: as std::optional
-  Boxed(const std::optional<T>& value) : p_(value ? std::make_unique<T>(*value) : nullptr) {}  // NOLINT
   Boxed(const Boxed& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
   Boxed(Boxed&&) noexcept = default;
   ~Boxed() = default;
 
   Boxed& operator=(const Boxed& o) {
-    if (this != &o) Assign(o.p_.get());
+    if (this == &o) return *this;
+    if (!o.p_)
+      p_.reset();
+    else if (p_)
+      *p_ = *o.p_;
+    else
+      p_ = std::make_unique<T>(*o.p_);
     return *this;
   }
   Boxed& operator=(Boxed&&) noexcept = default;
@@ -32,15 +37,10 @@ class Boxed {
     p_.reset();
     return *this;
   }
-  Boxed& operator=(const std::optional<T>& o) {
-    Assign(o ? &*o : nullptr);
-    return *this;
-  }
   // A value replaces the one held in place (as std::optional does) or is boxed anew.
   template <typename U = T>
     requires(!std::is_same_v<std::remove_cvref_t<U>, Boxed> &&
-             !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
-             !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>> && std::is_constructible_v<T, U> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> && std::is_constructible_v<T, U> &&
              std::is_assignable_v<T&, U>)
   Boxed& operator=(U&& value) {
     if (p_)
@@ -63,31 +63,12 @@ class Boxed {
   const T* operator->() const noexcept { return p_.get(); }
   T& operator*() noexcept { return *p_; }
   const T& operator*() const noexcept { return *p_; }
-  T& value() {
-    if (!p_) throw std::bad_optional_access();
-    return *p_;
-  }
-  const T& value() const {
-    if (!p_) throw std::bad_optional_access();
-    return *p_;
-  }
   template <typename U>
   T value_or(U&& fallback) const {
     return p_ ? *p_ : static_cast<T>(std::forward<U>(fallback));
   }
 
-  friend bool operator==(const Boxed& b, std::nullopt_t) noexcept { return !b.p_; }
-
  private:
-  void Assign(const T* from) {
-    if (!from)
-      p_.reset();
-    else if (p_)
-      *p_ = *from;
-    else
-      p_ = std::make_unique<T>(*from);
-  }
-
   std::unique_ptr<T> p_;
 };
 

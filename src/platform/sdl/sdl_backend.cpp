@@ -29,24 +29,30 @@ static_assert(sizeof(SDL_Color) == 4);
 
 // SDL_image (with its codecs) is opened when a picture file is first read or a screenshot saved:
 // the game draws from fonts and shapes, so most runs never need it.
-struct ImageApi {
-  decltype(&::IMG_Init) Init = nullptr;
-  decltype(&::IMG_Quit) Quit = nullptr;
-  decltype(&::IMG_Load) Load = nullptr;
-  decltype(&::IMG_SavePNG) SavePNG = nullptr;
-};
-ImageApi g_image;
-bool g_imageOpen = false;
+// clang-format off
+#define TW_IMAGE_FUNCTIONS(X) X(Init) X(Quit) X(Load) X(SavePNG)
+// clang-format on
 
-// Opens it once; false (and `error` says why) when that fails.
+struct ImageApi {
+#define TW_IMAGE_MEMBER(name) decltype(&::IMG_##name) name = nullptr;
+  TW_IMAGE_FUNCTIONS(TW_IMAGE_MEMBER)
+#undef TW_IMAGE_MEMBER
+};
+
+ImageApi g_image;
+
+// Opens the library and finds every function it needs, once; false (and `error` says why) when
+// that fails.
 bool LoadImageLibrary(std::string& error) {
-  if (g_imageOpen) return true;
-  static const char* const names[] = {"IMG_Init", "IMG_Quit", "IMG_Load", "IMG_SavePNG"};
+  static bool loaded = false;
+  if (loaded) return true;
+#define TW_IMAGE_NAME(name) "IMG_" #name,
+  static const char* const names[] = {TW_IMAGE_FUNCTIONS(TW_IMAGE_NAME)};
+#undef TW_IMAGE_NAME
   ImageApi api;
   if (!sdl::OpenLate(TW_IMAGE_SONAME, names, api, error)) return false;
-  api.Init(IMG_INIT_PNG);
   g_image = api;
-  g_imageOpen = true;
+  loaded = true;  // kept loaded: every backend starts and quits it again
   return true;
 }
 
@@ -139,7 +145,9 @@ class SdlBackend final : public Backend {
   void Draw(int texture, const RenderVertex* vertices, int vertexCount, const int* indices, int indexCount);
 
   BackendOptions options_;
-  bool videoStarted_ = false, ttfStarted_ = false;
+  bool videoStarted_ = false, ttfStarted_ = false, imagesStarted_ = false;
+  // Opens SDL_image for this backend when a picture file or a screenshot first needs it.
+  bool StartImages(std::string& error);
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<sdl::TextureRegistry> registry_;
@@ -166,10 +174,7 @@ SdlBackend::~SdlBackend() {
   if (emojiFont_) TTF_CloseFont(emojiFont_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
-  if (g_imageOpen) {
-    g_image.Quit();
-    g_imageOpen = false;
-  }
+  if (imagesStarted_) g_image.Quit();
   if (ttfStarted_) TTF_Quit();
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
 }
@@ -307,11 +312,19 @@ std::optional<SpriteFrame> SdlBackend::LoadEmoji(uint32_t codePoint) {
   return Place(pixels, side, side, true);
 }
 
+bool SdlBackend::StartImages(std::string& error) {
+  if (imagesStarted_) return true;
+  if (!LoadImageLibrary(error)) return false;
+  g_image.Init(IMG_INIT_PNG);
+  imagesStarted_ = true;
+  return true;
+}
+
 std::optional<SpriteFrame> SdlBackend::LoadFile(std::string_view name) {
   // PathOf refuses absolute names and ".." parts, so a picture name cannot leave the data folder.
   std::string path = Resources::PathOf(name);
   if (path.empty()) return std::nullopt;
-  if (std::string why; !LoadImageLibrary(why)) {
+  if (std::string why; !StartImages(why)) {
     Log::Error("cannot load picture " + std::string(name) + ": no picture decoder: " + why);
     return std::nullopt;
   }
@@ -412,7 +425,7 @@ bool SdlBackend::SaveScreenshot(const std::string& path) {
       SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
   SDL_Surface* rgb = frame ? SDL_ConvertSurfaceFormat(frame, SDL_PIXELFORMAT_RGB24, 0) : nullptr;
   std::string why;
-  bool ok = rgb && LoadImageLibrary(why) && g_image.SavePNG(rgb, path.c_str()) == 0;
+  bool ok = rgb && StartImages(why) && g_image.SavePNG(rgb, path.c_str()) == 0;
   if (!ok) Log::Error("cannot save screenshot " + path + ": " + (why.empty() ? IMG_GetError() : why));
   SDL_FreeSurface(rgb);
   SDL_FreeSurface(frame);

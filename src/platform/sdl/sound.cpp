@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -59,7 +60,7 @@ struct State {
   bool unheard = false;  // SDL's dummy driver: nobody hears it, so no mixer and no device thread
   uint64_t clipsPlayed = 0;
   std::map<std::string, Mix_Chunk*> chunks;  // nullptr remembers a clip that does not exist
-  std::map<std::string, bool> known;         // the clips checked while unheard
+  std::set<std::string> checked;             // the clips looked up while unheard
   Mix_Music* music = nullptr;
   std::string musicName;
   std::vector<uint8_t> tune;  // made once; SDL_mixer streams from it while it plays
@@ -74,11 +75,14 @@ int MixVolume(float volume) {
   return static_cast<int>(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME));
 }
 
+// The clip's file in the data folder, or "" when there is none.
+std::string ClipPath(const std::string& name) { return Resources::PathOf("sound/" + name + ".wav"); }
+
 Mix_Chunk* Chunk(const std::string& name) {
   State& s = S();
   if (auto it = s.chunks.find(name); it != s.chunks.end()) return it->second;
   Mix_Chunk* chunk = nullptr;
-  if (std::string path = Resources::PathOf("sound/" + name + ".wav"); !path.empty()) {
+  if (std::string path = ClipPath(name); !path.empty()) {
     chunk = Mixer().LoadWAV(path.c_str());
     if (!chunk) Log::Error("cannot load sound " + path + ": " + Mix_GetError());
   }
@@ -96,10 +100,8 @@ Mix_Chunk* Chunk(const std::string& name) {
 // While unheard a clip is only looked up, and a missing one told once, as Chunk does.
 void CheckClip(const std::string& name) {
   State& s = S();
-  auto [it, added] = s.known.try_emplace(name, false);
-  if (!added) return;
-  it->second = !Resources::PathOf("sound/" + name + ".wav").empty() || sdl::HasSynthClip(name);
-  if (!it->second) Log::Error("unknown sound clip " + name);
+  if (!s.checked.insert(name).second) return;
+  if (ClipPath(name).empty() && !sdl::HasSynthClip(name)) Log::Error("unknown sound clip " + name);
 }
 
 void FreeMusic() {
@@ -157,7 +159,7 @@ void Sound::Shutdown() {
     Mixer().CloseAudio();
   }
   s.chunks.clear();
-  s.known.clear();
+  s.checked.clear();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   s.open = false;
   s.paused = false;

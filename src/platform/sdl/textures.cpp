@@ -70,24 +70,34 @@ SDL_Texture* TextureRegistry::Create(const uint32_t* pixels, int width, int heig
   return t;
 }
 
-bool Atlas::NewPage() {
+void Atlas::NewPage() {
   const int height = std::min(kFirstHeight, pageSize_);
   const float vScale = static_cast<float>(pageSize_) / static_cast<float>(height);
   const size_t index = pages_.size();
   pages_.push_back(
       {registry_.AddLazy([this, index] { return Make(index); }, vScale), nullptr, height, 0, 0, 0, {}});
-  return true;
 }
 
-// The same uploads into the same places of a blank page as they would have had one by one: the
-// same pixels.
+// A blank page of that height with every cell uploaded into its place: the same pixels as the
+// uploads one by one would have given.
+SDL_Texture* Atlas::Paint(const Page& page, int height) {
+  SDL_Texture* t = registry_.Create(nullptr, pageSize_, height);
+  if (t)
+    for (const Cell& c : page.cells) Upload(t, c);
+  return t;
+}
+
+// The page now is `t` at `height`; at full height it never grows again, so its cells can go.
+void Atlas::Show(Page& page, SDL_Texture* t, int height) {
+  page.texture = t;
+  page.height = height;
+  if (height == pageSize_) page.cells = std::vector<Cell>();
+}
+
 SDL_Texture* Atlas::Make(size_t index) {
   Page& page = pages_[index];
-  SDL_Texture* t = registry_.Create(nullptr, pageSize_, page.height);
-  if (!t) return nullptr;
-  for (const Cell& c : page.cells) Upload(t, c);
-  page.texture = t;
-  if (page.height == pageSize_) page.cells = std::vector<Cell>();
+  SDL_Texture* t = Paint(page, page.height);
+  if (t) Show(page, t, page.height);
   return t;
 }
 
@@ -95,19 +105,16 @@ bool Atlas::Grow(Page& page, int needed) {
   int height = page.height;
   while (height < needed && height < pageSize_) height = std::min(pageSize_, height * 2);
   if (height < needed) return false;
+  const float vScale = static_cast<float>(pageSize_) / static_cast<float>(height);
   if (!page.texture) {  // not made yet: it will be made at this height
     page.height = height;
-    registry_.SetVScale(page.id, static_cast<float>(pageSize_) / static_cast<float>(height));
+    registry_.SetVScale(page.id, vScale);
     return true;
   }
-  // The same uploads into the same places of a blank page as the first time: the same pixels.
-  SDL_Texture* t = registry_.Create(nullptr, pageSize_, height);
+  SDL_Texture* t = Paint(page, height);
   if (!t) return false;
-  for (const Cell& c : page.cells) Upload(t, c);
-  registry_.Replace(page.id, t, static_cast<float>(pageSize_) / static_cast<float>(height));
-  page.texture = t;
-  page.height = height;
-  if (height == pageSize_) page.cells = std::vector<Cell>();
+  registry_.Replace(page.id, t, vScale);
+  Show(page, t, height);
   return true;
 }
 
@@ -144,7 +151,7 @@ void Atlas::Upload(SDL_Texture* t, const Cell& c) {
 bool Atlas::Place(int width, int height, SDL_Rect& rect, SpriteFrame& out) {
   const int cw = width + 2 * kGutter, ch = height + 2 * kGutter;
   if (cw > pageSize_ || ch > pageSize_ || width <= 0 || height <= 0) return false;
-  if (pages_.empty() && !NewPage()) return false;
+  if (pages_.empty()) NewPage();
   Page* page = &pages_.back();
   if (page->x + cw > pageSize_) {
     page->x = 0;
@@ -152,7 +159,7 @@ bool Atlas::Place(int width, int height, SDL_Rect& rect, SpriteFrame& out) {
     page->shelf = 0;
   }
   if (page->y + ch > pageSize_) {
-    if (!NewPage()) return false;
+    NewPage();
     page = &pages_.back();
   }
   if (page->y + ch > page->height && !Grow(*page, page->y + ch)) return false;

@@ -86,7 +86,9 @@ class Atlas {
     int x = 0, y = 0, shelf = 0;
     std::vector<Cell> cells;  // until the page is made at full height
   };
-  bool NewPage();
+  void NewPage();
+  SDL_Texture* Paint(const Page& page, int height);
+  void Show(Page& page, SDL_Texture* t, int height);
   SDL_Texture* Make(size_t index);
   bool Grow(Page& page, int needed);
   TextureRegistry& registry_;
