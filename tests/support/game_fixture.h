@@ -28,6 +28,7 @@
 #include "platform/templates.h"
 #include "services/event_manager.h"
 #include "services/global_config.h"
+#include "support/sent_events.h"
 
 namespace tw::testing {
 
@@ -54,6 +55,7 @@ class GameTest : public ::testing::Test {
   explicit GameTest(bool draw = false) : draw_(draw) {}
 
   void SetUp() override {
+    previousDataDir_ = Resources::DataDir();
     Resources::SetDataDir(TW_SOURCE_DATA_DIR);
     Resources::SetPersistentDataPath(dir.path());
     SettingsStore::Open(dir.path() + "/settings.db");
@@ -73,6 +75,8 @@ class GameTest : public ::testing::Test {
     WallClock::UseSystem();
     Log::SetMinLevel(LogLevel::Info);
     Log::SetSink(nullptr);
+    // UseSmallLevels points at this test's folder, which goes with it.
+    Resources::SetDataDir(previousDataDir_);
   }
 
   // The configuration fetch answers in real time, on its own thread: waits for it on the wall clock
@@ -88,17 +92,8 @@ class GameTest : public ::testing::Test {
   }
 
   // How many analytics events of that name were sent, and the latest one (nullptr when none).
-  static int Count(const std::string& name) {
-    int n = 0;
-    for (const TrackedEvent& e : EventManager::Sent()) n += e.name == name;
-    return n;
-  }
-  static const TrackedEvent* Last(const std::string& name) {
-    const TrackedEvent* out = nullptr;
-    for (const TrackedEvent& e : EventManager::Sent())
-      if (e.name == name) out = &e;
-    return out;
-  }
+  static int Count(const std::string& name) { return tw::testing::Count(name); }
+  static const TrackedEvent* Last(const std::string& name) { return tw::testing::Last(name); }
 
   // Puts the test ad network in before boot: videos fill (fill 1) or not until a test asks (fill 0),
   // load and start in 0.1 s, and a test video counts down two seconds.
@@ -204,6 +199,7 @@ class GameTest : public ::testing::Test {
 
  private:
   bool draw_;
+  std::string previousDataDir_;
 };
 
 }  // namespace tw::testing
