@@ -109,14 +109,8 @@ class BattleTest : public testing::GameTest {
     OpenBattle();
     ASSERT_TRUE(harness->StepUntil([] { return Play()->going(); }, 3));
   }
-  BattleResult* Result() const {
-    Node* n = pm->FindOpen(pm->battleResult);
-    return n ? n->GetBehaviour<BattleResult>() : nullptr;
-  }
-  BattleMatching* Matching() const {
-    Node* n = pm->FindOpen(pm->battleMatching);
-    return n ? n->GetBehaviour<BattleMatching>() : nullptr;
-  }
+  BattleResult* Result() const { return Open<BattleResult>(pm->battleResult); }
+  BattleMatching* Matching() const { return Open<BattleMatching>(pm->battleMatching); }
 
   PopUpManager* pm = nullptr;
   std::vector<std::pair<int, int>> tasks;

@@ -44,18 +44,6 @@ namespace {
 constexpr const char* kHome = "StartScreen/Canvas/Home/Pages/Home/";
 constexpr const char* kShopPage = "StartScreen/Canvas/Home/Pages/ShopPage/Panel/Products/";
 
-CommonRewardModel Model(int32_t coins, int32_t recall, int32_t tip, int32_t exchange, int32_t tickets,
-                        std::optional<AvatarReward> chip = std::nullopt) {
-  CommonRewardModel m;
-  m.coins = coins;
-  m.recall = recall;
-  m.tip = tip;
-  m.exchange = exchange;
-  m.tickets = tickets;
-  m.avatar = chip;
-  return m;
-}
-
 class EconomyTest : public testing::GameTest {
  protected:
   explicit EconomyTest(bool draw = false) : GameTest(draw) {}
@@ -69,7 +57,7 @@ class EconomyTest : public testing::GameTest {
     SettingsStore::SetInt("Help-", 5);
     std::ofstream(dir.path() + "/" + StoreSandbox::kSettingsFile) << R"({"purchase": "succeed"})";
     // No video fills until a test asks for one; a test video counts down two seconds.
-    sandbox = InstallTestAds(0);
+    InstallTestAds(0);
     BootToHome();
     harness->Step(0.5f);
     pm = PopUpManager::instance();
@@ -79,23 +67,12 @@ class EconomyTest : public testing::GameTest {
   }
   void TearDown() override {
     playing.Reset();
-    GlobalConfig::instance().data.gameConfig = GameConfigModel{};
     Device::ResetForTests();
     GameTest::TearDown();
   }
 
   static UserData& User() { return GameUserData::instance().data; }
   static int32_t Coins() { return QORVCoinsManager::instance().currentCoins; }
-  static void SetCoins(int32_t coins) {
-    QORVCoinsManager& w = QORVCoinsManager::instance();
-    if (w.currentCoins > coins) w.RemoveCoins(w.currentCoins - coins);
-    if (w.currentCoins < coins) w.AddCoins(coins - w.currentCoins);
-  }
-  template <typename T>
-  T* Open(const std::string& name) const {
-    Node* n = pm->FindOpen(name);
-    return n ? n->GetBehaviour<T>() : nullptr;
-  }
   bool Tap(Node* root, const std::string& path) {
     Node* n = root ? root->Find(path) : nullptr;
     EXPECT_NE(n, nullptr) << path;
@@ -122,23 +99,12 @@ class EconomyTest : public testing::GameTest {
     return static_cast<int>(std::count(played.begin(), played.end(), clip));
   }
 
-  void LoadVideo() {
-    sandbox->settings().fill = 1;
-    ASSERT_TRUE(harness->StepUntil([] { return MaxRewardedAd::instance().IsReady(); }, 70.f));
-  }
-  void WatchAd() {
-    harness->Step(2.1f);
-    ASSERT_NE(sandbox->FullScreenAd(), nullptr);
-    ASSERT_TRUE(harness->TapNode(sandbox->CloseButton()));
-    harness->Frame();
-  }
   GamePlayUI* UI() const {
     BaseGamePlay* play = BaseGamePlay::Find();
     return play ? play->ui() : nullptr;
   }
 
   PopUpManager* pm = nullptr;
-  AdsSandbox* sandbox = nullptr;
   std::vector<std::string> played;
   Subscription playing;
 };
@@ -188,7 +154,7 @@ TEST_F(EconomyTest, CollectAnimationFinishesOnTheLastShownItem) {
     Node* n = Templates::Instantiate("CommonReward", canvas);
     ASSERT_NE(n, nullptr);
     auto* ui = n->GetBehaviour<CommonRewardUI>();
-    ui->Setup(Model(5, 1, 1, 0, 0));
+    ui->Setup(CommonRewardModel{5, 1, 1, 0, 0, std::nullopt});
     ASSERT_EQ(ui->cellCount(), 3u);
     for (size_t i = 0; i < 3; ++i) ui->contentT->child(i)->SetActive(c.shown[i]);
     float t = 0;
@@ -215,16 +181,16 @@ TEST_F(EconomyTest, RewardShowsACellPerItemGrantsOnceAndClosesAfterTheFlight) {
     bool chipError;
   } cases[] = {
       {"task reward",
-       Model(50, 0, 0, 0, 1, AvatarReward{2, AvatarType::avatar, 3}),
+       CommonRewardModel{50, 0, 0, 0, 1, AvatarReward{2, AvatarType::avatar, 3}},
        {"x50", "x1", "x3"},
        50,
        1,
        3,
        false},
-      {"props in order", Model(0, 1, 2, 3, 0), {"x1", "x2", "x3"}, 0, 0, 0, false},
+      {"props in order", CommonRewardModel{0, 1, 2, 3, 0, std::nullopt}, {"x1", "x2", "x3"}, 0, 0, 0, false},
       // A reward naming an avatar piece the table lacks: one error, the rest still paid.
       {"no such piece",
-       Model(7, 0, 0, 0, 0, AvatarReward{99, AvatarType::avatar, 1}),
+       CommonRewardModel{7, 0, 0, 0, 0, AvatarReward{99, AvatarType::avatar, 1}},
        {"x7", "x1"},
        7,
        0,
@@ -260,7 +226,7 @@ TEST_F(EconomyTest, RewardShowsACellPerItemGrantsOnceAndClosesAfterTheFlight) {
 }
 
 TEST_F(EconomyTest, PartyRewardDoublesForAVideoAndStaysLiveWithoutOne) {
-  const CommonRewardModel reward = Model(10, 1, 2, 0, 1, AvatarReward{1, AvatarType::frame, 2});
+  const CommonRewardModel reward{10, 1, 2, 0, 1, AvatarReward{1, AvatarType::frame, 2}};
   int ran = 0;
   int32_t coinsAtCallback = -1;
   pm->ShowPartyRewar(reward, [&] {
@@ -735,11 +701,12 @@ TEST_F(EconomyShots, EveryScreen) {
   shoot(
       "reward.png",
       [this] {
-        pm->ShowCommonReward(Model(50, 0, 2, 0, 1, AvatarReward{2, AvatarType::avatar, 3}));
+        pm->ShowCommonReward(CommonRewardModel{50, 0, 2, 0, 1, AvatarReward{2, AvatarType::avatar, 3}});
       },
       "CommonReward");
   shoot(
-      "reward_party.png", [this] { pm->ShowPartyRewar(Model(120, 1, 0, 0, 0), {}); }, "CommonReward");
+      "reward_party.png",
+      [this] { pm->ShowPartyRewar(CommonRewardModel{120, 1, 0, 0, 0, std::nullopt}, {}); }, "CommonReward");
   shoot(
       "reward_sign_in.png", [this] { pm->ShowFBBindReward(); }, "CommonReward");
   User().installVersion = "1.4.0";

@@ -58,14 +58,6 @@ class HomeTest : public testing::GameTest {
     played.clear();
   }
 
-  // A new run on the same data folder.
-  void Restart() {
-    GameApp::Shutdown();
-    harness.reset();
-    MainQueue::Drain();
-    harness = std::make_unique<Harness>(false);
-  }
-
   static HomeLayout* Layout() { return HomeLayout::Find(); }
   static float Position() { return Layout()->Scroll()->horizontalNormalizedPosition(); }
   std::vector<int> SwitchTabs() const {
@@ -273,7 +265,7 @@ TEST_F(HomeTest, UnlockMarksPlayOnceWhenTheirTabIsVisited) {
   GameUserData::instance().GetTrophy(BattlePassManager::instance().data.modelList[0].Score);
   EXPECT_TRUE(battleDot->activeSelf());
   GameUserData::instance().ResetTrophy();
-  Restart();
+  Relaunch();
   Boot();
   EXPECT_TRUE(Layout()->unlockLuck);
   EXPECT_FALSE(Layout()->unlockQuick);
@@ -329,7 +321,7 @@ TEST_F(HomeTest, NotchedScreensMovePagesBelowTheInset) {
     EXPECT_FLOAT_EQ(pages->layout->paddingTop, inset);
     EXPECT_EQ(pages->layout->cellSize, (Vec2{720.f, 1280.f - inset}));
     EXPECT_EQ(l->Page(2)->RectSize(), (Vec2{720.f, 1280.f - inset}));
-    Restart();
+    Relaunch();
   }
 }
 
@@ -474,7 +466,7 @@ TEST_F(HomeTest, SwitchesPersistDriveTheAudioAndClickBeforeTheChange) {
   EXPECT_FALSE(audio.isMusicEnabled);
   EXPECT_FALSE(audio.music().isPlaying());
   EXPECT_EQ(SettingsStore::GetInt("isMusicEnabled", -1), 0);
-  Restart();
+  Relaunch();
   Boot();
   harness->Step(1.5f);
   EXPECT_FALSE(AudioManager::instance().isMusicEnabled);

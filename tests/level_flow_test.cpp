@@ -24,7 +24,6 @@
 #include "shell/pop_up_manager.h"
 #include "shell/shop.h"
 #include "support/game_fixture.h"
-#include "support/log_capture.h"
 
 namespace tw {
 namespace {
@@ -52,12 +51,11 @@ class LevelFlowTest : public testing::GameTest {
     // Every prop usable and reported unless a test says otherwise.
     SettingsStore::SetInt("Help-", 5);
     BootToHome();
-    log = std::make_unique<testing::LogCapture>();
     pm = PopUpManager::instance();
     ASSERT_NE(pm, nullptr);
     pm->instantiate = [this](const std::string& view, Node* parent) -> Node* {
       made.push_back(view);
-      if (kStandIns.count(view) && standIns)
+      if (kStandIns.count(view))
         return Templates::InstantiateJson(Json::parse(R"({ "rect": { "size": [520, 420] },
           "picture": { "sprite": "shape/round_rect_large", "type": "sliced", "color": "@panel" } })"),
                                           view, parent, nullptr);
@@ -68,7 +66,6 @@ class LevelFlowTest : public testing::GameTest {
     EventManager::ClearSent();
   }
   void TearDown() override {
-    log.reset();
     GlobalConfig::instance().data.gameConfig = GameConfigModel{};
     GameTest::TearDown();
   }
@@ -117,9 +114,7 @@ class LevelFlowTest : public testing::GameTest {
   std::string Text(const NodeRef& ref) { return ref ? ref->text->value : "<missing>"; }
 
   PopUpManager* pm = nullptr;
-  bool standIns = true;
   std::vector<std::string> made;
-  std::unique_ptr<testing::LogCapture> log;  // from the boot on
   // The prop the open shop offers for coins, or -1.
   int32_t WishType() const {
     Node* open = pm->FindOpen("Shop");

@@ -47,15 +47,7 @@ class LuckSoltTest : public testing::GameTest {
     harness->Step(0.3f);
   }
   // Takes what the reward pop-up over the slot offers, once (it pays on collect), and lets it close.
-  void Collect() {
-    harness->Step(0.3f);
-    Node* open = pm->FindOpen(pm->commonReward);
-    ASSERT_NE(open, nullptr) << "a finished spin shows its reward";
-    auto* ui = open->GetBehaviour<CommonRewardUI>();
-    ASSERT_NE(ui, nullptr);
-    ASSERT_TRUE(harness->TapNode(ui->collectBtn2.get()));
-    ASSERT_TRUE(harness->StepUntil([this] { return pm->FindOpen(pm->commonReward) == nullptr; }, 10.f));
-  }
+  void Collect() { CollectReward("a finished spin shows its reward"); }
 
   struct Run {
     std::array<int, 3> frames{};  // frames each reel moved before it settled
@@ -177,12 +169,8 @@ TEST_F(LuckSoltTest, DrawsPricesAndPayoutsOfBothVersions) {
   for (const PayCase& c : pays) {
     SCOPED_TRACE(std::string(c.install) + " draws " + std::to_string(c.draw[0]) + std::to_string(c.draw[1]) +
                  std::to_string(c.draw[2]));
-    CommonRewardModel paid;
-    paid.coins = c.counts[0];
-    paid.recall = c.counts[1];
-    paid.tip = c.counts[2];
-    paid.exchange = c.counts[3];
-    paid.tickets = c.counts[4];
+    const CommonRewardModel paid{c.counts[0], c.counts[1], c.counts[2],
+                                 c.counts[3], c.counts[4], std::nullopt};
     LuckSolt* slot = Open(c.install);
     ASSERT_NE(slot, nullptr);
     const UserData before = GameUserData::instance().data;
@@ -209,10 +197,6 @@ TEST_F(LuckSoltTest, SpinButtonChargesByTodaysSpins) {
   EventManager::ClearSent();
   QORVCoinsManager& wallet = QORVCoinsManager::instance();
   PartyManager& party = PartyManager::instance();
-  auto coinsTo = [&wallet](int32_t c) {
-    if (wallet.Coins() > c) wallet.RemoveCoins(wallet.Coins() - c);
-    if (wallet.Coins() < c) wallet.AddCoins(c - wallet.Coins());
-  };
 
   // The first spin of the day is free: the free mark and the pulsing hand, no digits.
   LuckSolt* slot = Open(kSix);
@@ -230,7 +214,7 @@ TEST_F(LuckSoltTest, SpinButtonChargesByTodaysSpins) {
   harness->Step(0.15f);
   EXPECT_FLOAT_EQ(slot->freeIcon->position.y, slot->freeOriginY);
 
-  coinsTo(150);
+  SetCoins(150);
   ASSERT_TRUE(harness->TapNode(slot->spinBtn.get()));
   EXPECT_TRUE(slot->isScorll);
   EXPECT_FALSE(slot->closeBtn->activeSelf());
@@ -252,7 +236,7 @@ TEST_F(LuckSoltTest, SpinButtonChargesByTodaysSpins) {
   Collect();
 
   // 199 coins do not buy a spin of 200: the slot's own toast, nothing else.
-  coinsTo(199);
+  SetCoins(199);
   ASSERT_TRUE(harness->TapNode(slot->spinBtn.get()));
   EXPECT_FALSE(slot->isScorll);
   EXPECT_EQ(wallet.Coins(), 199);
@@ -263,7 +247,7 @@ TEST_F(LuckSoltTest, SpinButtonChargesByTodaysSpins) {
   EXPECT_EQ(toasts->toasts[0]->Find("Text")->text->value, "Not enough coins");
 
   // Paid spins cost 200, 220, ... up to 300, which then stays; each is told with the count before it.
-  coinsTo(5000);
+  SetCoins(5000);
   const int32_t expected[] = {200, 220, 240, 260, 280, 300};
   for (int32_t price : expected) {
     const int32_t before = wallet.Coins();
@@ -271,7 +255,7 @@ TEST_F(LuckSoltTest, SpinButtonChargesByTodaysSpins) {
     EXPECT_EQ(before - wallet.Coins(), price);
     ASSERT_TRUE(harness->StepUntil([slot] { return !slot->isScorll; }, 6.f));
     Collect();
-    coinsTo(5000);
+    SetCoins(5000);
   }
   EXPECT_EQ(Digits(slot), (std::vector<std::string>{"3", "0", "0"}));
   EXPECT_EQ(Count("luckyturn_click_coins"), 6);

@@ -46,7 +46,7 @@ class PartyTest : public testing::GameTest {
 
   void SetUp() override {
     GameTest::SetUp();
-    sandbox = InstallTestAds(1);
+    InstallTestAds(1);
     SettingsStore::SetInt("Help-", 5);
     BootToHome();
     pm = PopUpManager::instance();
@@ -80,15 +80,7 @@ class PartyTest : public testing::GameTest {
     board = Game()->allChess;
   }
   // Collects the party reward pop-up once (it pays on collect) and lets it close the match.
-  void Collect() {
-    harness->Step(0.3f);
-    Node* open = pm->FindOpen(pm->commonReward);
-    ASSERT_NE(open, nullptr) << "the ending shows the pot";
-    auto* ui = open->GetBehaviour<CommonRewardUI>();
-    ASSERT_NE(ui, nullptr);
-    ASSERT_TRUE(harness->TapNode(ui->collectBtn2.get()));
-    ASSERT_TRUE(harness->StepUntil([this] { return pm->FindOpen(pm->commonReward) == nullptr; }, 10.f));
-  }
+  void Collect() { CollectReward("the ending shows the pot"); }
   // Taps tiles by board index, one frame apart, and lets every move end.
   void TapTiles(std::initializer_list<int> tiles, float settle = 0.5f) {
     for (int i : tiles) ASSERT_TRUE(harness->TapNode(board[static_cast<size_t>(i)]->node())) << "tile " << i;
@@ -107,7 +99,6 @@ class PartyTest : public testing::GameTest {
   }
 
   PopUpManager* pm = nullptr;
-  AdsSandbox* sandbox = nullptr;
   std::vector<FastChessItem*> board;
   std::vector<int32_t> pots;
   int quickTasks = 0;
@@ -441,7 +432,7 @@ TEST_F(PartyTest, TaskEntryIsLockedBelowLevelTwentySix) {
   harness->Frame();
   ToastManager* tm = pm->toastManager();
   ASSERT_TRUE(tm && !tm->toasts.empty() && tm->toasts.back());
-  EXPECT_EQ(Text(NodeRef(tm->toasts.back()->Find("Text"))), Localization::Get("Pass 2-15 to unlock"));
+  EXPECT_EQ(LastToast(), Localization::Get("Pass 2-15 to unlock"));
   harness->Step(0.5f);
   EXPECT_EQ(Game(), nullptr);
   GameManager::instance()->maxLevelID = 26;

@@ -19,7 +19,6 @@
 #include "shell/shop.h"
 #include "shell/toast_manager.h"
 #include "support/game_fixture.h"
-#include "support/log_capture.h"
 
 namespace tw {
 namespace {

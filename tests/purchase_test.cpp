@@ -1,10 +1,7 @@
 // Purchases: what each bought product grants and reports, once per transaction, through the store
 // sandbox; restarts, restore, receipt validation against the order service, and the store sheet.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -21,10 +18,9 @@
 #include "purchase_support.h"
 #include "services/global_config.h"
 #include "support/game_fixture.h"
+#include "support/kill_child.h"
 #include "support/log_capture.h"
 #include "support/task_reports.h"
-
-extern char** environ;
 
 namespace tw {
 namespace {
@@ -475,40 +471,22 @@ TEST(PurchaseTest, KilledBetweenDeliveryAndFinishGrantsEveryPackExactlyOnce) {
   std::mt19937 rng(16);
   int killedOpen = 0;
   constexpr int kKills = 60;
+  // Random numbers are drawn in this order: the rounds (by the caller), the child's seed, the delay.
   auto run = [&](const std::string& mode, int rounds, bool kill) {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string dirArg = world.folder.path, seed = std::to_string(rng()), modeArg = mode;
-    char* argv[] = {const_cast<char*>(child.c_str()), dirArg.data(), seed.data(), modeArg.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, child.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    int got = 0;
-    while (got < rounds) {
-      char buf[16];
-      ssize_t n = read(out[0], buf, std::min<size_t>(sizeof buf, static_cast<size_t>(rounds - got)));
-      if (n <= 0) break;
-      got += static_cast<int>(n);
-    }
-    ASSERT_EQ(got, rounds) << "child ended early";
+    std::vector<std::string> args = {child, world.folder.path, std::to_string(rng()), mode};
+    testing::KillResult r;
     if (kill) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 20000);
-      while (std::chrono::steady_clock::now() < until) {
-      }
-      ::kill(pid, SIGKILL);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(out[0]);
-    if (kill) {
-      ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own, status " << status;
+      const std::chrono::microseconds runOn(rng() % 20000);
+      r = testing::RunAndKill(std::move(args), rounds, runOn);
     } else {
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      r = testing::RunToEnd(std::move(args), rounds);
+    }
+    ASSERT_TRUE(r.started);
+    ASSERT_EQ(r.rounds, rounds) << "child ended early";
+    if (kill) {
+      ASSERT_TRUE(WIFSIGNALED(r.status)) << "child ended on its own, status " << r.status;
+    } else {
+      ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
     }
   };
   for (int attempt = 0; attempt < kKills; ++attempt) {

@@ -54,7 +54,7 @@ class ResultsTest : public testing::GameTest {
       {"ID":7,"MapID":1,"LevelID":7,"Map":2,"Difficulty":7,"BaseGold":50,"StarGold1":5,"StarGold2":10,"StarGold3":15}])");
     SettingsStore::SetInt("Help-", 5);
     // No video fills until a test asks for one; the test ads count down two seconds.
-    sandbox = InstallTestAds(0);
+    InstallTestAds(0);
     BootToHome();
     pm = PopUpManager::instance();
     ASSERT_NE(pm, nullptr);
@@ -84,11 +84,6 @@ class ResultsTest : public testing::GameTest {
     harness->Step(0.8f);
     ASSERT_FALSE(Play()->isPlaying);
   }
-  template <typename T>
-  T* Open(const std::string& name) {
-    Node* n = pm->FindOpen(name);
-    return n ? n->GetBehaviour<T>() : nullptr;
-  }
   LevelSuccess* WinScreen() { return Open<LevelSuccess>(pm->levelSuccess); }
   LevelFailed* LossScreen() { return Open<LevelFailed>(pm->levelFailed); }
   LevelReward* ChestScreen() { return Open<LevelReward>(pm->levelReward); }
@@ -100,12 +95,6 @@ class ResultsTest : public testing::GameTest {
       if (it->name == name) return it->params.value("level", "<none>");
     return "<not sent>";
   }
-  std::string LastToast() {
-    ToastManager* tm = pm->toastManager();
-    if (!tm || tm->toasts.empty() || !tm->toasts.back()) return "";
-    Node* t = tm->toasts.back()->Find("Text");
-    return t && t->text ? t->text->value : "";
-  }
   // Wins with 3 stars at 18 on the chest bar and waits for the chest to open.
   LevelReward* WinIntoTheChest() {
     GameUserData::instance().SetRewardProgress(18);
@@ -115,11 +104,6 @@ class ResultsTest : public testing::GameTest {
     LevelReward* chest = ChestScreen();
     if (chest) harness->Step(LevelReward::kButtonsAfter + 0.5f);
     return chest;
-  }
-  // From now on videos fill; waits for the next load (a retry after earlier failures).
-  void LoadVideo() {
-    sandbox->settings().fill = 1;
-    ASSERT_TRUE(harness->StepUntil([] { return MaxRewardedAd::instance().IsReady(); }, 70.f));
   }
   static RewardedAdReward Asked() { return MaxRewardedAd::instance().reward; }
   // The test ad's close control, through the real taps.
@@ -136,7 +120,6 @@ class ResultsTest : public testing::GameTest {
   }
 
   PopUpManager* pm = nullptr;
-  AdsSandbox* sandbox = nullptr;
 };
 
 TEST_F(ResultsTest, WinStoresStarsPaysItsOwnRowAndFillsTheChestBar) {
@@ -431,10 +414,7 @@ TEST_F(ResultsTest, AQuitBeforeCollectLosesNeitherTheStarsNorTheChest) {
   const UserData before = User();
   const int32_t coins = Coins();
   for (int start = 0; start < 2; ++start) {
-    GameApp::Shutdown();
-    harness.reset();
-    MainQueue::Drain();
-    harness = std::make_unique<Harness>(false);
+    Relaunch();
     BootToHome();
   }
   EXPECT_EQ(User().autoTipCount, before.autoTipCount + stored->chest->tip);

@@ -177,12 +177,6 @@ class SeasonPageTest : public GameTest {
     harness->Step(0.5f);
     EventManager::ClearSent();
   }
-  void Restart() {
-    GameApp::Shutdown();
-    harness.reset();
-    MainQueue::Drain();
-    harness = std::make_unique<Harness>(false);
-  }
   static BattlePassUI* Pass() { return BattlePassUI::Find(); }
   static Leaderboard* Board() { return Leaderboard::Find(); }
   static GameUserData& User() { return GameUserData::instance(); }
@@ -289,7 +283,7 @@ TEST_F(SeasonPageTest, ClaimsGrantOnceAndAgreeWithTheRedDotRule) {
 
   // The claims are kept in the cache file.
   const auto before = Claimed();
-  Restart();
+  Relaunch();
   Boot();
   EXPECT_EQ(Claimed(), before);
   EXPECT_TRUE(Pass()->Cell(0)->finishImg->activeSelf());
@@ -341,7 +335,7 @@ TEST_F(SeasonPageTest, AWeekEndingWhileTheGameIsClosedIsToldOnTheSeasonPages) {
   EXPECT_TRUE(SettingsStore::HasKey(GameConfigKey::kNewSeasonAlertTime));
   User().GetTrophy(400);
   ASSERT_TRUE(TapFirstCell());
-  Restart();
+  Relaunch();
 
   WallClock::Advance(7 * 86400);
   Boot();
@@ -453,10 +447,8 @@ TEST_F(SeasonPageTest, ThePlayersRankIsTheRankOfTheirOwnEntry) {
 }
 
 TEST_F(SeasonPageTest, ThePagesLetGoOfEveryHandlerWhenDestroyed) {
-  const size_t before[] = {
-      SeasonManager::OnLeftTimeUpdate.HandlerCount(), GameUserData::OnTrophyUpdated.HandlerCount(),
-      GameUserData::OnLoginStatusUpdated.HandlerCount(), BattlePassManager::OnPassChange.HandlerCount(),
-      SeasonManager::OnNewSeasonStartedDelegate.HandlerCount()};
+  const size_t passBefore = BattlePassManager::OnPassChange.HandlerCount();
+  const size_t seasonBefore = SeasonManager::OnNewSeasonStartedDelegate.HandlerCount();
   Boot();
   Node* board = Board()->node();
   Node* pass = Pass()->node();
@@ -469,15 +461,15 @@ TEST_F(SeasonPageTest, ThePagesLetGoOfEveryHandlerWhenDestroyed) {
   EXPECT_EQ(GameUserData::OnLoginStatusUpdated.HandlerCount(), withPages[2] - 1);
   EXPECT_EQ(Leaderboard::Find(), nullptr);
   pass->DestroyImmediate();
-  EXPECT_EQ(BattlePassManager::OnPassChange.HandlerCount(), before[3] + 1) << "only the home tabs' dots listen on";
-  EXPECT_EQ(SeasonManager::OnNewSeasonStartedDelegate.HandlerCount(), before[4]);
+  EXPECT_EQ(BattlePassManager::OnPassChange.HandlerCount(), passBefore + 1)
+      << "only the home tabs' dots listen on";
+  EXPECT_EQ(SeasonManager::OnNewSeasonStartedDelegate.HandlerCount(), seasonBefore);
   // Notices after the pages went touch nothing that is gone.
   SeasonManager::OnLeftTimeUpdate.Raise();
   GameUserData::OnTrophyUpdated.Raise();
   GameUserData::OnLoginStatusUpdated.Raise();
   BattlePassManager::OnPassChange.Raise();
   harness->Step(1.1f);
-  (void)before;
 }
 
 // The pass track and the leaderboard as the player sees them (saved when TW_SHOTS names a folder).

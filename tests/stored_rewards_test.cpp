@@ -22,24 +22,15 @@
 #include "support/game_fixture.h"
 #include "support/kill_child.h"
 #include "support/log_capture.h"
+#include "support/managers_fixture.h"
 
 namespace tw {
 namespace {
 
-class StoredRewardsTest : public ::testing::Test {
+class StoredRewardsTest : public testing::ManagersTest {
  protected:
-  void SetUp() override {
-    Resources::SetPersistentDataPath(dir.path());
-    Resources::SetDataDir(dir.path());
-    SettingsStore::Close();
-    Singletons::ResetAll();
-    WallClock::Set(DateTime::FromCivil(2026, 6, 1, 12, 0, 0));
-  }
-  void TearDown() override {
-    Singletons::ResetAll();
-    SettingsStore::Close();
-    WallClock::UseSystem();
-  }
+  StoredRewardsTest() : ManagersTest(DateTime::FromCivil(2026, 6, 1, 12, 0, 0)) {}
+
   // A start of the game on the data folder, as far as these rewards go.
   static void Start() {
     Singletons::ResetAll();
@@ -51,7 +42,6 @@ class StoredRewardsTest : public ::testing::Test {
   }
   static const UserData& User() { return GameUserData::instance().data; }
   static int Coins() { return QORVCoinsManager::instance().currentCoins; }
-  testing::TempDir dir;
 };
 
 TEST_F(StoredRewardsTest, AWinStoresItsBarAndChestAndAStartPaysAnUncollectedChestOnce) {

@@ -44,7 +44,7 @@ class TaskScreensTest : public testing::GameTest {
     std::filesystem::create_symlink(std::filesystem::path(TW_SOURCE_DATA_DIR) / "store_sandbox.json",
                                     Resources::DataDir() + "/store_sandbox.json");
     SettingsStore::SetInt("Help-", 5);
-    sandbox = InstallTestAds(0);
+    InstallTestAds(0);
     BootToHome();
     harness->Step(0.5f);
     pm = PopUpManager::instance();
@@ -54,10 +54,6 @@ class TaskScreensTest : public testing::GameTest {
       return Templates::Instantiate(view, parent);
     };
     EventManager::ClearSent();
-  }
-  void TearDown() override {
-    GlobalConfig::instance().data.gameConfig = GameConfigModel{};
-    GameTest::TearDown();
   }
   static int Coins() { return QORVCoinsManager::instance().currentCoins; }
   static std::string Status() {
@@ -71,26 +67,13 @@ class TaskScreensTest : public testing::GameTest {
   static bool Usable(const NodeRef& ref) {
     return ref && ref->activeInHierarchy() && ref->button && ref->button->interactable;
   }
-  PiggyBank* Piggy() {
-    Node* n = pm->FindOpen("PiggyBank");
-    return n ? n->GetBehaviour<PiggyBank>() : nullptr;
-  }
+  static PiggyBank* Piggy() { return Open<PiggyBank>("PiggyBank"); }
   PiggyBank* OpenPiggyFromTheLevel() {
     if (!BaseGamePlay::Find()) StartLevel(3);
     GamePlayUI* ui = BaseGamePlay::Find()->ui();
     EXPECT_TRUE(harness->TapNode(ui->piggyBtn.get()));
     harness->Step(0.5f);
     return Piggy();
-  }
-  void LoadVideo() {
-    sandbox->settings().fill = 1;
-    ASSERT_TRUE(harness->StepUntil([] { return MaxRewardedAd::instance().IsReady(); }, 70.f));
-  }
-  void WatchVideo() {
-    harness->Step(2.1f);
-    ASSERT_NE(sandbox->FullScreenAd(), nullptr);
-    ASSERT_TRUE(harness->TapNode(sandbox->CloseButton()));
-    harness->Frame();
   }
   // Today's tasks as these table rows (by task number), shown on the page.
   void Today(std::initializer_list<int> ids) {
@@ -110,19 +93,12 @@ class TaskScreensTest : public testing::GameTest {
     }
   }
   TaskCell* Row(int i) { return HomeLayout::Find()->TasksPage()->Cell(static_cast<size_t>(i)); }
-  std::string LastToast() {
-    ToastManager* tm = pm->toastManager();
-    if (!tm || tm->toasts.empty() || !tm->toasts.back()) return "";
-    Node* t = tm->toasts.back()->Find("Text");
-    return t && t->text ? t->text->value : "";
-  }
   void ToTasksPage() {
     ASSERT_TRUE(harness->Tap("StartScreen/Canvas/Home/TabBar/Row/Tabs/Tab1"));
     harness->Step(0.5f);
   }
 
   PopUpManager* pm = nullptr;
-  AdsSandbox* sandbox = nullptr;
   std::vector<std::string> made;
 };
 
@@ -167,7 +143,7 @@ TEST_F(TaskScreensTest, ThePiggyBankBreaksAtAThousandByTheStoreOrByThreeVideos) 
       for (int watched = 1; watched <= 3; ++watched) {
         ASSERT_TRUE(harness->StepUntil([] { return MaxRewardedAd::instance().IsReady(); }, 70.f));
         ASSERT_TRUE(harness->TapNode(Piggy()->butBtnAd.get()));
-        WatchVideo();
+        WatchAd();
         if (watched == 2) {
           EXPECT_EQ(Text(Piggy()->adCount1), "2/3");
           EXPECT_EQ(SettingsStore::GetInt(PiggyBank::adCountKey), 2);
@@ -228,7 +204,7 @@ TEST_F(TaskScreensTest, ATaskIsClaimedFromItsRowAndTheVideoTaskPaysThroughItsCar
   LoadVideo();
   const int beforeVideo = Coins();
   ASSERT_TRUE(harness->TapNode(card->Find("OkBtn")));
-  WatchVideo();
+  WatchAd();
   harness->Step(0.6f);
   EXPECT_GE(Coins() - beforeVideo, WatchAdTask::kMinCoins);
   EXPECT_LE(Coins() - beforeVideo, WatchAdTask::kMaxCoins);

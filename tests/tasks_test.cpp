@@ -15,6 +15,8 @@
 #include "player/task_manager.h"
 #include "services/event_manager.h"
 #include "support/game_fixture.h"
+#include "support/managers_fixture.h"
+#include "support/sent_events.h"
 
 namespace tw {
 namespace {
@@ -31,21 +33,17 @@ Json Row(int id, int action = 0, Json goals = Json::array({Goal(3, 25)})) {
           {"goals", goals}, {"finishCount", 0},          {"alreadyGetReward", false}};
 }
 
-class TasksTest : public ::testing::Test {
+class TasksTest : public testing::ManagersTest {
  protected:
+  TasksTest() : ManagersTest(DateTime::FromCivil(2026, 12, 23, 10, 0, 0)) {}
+
   void SetUp() override {
-    Resources::SetPersistentDataPath(dir.path());
-    Resources::SetDataDir(dir.path());
-    SettingsStore::Close();
-    Singletons::ResetAll();
-    WallClock::Set(DateTime::FromCivil(2026, 12, 23, 10, 0, 0));
+    ManagersTest::SetUp();
     Random::Seed(7);
     EventManager::ClearSent();
   }
   void TearDown() override {
-    Singletons::ResetAll();
-    SettingsStore::Close();
-    WallClock::UseSystem();
+    ManagersTest::TearDown();
     EventManager::ClearSent();
   }
   void Table(const Json& rows) { std::ofstream(dir.path() + "/task.json") << rows.dump(); }
@@ -64,12 +62,7 @@ class TasksTest : public ::testing::Test {
     for (const TaskModel& t : m.taskData.tasks) ids.push_back(t.id);
     return ids;
   }
-  static int Sent(const std::string& name) {
-    const auto& s = EventManager::Sent();
-    return static_cast<int>(
-        std::count_if(s.begin(), s.end(), [&](const TrackedEvent& e) { return e.name == name; }));
-  }
-  testing::TempDir dir;
+  static int Sent(const std::string& name) { return testing::Count(name); }
 };
 
 TEST_F(TasksTest, TheShippedTableNamesEveryTaskNumberAndFaultyRowsAreRefused) {

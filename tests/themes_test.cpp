@@ -134,7 +134,7 @@ class SkinScreenTest : public testing::GameTest {
     GameTest::SetUp();
     SettingsStore::SetInt("Help-", 5);
     SettingsStore::SetInt("Level-Index", 3);
-    sandbox = InstallTestAds(1);
+    InstallTestAds(1);
     BootToHome();
     pm = PopUpManager::instance();
     ASSERT_NE(pm, nullptr);
@@ -148,7 +148,6 @@ class SkinScreenTest : public testing::GameTest {
     return n ? n->GetBehaviour<SkinList>() : nullptr;
   }
   PopUpManager* pm = nullptr;
-  AdsSandbox* sandbox = nullptr;
 };
 
 TEST_F(SkinScreenTest, TileSkinThreeDressesTheBoardAndTheTray) {

@@ -26,8 +26,14 @@
 #include "platform/resources.h"
 #include "platform/settings_store.h"
 #include "platform/templates.h"
+#include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "services/global_config.h"
+#include "services/max_ad_manager.h"
+#include "shell/common_reward.h"
+#include "shell/pop_up_manager.h"
+#include "shell/toast_manager.h"
+#include "support/sent_events.h"
 
 namespace tw::testing {
 
@@ -54,6 +60,7 @@ class GameTest : public ::testing::Test {
   explicit GameTest(bool draw = false) : draw_(draw) {}
 
   void SetUp() override {
+    previousDataDir_ = Resources::DataDir();
     Resources::SetDataDir(TW_SOURCE_DATA_DIR);
     Resources::SetPersistentDataPath(dir.path());
     SettingsStore::Open(dir.path() + "/settings.db");
@@ -73,6 +80,8 @@ class GameTest : public ::testing::Test {
     WallClock::UseSystem();
     Log::SetMinLevel(LogLevel::Info);
     Log::SetSink(nullptr);
+    // UseSmallLevels points at this test's folder, which goes with it.
+    Resources::SetDataDir(previousDataDir_);
   }
 
   // The configuration fetch answers in real time, on its own thread: waits for it on the wall clock
@@ -88,21 +97,12 @@ class GameTest : public ::testing::Test {
   }
 
   // How many analytics events of that name were sent, and the latest one (nullptr when none).
-  static int Count(const std::string& name) {
-    int n = 0;
-    for (const TrackedEvent& e : EventManager::Sent()) n += e.name == name;
-    return n;
-  }
-  static const TrackedEvent* Last(const std::string& name) {
-    const TrackedEvent* out = nullptr;
-    for (const TrackedEvent& e : EventManager::Sent())
-      if (e.name == name) out = &e;
-    return out;
-  }
+  static int Count(const std::string& name) { return tw::testing::Count(name); }
+  static const TrackedEvent* Last(const std::string& name) { return tw::testing::Last(name); }
 
   // Puts the test ad network in before boot: videos fill (fill 1) or not until a test asks (fill 0),
-  // load and start in 0.1 s, and a test video counts down two seconds.
-  static AdsSandbox* InstallTestAds(double fill) {
+  // load and start in 0.1 s, and a test video counts down two seconds. Kept in `sandbox`.
+  AdsSandbox* InstallTestAds(double fill) {
     AdsSandboxSettings ads;
     ads.fill = fill;
     ads.loadSeconds = 0.1;
@@ -111,7 +111,62 @@ class GameTest : public ::testing::Test {
     auto sandboxAds = std::make_unique<AdsSandbox>(ads);
     AdsSandbox* installed = sandboxAds.get();
     Ads::Install(std::move(sandboxAds));
+    sandbox = installed;
     return installed;
+  }
+  // From now on test videos fill; waits for the next load (a retry after earlier failures).
+  void LoadVideo() {
+    sandbox->settings().fill = 1;
+    ASSERT_TRUE(harness->StepUntil([] { return MaxRewardedAd::instance().IsReady(); }, 70.f));
+  }
+  // Lets the shown test video count down and closes it by its own control.
+  void WatchAd() {
+    harness->Step(2.1f);
+    ASSERT_NE(sandbox->FullScreenAd(), nullptr);
+    ASSERT_TRUE(harness->TapNode(sandbox->CloseButton()));
+    harness->Frame();
+  }
+
+  // The behaviour of the open pop-up of that name, or nullptr.
+  template <typename T>
+  static T* Open(const std::string& name) {
+    PopUpManager* pm = PopUpManager::instance();
+    Node* n = pm ? pm->FindOpen(name) : nullptr;
+    return n ? n->GetBehaviour<T>() : nullptr;
+  }
+  // The text of the newest toast, or "" when none is up.
+  static std::string LastToast() {
+    PopUpManager* pm = PopUpManager::instance();
+    ToastManager* tm = pm ? pm->toastManager() : nullptr;
+    if (!tm || tm->toasts.empty() || !tm->toasts.back()) return "";
+    Node* t = tm->toasts.back()->Find("Text");
+    return t && t->text ? t->text->value : "";
+  }
+  // Adds or spends coins until the wallet holds that many.
+  static void SetCoins(int32_t coins) {
+    QORVCoinsManager& w = QORVCoinsManager::instance();
+    if (w.currentCoins > coins) w.RemoveCoins(w.currentCoins - coins);
+    if (w.currentCoins < coins) w.AddCoins(coins - w.currentCoins);
+  }
+  // Takes what the open reward pop-up offers, once (it pays on collect), and waits for it to close.
+  void CollectReward(const std::string& whenMissing) {
+    PopUpManager* pm = PopUpManager::instance();
+    ASSERT_NE(pm, nullptr);
+    harness->Step(0.3f);
+    Node* open = pm->FindOpen(pm->commonReward);
+    ASSERT_NE(open, nullptr) << whenMissing;
+    auto* ui = open->GetBehaviour<CommonRewardUI>();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(harness->TapNode(ui->collectBtn2.get()));
+    ASSERT_TRUE(harness->StepUntil([pm] { return pm->FindOpen(pm->commonReward) == nullptr; }, 10.f));
+  }
+
+  // A new run of the game on the same data folder (not booted yet).
+  void Relaunch() {
+    GameApp::Shutdown();
+    harness.reset();
+    MainQueue::Drain();
+    harness = std::make_unique<Harness>(false);
   }
 
   // Boots the game and lets it run until the loading screen has let the player in.
@@ -201,9 +256,11 @@ class GameTest : public ::testing::Test {
 
   TempDir dir;
   std::unique_ptr<Harness> harness;
+  AdsSandbox* sandbox = nullptr;  // the test ad network, once installed
 
  private:
   bool draw_;
+  std::string previousDataDir_;
 };
 
 }  // namespace tw::testing
