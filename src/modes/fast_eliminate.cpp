@@ -143,8 +143,8 @@ void FastEliminateManager::Start() { CreatBoard(); }
 
 void FastEliminateManager::CreatBoard() {
   allChess = originChess;
-  AddDic();
-  ReSort();
+  const Layers layers = AddDic();
+  ReSort(layers);
   const size_t pictures = chessSprite.size();
   for (size_t n = 0; n < allChess.size(); ++n) {
     FastChessItem* c = allChess[n];
@@ -153,17 +153,18 @@ void FastEliminateManager::CreatBoard() {
     c->SetupWithId(static_cast<int32_t>(g) + 1, pictures ? chessSprite[g] : "shape/rect");
     c->node()->name = "Chess" + std::to_string(n);
   }
-  LayoutAnima();
+  LayoutAnima(layers);
 }
 
-void FastEliminateManager::AddDic() {
-  allChessDic.clear();
-  for (FastChessItem* c : allChess) allChessDic[c->layoutIndex].push_back(c);
+FastEliminateManager::Layers FastEliminateManager::AddDic() const {
+  Layers layers;
+  for (FastChessItem* c : allChess) layers[c->layoutIndex].push_back(c);
+  return layers;
 }
 
-void FastEliminateManager::ReSort() {
+void FastEliminateManager::ReSort(const Layers& layers) {
   allChess.clear();
-  for (auto& [layer, tiles] : allChessDic) {
+  for (auto& [layer, tiles] : layers) {
     std::vector<FastChessItem*> row = tiles;
     std::stable_sort(row.begin(), row.end(), [](const FastChessItem* a, const FastChessItem* b) {
       float ax = a->node()->position.x, bx = b->node()->position.x;
@@ -174,11 +175,11 @@ void FastEliminateManager::ReSort() {
   }
 }
 
-void FastEliminateManager::LayoutAnima() {
+void FastEliminateManager::LayoutAnima(const Layers& layers) {
   Vec2 screen = CanvasScreen(node());
   TimedSequence seq;
   seq.Wait(0.3f);
-  for (auto& [layer, tiles] : allChessDic) {
+  for (auto& [layer, tiles] : layers) {
     std::vector<FastChessItem*> layerTiles = tiles;
     seq.Call([layerTiles, screen] {
       for (FastChessItem* c : layerTiles) {
@@ -301,7 +302,7 @@ void FastBufferManager::Awake() { RegisterSingleton(); }
 void FastBufferManager::AddChess(FastChessItem* chess) {
   if (!chess) return;
   int n = static_cast<int>(chessList.size());
-  if (n > 5) isWillFaile = true;
+  if (n > maxCount - 2) isWillFaile = true;
   int index = n;
   for (int k = n - 1; k >= 0; --k)
     if (chessList[static_cast<size_t>(k)]->id == chess->id) {

@@ -148,13 +148,11 @@ void TaskManager::Init() {
   ReadFromLocal();
 }
 
-bool TaskManager::CheckIsNew(const std::string& key) { return CommonUtil::CheckIsNewDay(key); }
-void TaskManager::NoteNewDay(const std::string& key) { CommonUtil::NoteNewDay(key); }
-
 void TaskManager::ReadFromLocal() {
-  if (CheckIsNew(DailyRefreshKey) || RecordFile::Load(FilePath(), taskData) != LoadResult::Loaded) {
+  if (CommonUtil::CheckIsNewDay(DailyRefreshKey) ||
+      RecordFile::Load(FilePath(), taskData) != LoadResult::Loaded) {
     CreatNewTask();
-    NoteNewDay(DailyRefreshKey);
+    CommonUtil::NoteNewDay(DailyRefreshKey);
   }
 }
 
