@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "modes/party_manager.h"
-#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scheduler.h"
 #include "platform/screen_helpers.h"
@@ -21,19 +20,6 @@
 namespace tw {
 
 namespace {
-
-// The screen's width and height in the units of the canvas that carries `n`.
-Vec2 CanvasScreen(const Node* n) {
-  Engine* e = Engine::Current();
-  if (!e) return {720, 1280};
-  Scene& s = e->scene();
-  const Node* canvas = nullptr;
-  for (const Node* p = n; p; p = p->parent())
-    if (p->canvas) canvas = p;
-  float f = canvas ? s.ScaleFactorOf(canvas) : 1.f;
-  if (f <= 0) f = 1;
-  return s.screenSize() / f;
-}
 
 void PlayClip(const std::string AudioManager::*clip) {
   if (AudioManager::HasInstance()) AudioManager::instance().PlaySound(AudioManager::instance().*clip);
@@ -58,30 +44,10 @@ void FastChessItem::PressItem() {
 }
 
 void FastChessItem::Origin(float w, float h) {
-  Node* n = node();
-  originPos = n->position;
-  // The shift is a screen's worth in the board's own (scaled) units.
-  float s = n->parent() ? n->parent()->scale.x : 1.f;
-  if (s <= 0) s = 1;
-  Vec2 start = originPos;
-  switch (layoutIndex > 0 ? layoutIndex % 4 : 0) {
-    case 1:
-      start.x += w / s;
-      break;
-    case 2:
-      start.y += h / s;
-      break;
-    case 3:
-      start.y -= h / s;
-      break;
-    default:
-      start.x -= w / s;
-      break;
-  }
-  n->position = start;
+  originPos = node()->position;
   // Uncovered while it flies; the per-frame cover test shades it again where it lands.
   SetCovered(false);
-  Tweens::LocalMove(n, originPos, 0.4f);
+  FlyIn(originPos, layoutIndex > 0 ? layoutIndex % 4 : 0, w, h);
 }
 
 // ---- FastEliminateManager -----------------------------------------------------------------------
