@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "app/party_bot.h"
 #include "core/game_manager.h"
 #include "modes/party_manager.h"
 #include "player/common_util.h"

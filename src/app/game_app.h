@@ -11,8 +11,7 @@ class GameApp {
   static void RegisterControllers();
   // The start screen under the scene root; nullptr (with an error line) when it cannot be built.
   static Node* Boot(Engine& engine);
-  // Ends the run's managers and empties the slots of screens still to come (tests start each case
-  // afresh).
+  // Ends the run's managers, so that the next run (each test case) starts afresh.
   static void Shutdown();
 };
 

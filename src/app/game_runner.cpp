@@ -11,7 +11,6 @@
 #include "app/game_app.h"
 #include "app/party_bot.h"
 #include "core/game_manager.h"
-#include "modes/luck_solt.h"
 #include "modes/push_game_play.h"
 #include "platform/app_settings.h"
 #include "platform/backend.h"
@@ -151,7 +150,6 @@ int RunGame(const GameOptions& o) {
   {
     Engine engine(backend.get());
     Subscription pushRemovals, partyReports;
-    SlotErrand slotErrand;
     std::unique_ptr<BattleAutoplay> battles;
     Node* start = GameApp::Boot(engine);
     if (!start) {
@@ -169,9 +167,7 @@ int RunGame(const GameOptions& o) {
         // asked first, so the pager is back on the home page before the party games look for it.
         if (!o.pushMode) battles = std::make_unique<BattleAutoplay>(bot);
         partyReports = AttachPartyBot(*bot);
-        slotErrand.report = bot->report;
-        bot->errands.push_back(
-            {[&slotErrand] { return slotErrand.Due(); }, [&slotErrand] { return slotErrand.Step(); }});
+        AttachSlotErrand(*bot);
         if (o.pushMode) {
           bot->screenTarget = [] {
             PushGamePlay* push = PushGamePlay::Find();

@@ -6,6 +6,7 @@
 #include "core/base_game_play.h"
 #include "core/game_board_builder.h"
 #include "core/game_buffer_manager.h"
+#include "platform/engine.h"
 #include "platform/tween.h"
 #include "services/game_config_key.h"
 #include "shell/audio_manager.h"
@@ -68,12 +69,15 @@ void ChessItem::MoveToPosAnima() {
 }
 
 void ChessItem::OriginAnima(float w, float h) {
-  Vec2 target{static_cast<float>(pos[0]), static_cast<float>(pos[1])};
+  FlyIn({static_cast<float>(pos[0]), static_cast<float>(pos[1])}, layoutIndex % 4, w, h);
+}
+
+void ChessItem::FlyIn(Vec2 target, int32_t side, float w, float h) {
   Vec2 start = target;
   // The board is scaled; the off-screen shift is a screen's worth in board units.
   float s = node()->parent() ? node()->parent()->scale.x : 1.f;
   if (s <= 0) s = 1;
-  switch (layoutIndex % 4) {
+  switch (side) {
     case 0: start.x -= w / s; break;
     case 1: start.x += w / s; break;
     case 2: start.y += h / s; break;
@@ -81,6 +85,18 @@ void ChessItem::OriginAnima(float w, float h) {
   }
   node()->position = start;
   Tweens::LocalMove(node(), target, 0.4f);
+}
+
+Vec2 CanvasScreen(const Node* n) {
+  Engine* e = Engine::Current();
+  if (!e) return {720, 1280};
+  Scene& s = e->scene();
+  const Node* canvas = nullptr;
+  for (const Node* p = n; p; p = p->parent())
+    if (p->canvas) canvas = p;
+  float f = canvas ? s.ScaleFactorOf(canvas) : 1.f;
+  if (f <= 0) f = 1;
+  return s.screenSize() / f;
 }
 
 void ChessItem::SetDisable() {

@@ -45,10 +45,18 @@ class ChessItem : public Behaviour {
   // How many tiles lie exactly beneath this one: the pile shows as a thicker edge.
   void SetStackDepth(int below);
 
+ protected:
+  // Puts the tile a screen away from `target`, on side `side` (0 left, 1 right, 2 above, else below),
+  // and moves it there; w, h are the screen in canvas units.
+  void FlyIn(Vec2 target, int32_t side, float w, float h);
+
  private:
   // What SetDisable/SetEnable last made of the shade and the button, until another call changes them.
   enum class Look : uint8_t { Unknown, Enabled, Disabled };
   Look look_ = Look::Unknown;
 };
+
+// The screen's width and height in the units of the canvas that carries `n`: a fly-in's distance.
+Vec2 CanvasScreen(const Node* n);
 
 }  // namespace tw

@@ -270,17 +270,8 @@ void GameBoardBuilder::ChessSkinChange() {
 }
 
 void GameBoardBuilder::LayoutAnima() {
-  Engine* e = Engine::Current();
-  Scene* s = e ? &e->scene() : nullptr;
-  float w = 720, h = 1280;
-  if (s) {
-    Node* canvas = nullptr;
-    for (Node* p = node(); p; p = p->parent())
-      if (p->canvas) canvas = p;
-    float f = canvas ? s->ScaleFactorOf(canvas) : 1.f;
-    w = s->screenSize().x / f;
-    h = s->screenSize().y / f;
-  }
+  const Vec2 screen = CanvasScreen(node());
+  const float w = screen.x, h = screen.y;
   std::map<int32_t, std::vector<int32_t>> byLayer;
   for (int32_t i : board.order()) byLayer[board.tile(i).layer].push_back(i);
   arriving_ = true;

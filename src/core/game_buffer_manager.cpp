@@ -1,8 +1,6 @@
 // Tray screen.
 #include "core/game_buffer_manager.h"
 
-#include "shell/pop_up_manager.h"
-
 #include "core/base_game_play.h"
 #include "core/chess_item.h"
 #include "core/game_board_builder.h"

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "modes/party_manager.h"
-#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scheduler.h"
 #include "platform/screen_helpers.h"
@@ -21,19 +20,6 @@
 namespace tw {
 
 namespace {
-
-// The screen's width and height in the units of the canvas that carries `n`.
-Vec2 CanvasScreen(const Node* n) {
-  Engine* e = Engine::Current();
-  if (!e) return {720, 1280};
-  Scene& s = e->scene();
-  const Node* canvas = nullptr;
-  for (const Node* p = n; p; p = p->parent())
-    if (p->canvas) canvas = p;
-  float f = canvas ? s.ScaleFactorOf(canvas) : 1.f;
-  if (f <= 0) f = 1;
-  return s.screenSize() / f;
-}
 
 void PlayClip(const std::string AudioManager::*clip) {
   if (AudioManager::HasInstance()) AudioManager::instance().PlaySound(AudioManager::instance().*clip);
@@ -58,30 +44,10 @@ void FastChessItem::PressItem() {
 }
 
 void FastChessItem::Origin(float w, float h) {
-  Node* n = node();
-  originPos = n->position;
-  // The shift is a screen's worth in the board's own (scaled) units.
-  float s = n->parent() ? n->parent()->scale.x : 1.f;
-  if (s <= 0) s = 1;
-  Vec2 start = originPos;
-  switch (layoutIndex > 0 ? layoutIndex % 4 : 0) {
-    case 1:
-      start.x += w / s;
-      break;
-    case 2:
-      start.y += h / s;
-      break;
-    case 3:
-      start.y -= h / s;
-      break;
-    default:
-      start.x -= w / s;
-      break;
-  }
-  n->position = start;
+  originPos = node()->position;
   // Uncovered while it flies; the per-frame cover test shades it again where it lands.
   SetCovered(false);
-  Tweens::LocalMove(n, originPos, 0.4f);
+  FlyIn(originPos, layoutIndex > 0 ? layoutIndex % 4 : 0, w, h);
 }
 
 // ---- FastEliminateManager -----------------------------------------------------------------------
@@ -143,8 +109,8 @@ void FastEliminateManager::Start() { CreatBoard(); }
 
 void FastEliminateManager::CreatBoard() {
   allChess = originChess;
-  AddDic();
-  ReSort();
+  const Layers layers = AddDic();
+  ReSort(layers);
   const size_t pictures = chessSprite.size();
   for (size_t n = 0; n < allChess.size(); ++n) {
     FastChessItem* c = allChess[n];
@@ -153,17 +119,18 @@ void FastEliminateManager::CreatBoard() {
     c->SetupWithId(static_cast<int32_t>(g) + 1, pictures ? chessSprite[g] : "shape/rect");
     c->node()->name = "Chess" + std::to_string(n);
   }
-  LayoutAnima();
+  LayoutAnima(layers);
 }
 
-void FastEliminateManager::AddDic() {
-  allChessDic.clear();
-  for (FastChessItem* c : allChess) allChessDic[c->layoutIndex].push_back(c);
+FastEliminateManager::Layers FastEliminateManager::AddDic() const {
+  Layers layers;
+  for (FastChessItem* c : allChess) layers[c->layoutIndex].push_back(c);
+  return layers;
 }
 
-void FastEliminateManager::ReSort() {
+void FastEliminateManager::ReSort(const Layers& layers) {
   allChess.clear();
-  for (auto& [layer, tiles] : allChessDic) {
+  for (auto& [layer, tiles] : layers) {
     std::vector<FastChessItem*> row = tiles;
     std::stable_sort(row.begin(), row.end(), [](const FastChessItem* a, const FastChessItem* b) {
       float ax = a->node()->position.x, bx = b->node()->position.x;
@@ -174,11 +141,11 @@ void FastEliminateManager::ReSort() {
   }
 }
 
-void FastEliminateManager::LayoutAnima() {
+void FastEliminateManager::LayoutAnima(const Layers& layers) {
   Vec2 screen = CanvasScreen(node());
   TimedSequence seq;
   seq.Wait(0.3f);
-  for (auto& [layer, tiles] : allChessDic) {
+  for (auto& [layer, tiles] : layers) {
     std::vector<FastChessItem*> layerTiles = tiles;
     seq.Call([layerTiles, screen] {
       for (FastChessItem* c : layerTiles) {
@@ -301,7 +268,7 @@ void FastBufferManager::Awake() { RegisterSingleton(); }
 void FastBufferManager::AddChess(FastChessItem* chess) {
   if (!chess) return;
   int n = static_cast<int>(chessList.size());
-  if (n > 5) isWillFaile = true;
+  if (n > maxCount - 2) isWillFaile = true;
   int index = n;
   for (int k = n - 1; k >= 0; --k)
     if (chessList[static_cast<size_t>(k)]->id == chess->id) {

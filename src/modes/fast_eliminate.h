@@ -59,7 +59,6 @@ class FastEliminateManager : public ScreenSingleton<FastEliminateManager> {
   std::vector<FastChessItem*> originChess;  // every tile, owned by the screen
   std::vector<std::string> chessSprite;
   std::vector<FastChessItem*> allChess;  // still on the board, in board order
-  std::map<int32_t, std::vector<FastChessItem*>> allChessDic;
   bool endAnima = false;
   int32_t collectedCoins = 0;
   bool isGameOver = false;
@@ -89,9 +88,10 @@ class FastEliminateManager : public ScreenSingleton<FastEliminateManager> {
   Node* BotTap() const;
 
  private:
-  void AddDic();
-  void ReSort();
-  void LayoutAnima();
+  using Layers = std::map<int32_t, std::vector<FastChessItem*>>;  // the tiles by layer
+  Layers AddDic() const;
+  void ReSort(const Layers& layers);
+  void LayoutAnima(const Layers& layers);
   void TimeSub();
   rules::CoverTester tester_;
   std::vector<rules::CoverProbe> probes_;

@@ -4,10 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/auto_player.h"
-#include "core/game_manager.h"
 #include "modes/party_manager.h"
-#include "platform/clock.h"
 #include "platform/localization.h"
 #include "platform/random.h"
 #include "platform/screen_helpers.h"
@@ -16,7 +13,6 @@
 #include "player/game_user_data.h"
 #include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
-#include "shell/home_ui.h"
 #include "shell/pop_up_manager.h"
 #include "shell/toast_manager.h"
 
@@ -239,7 +235,7 @@ void LuckSolt::ResetScroll() {
     s->position.y = -offsetEdge;
     settling_[static_cast<size_t>(k)] = false;
   }
-  recall = tip = exchange = coins = ticket = 0;
+  paid_ = {};
 }
 
 void LuckSolt::StartReels(int32_t r1, int32_t r2, int32_t r3) {
@@ -301,33 +297,23 @@ void LuckSolt::Reward(int32_t index) {
   if (index < 0 || index >= static_cast<int32_t>(reels_.positions.size())) return;
   switch (reels_.positions[static_cast<size_t>(index)]) {
     case SlotPayout::Tip:
-      ++tip;
+      ++paid_.tip;
       break;
     case SlotPayout::Recall:
-      ++recall;
+      ++paid_.recall;
       break;
     case SlotPayout::Nothing:
       break;
     case SlotPayout::Coins:
-      coins += kCoinsSymbol;
+      paid_.coins += kCoinsSymbol;
       break;
     case SlotPayout::Exchange:
-      ++exchange;
+      ++paid_.exchange;
       break;
     case SlotPayout::Ticket:
-      ++ticket;
+      ++paid_.tickets;
       break;
   }
-}
-
-CommonRewardModel LuckSolt::reward() const {
-  CommonRewardModel m;
-  m.recall = recall;
-  m.tip = tip;
-  m.exchange = exchange;
-  m.coins = coins;
-  m.tickets = ticket;
-  return m;
 }
 
 void LuckSolt::Finish() {
@@ -358,78 +344,6 @@ void PopUpManager::ShowLuckSolt() {
 }
 void PopUpManager::CloseLuckSolt() {
   CloseFade(GameUserData::IsInstallVersionOlder146() ? luckSolt : luckSoltOld);
-}
-
-namespace {
-
-const char* PaidName(SlotPayout p) {
-  switch (p) {
-    case SlotPayout::Tip:
-      return "tip";
-    case SlotPayout::Recall:
-      return "recall";
-    case SlotPayout::Nothing:
-      return "none";
-    case SlotPayout::Coins:
-      return "50 coins";
-    case SlotPayout::Exchange:
-      return "exchange";
-    case SlotPayout::Ticket:
-      return "ticket";
-  }
-  return "?";
-}
-
-int64_t Today() { return WallClock::Now().Date().seconds; }
-
-}  // namespace
-
-std::string SlotErrand::PaidLine(const LuckSolt& slot) {
-  std::string line = "slot paid";
-  const int32_t stops[3] = {slot.selectIndex1, slot.selectIndex2, slot.selectIndex3};
-  const auto& positions = slot.reels().positions;
-  for (int k = 0; k < 3; ++k) {
-    const size_t i = static_cast<size_t>(stops[k]);
-    line += std::string(k ? ", " : " ") + (i < positions.size() ? PaidName(positions[i]) : "?");
-  }
-  return line;
-}
-
-bool SlotErrand::Due() const {
-  const GameManager* gm = GameManager::instance();
-  return gm && gm->maxLevelID > kPartyOpensAfter && doneDay_ != Today();
-}
-
-bool SlotErrand::Step() {
-  LuckSolt* slot = slot_ ? slot_->GetBehaviour<LuckSolt>() : nullptr;
-  if (!slot) {
-    slot_.reset();
-    if (!Due()) return false;
-    GameManager* gm = GameManager::instance();
-    PopUpManager* pm = Pop();
-    // Only from the home page at rest.
-    if (!pm || gm->gameUI || !HomeUI::Find() || AutoPlayer::TopPopUp()) return false;
-    doneDay_ = Today();
-    pm->ShowLuckSolt();
-    if (LuckSolt* opened = LuckSolt::Find()) slot_ = opened->nodeRef();
-    tapped_ = false;
-    return true;
-  }
-  if (AutoPlayer::TopPopUp() != slot->node()) return slot->isScorll;  // the reward pop-up is the bot's
-  if (slot->isScorll) return true;
-  if (!tapped_) {
-    tapped_ = true;
-    spinsBefore_ = PartyManager::instance().luckPlayCount;
-    return AutoPlayer::TapNodeCentre(slot->spinBtn.get());
-  }
-  if (report) {
-    if (PartyManager::instance().luckPlayCount == spinsBefore_)
-      report("slot short of coins for " + std::to_string(slot->playPrice));
-    else
-      report(PaidLine(*slot));
-  }
-  slot_.reset();
-  return AutoPlayer::TapNodeCentre(slot->closeBtn.get());
 }
 
 void RegisterLuckSoltControllers() {

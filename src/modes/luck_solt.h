@@ -3,7 +3,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,7 +52,6 @@ class LuckSolt : public ScreenSingleton<LuckSolt> {
   const float spacing = 198.0f;
   const float totalLong;
   bool isScorll = false;
-  int32_t recall = 0, tip = 0, exchange = 0, coins = 0, ticket = 0;
 
   // One symbol cell of a strip.
   std::string symbolPrefab = "SlotSymbol";
@@ -80,8 +78,8 @@ class LuckSolt : public ScreenSingleton<LuckSolt> {
   // Sets the reels turning towards draws r1, r2, r3 (the spin after its payment).
   void StartReels(int32_t r1, int32_t r2, int32_t r3);
   const SlotReels& reels() const { return reels_; }
-  // What the last finished spin paid (the counters).
-  CommonRewardModel reward() const;
+  // What the last finished spin paid.
+  CommonRewardModel reward() const { return paid_; }
 
  protected:
   explicit LuckSolt(const SlotReels& reels);
@@ -101,6 +99,7 @@ class LuckSolt : public ScreenSingleton<LuckSolt> {
   void FillStrip(Node* strip);
 
   const SlotReels& reels_;
+  CommonRewardModel paid_;          // what the reels stopped on, counted by Finish
   std::array<bool, 3> settling_{};  // the reel's settle move runs
   bool handPulsing_ = false;
 };
@@ -117,28 +116,6 @@ class SlotSpinButton : public Behaviour {
   unsigned pointerMask() const override { return kPointerDown | kPointerUp; }
   void OnPointerDown(PointerEvent&) override;
   void OnPointerUp(PointerEvent&) override;
-};
-
-// The autoplay's daily spin: once the party is open, once a day of the wall clock, it opens the slot
-// from the home page, taps the spin, reports what the reels paid ("slot paid tip, 50 coins, none")
-// and closes the slot once its reward is collected.
-class SlotErrand {
- public:
-  static constexpr int32_t kPartyOpensAfter = 20;  // the home page's party button opens above this level
-
-  std::function<void(const std::string&)> report;
-
-  bool Due() const;
-  // One look of the bot: true when it acted (or waits on the reels).
-  bool Step();
-  // What the reel stops pay, as the report names them.
-  static std::string PaidLine(const LuckSolt& slot);
-
- private:
-  int64_t doneDay_ = -1;  // the wall-clock day of the last spin tried
-  NodeRef slot_;          // the slot this errand opened
-  bool tapped_ = false;
-  int32_t spinsBefore_ = 0;
 };
 
 void RegisterLuckSoltControllers();

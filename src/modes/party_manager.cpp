@@ -15,10 +15,6 @@ namespace tw {
 
 namespace {
 PopUpManager* Pop() { return PopUpManager::instance(); }
-int32_t MaxLevel() {
-  GameManager* gm = GameManager::HasInstance() ? GameManager::instance() : nullptr;
-  return gm ? gm->maxLevelID : 1;
-}
 }  // namespace
 
 void PartyManager::Store(const char* key, int32_t value) {
@@ -89,14 +85,13 @@ bool PartyManager::OpenFast(bool fromTask) {
 }
 
 void PartyManager::ShowQuick() {
-  if (MaxLevel() < 26) {
+  GameManager* gm = GameManager::HasInstance() ? GameManager::instance() : nullptr;
+  if (!(gm && gm->CanPlayQuick())) {
     if (PopUpManager* pm = Pop()) pm->ShowToast(Localization::Get("Pass 2-15 to unlock"));
     return;
   }
   if (OpenFast(true)) EventManager::Track("click_quickmatch");
 }
-
-void PartyManager::ShowAd() { WatchForFast(true); }
 
 void PartyManager::WatchForFast(bool track) {
   MaxRewardedAd::instance().ShowAd(

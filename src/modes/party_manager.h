@@ -40,9 +40,6 @@ class PartyManager : public Singleton<PartyManager> {
   void GetTreasure();
   // The quick match from a daily task: locked below level 26, otherwise as the hub's button.
   void ShowQuick();
-  // A video for one more quick match; the question closes and the match opens once it pays.
-  void ShowAd();
-
   // The hub's quick-match entry, shared by the hub and the tasks: opens at once with the whole day
   // left, asks for a video at 1 or 2 left, does nothing at 0. Answers whether it did anything.
   static bool OpenFast(bool fromTask);

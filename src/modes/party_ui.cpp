@@ -46,10 +46,13 @@ void PartyUI::Awake() {
 
 void PartyUI::RefreshUI() {
   const PartyManager& party = PartyManager::instance();
-  ui::SetText(fastTimesText, std::to_string(party.fastTimes) + "/3");
-  ui::SetText(progressText, std::to_string(party.totalPlayTimes) + "/10");
+  ui::SetText(fastTimesText,
+              std::to_string(party.fastTimes) + "/" + std::to_string(PartyManager::kFastPerDay));
+  ui::SetText(progressText,
+              std::to_string(party.totalPlayTimes) + "/" + std::to_string(PartyManager::kTreasurePlays));
   if (Node* bar = progressImg.get(); bar && bar->picture)
-    bar->picture->fillAmount = std::min(1.f, static_cast<float>(party.totalPlayTimes) / 10.f);
+    bar->picture->fillAmount = std::min(
+        1.f, static_cast<float>(party.totalPlayTimes) / static_cast<float>(PartyManager::kTreasurePlays));
   ui::SetActive(fastDotImg, party.fastTimes > 0);
   ui::SetActive(luckDotImg, party.luckPlayCount <= 0);
 }
@@ -78,8 +81,6 @@ void PartyUI::PressTreasure() {
 void PartyUI::PressFast() {
   if (PartyManager::OpenFast(false)) EventManager::Track("party_click_fasteliminate");
 }
-
-void PartyUI::ShowAd() { PartyManager::WatchForFast(false); }
 
 // ---- PartyTreasure ------------------------------------------------------------------------------
 

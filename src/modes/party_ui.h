@@ -28,7 +28,6 @@ class PartyUI : public Behaviour {
   void PressLuckSlot();
   void PressTreasure();
   void PressFast();
-  void ShowAd();
 };
 
 class PartyTreasure : public Behaviour {

@@ -148,13 +148,11 @@ void TaskManager::Init() {
   ReadFromLocal();
 }
 
-bool TaskManager::CheckIsNew(const std::string& key) { return CommonUtil::CheckIsNewDay(key); }
-void TaskManager::NoteNewDay(const std::string& key) { CommonUtil::NoteNewDay(key); }
-
 void TaskManager::ReadFromLocal() {
-  if (CheckIsNew(DailyRefreshKey) || RecordFile::Load(FilePath(), taskData) != LoadResult::Loaded) {
+  if (CommonUtil::CheckIsNewDay(DailyRefreshKey) ||
+      RecordFile::Load(FilePath(), taskData) != LoadResult::Loaded) {
     CreatNewTask();
-    NoteNewDay(DailyRefreshKey);
+    CommonUtil::NoteNewDay(DailyRefreshKey);
   }
 }
 
@@ -214,12 +212,15 @@ void TaskManager::FinishTask(int32_t taskId, int32_t count) {
 
 void TaskManager::Report(int32_t taskId, int32_t count) {
   if (!inited) return;
-  if (TaskModel* t = Find(taskId)) {
-    EventTask(*t, false);
-    if (!t->alreadyGetReward)
-      t->finishCount =
-          static_cast<int32_t>(std::clamp<int64_t>(int64_t{t->finishCount} + count, INT32_MIN, INT32_MAX));
-  }
+  TaskModel* t = Find(taskId);
+  if (!t) return;
+  EventTask(*t, false);
+  if (t->alreadyGetReward) return;
+  const auto next =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{t->finishCount} + count, INT32_MIN, INT32_MAX));
+  // Some tasks are reported on every triple or coin grant: the file is written only for progress.
+  if (next == t->finishCount) return;
+  t->finishCount = next;
   SaveToLocal();
   RefreshTaskUI();
 }
@@ -255,7 +256,6 @@ std::optional<CommonRewardModel> TaskManager::GetTaskReward(int32_t taskId) {
     SaveToLocal();
     RefreshTaskUI();
   }
-  SaveToLocal();
   return shown;
 }
 

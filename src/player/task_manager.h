@@ -88,8 +88,6 @@ class TaskManager : public Singleton<TaskManager> {
   void CreatNewTask();
   void ReadFromLocal();
   bool SaveToLocal();
-  static bool CheckIsNew(const std::string& key);
-  static void NoteNewDay(const std::string& key);
   static std::string FilePath();
 
   TaskModel* Find(int32_t taskId);

@@ -76,6 +76,7 @@ bool LevelChest::Collect(int32_t times) {
 }
 
 void LevelChest::SettleStoredWin() {
+  if (!SettingsStore::HasKey(kKey)) return;  // the usual start: no write to the settings
   if (!Read()) {
     SettingsStore::DeleteKey(kKey);  // unreadable: nothing to complete
     return;

@@ -63,7 +63,7 @@ void LevelReward::CollectAndGoOn() {
 }
 
 void LevelReward::Grant(int32_t times) {
-  if (stored_ ? LevelChest::Collect(times) : false) return;
+  if (stored_ && LevelChest::Collect(times)) return;
   if (treasure) times > 1 ? treasure->GetRewardAd() : treasure->GetReward();
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/game_manager.h"
 #include "modes/battle_screens.h"
 #include "modes/battle_pass_manager.h"
 #include "modes/season_manager.h"
@@ -206,6 +207,8 @@ void HomeLayout::Start() {
   Listen(GameUserData::OnTrophyUpdated, [this] { RefreshRedDot(); });
   Listen(BattlePassManager::OnPassChange, [this] { RefreshRedDot(); });  // a claim can leave none
   Listen(PartyManager::OnTimesUpdate, [this] { RefreshRedDot(); });
+  // A level reached can open the free plays of a mode.
+  Listen(GameManager::OnMaxLevelChange, [this] { RefreshRedDot(); });
 }
 
 void HomeLayout::OnDestroy() {
