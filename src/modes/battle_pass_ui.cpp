@@ -207,9 +207,6 @@ void BattlePassUI::RankChange() {
   ScrollToReached();
 }
 
-void BattlePassUI::ShowRank() {
-  Leaderboard* board = Leaderboard::Find();
-  SetText(rankText, board ? board->GetMyRankStr() : "-");
-}
+void BattlePassUI::ShowRank() { SetText(rankText, Leaderboard::MyRankText()); }
 
 }  // namespace tw

@@ -259,9 +259,7 @@ void BattleResult::Setup(int32_t myScore, int32_t aiScore) {
   SetText(rankScore,
           FormatText("{0}({1})", {std::to_string(user.data.battleInfo.rankScore + d), std::to_string(d)}));
   // The leaderboard lives on the season page; "-" while the home screen is not up.
-  Leaderboard* board = Leaderboard::Find();
-  std::string rankStr = board ? board->GetMyRankStr() : std::string();
-  SetText(rank, rankStr.empty() ? "-" : rankStr);
+  SetText(rank, Leaderboard::MyRankText());
   SetText(myScoreText, std::to_string(myScore));
   SetText(aiScoreText, std::to_string(aiScore));
   SetText(ticketText, Tickets());

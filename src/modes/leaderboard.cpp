@@ -188,6 +188,11 @@ std::string Leaderboard::GetMyRankStr() const {
   return rank == 0 ? "-" : std::to_string(rank);
 }
 
+std::string Leaderboard::MyRankText() {
+  const Leaderboard* board = Find();
+  return board ? board->GetMyRankStr() : "-";
+}
+
 void Leaderboard::CountDown() {
   SetText(leftTimeText, Localization::Get("Reset") + ": " + SeasonManager::instance().GetSeasonLeftTimeStr());
 }

@@ -59,6 +59,8 @@ class Leaderboard : public ScreenSingleton<Leaderboard> {
   void RefreshLeaderboard();
   int32_t GetMyRank() const;
   std::string GetMyRankStr() const;
+  // The player's rank as the other pages show it: "-" while no leaderboard is up.
+  static std::string MyRankText();
   void CountDown();
   void PressFbLogin();
   std::vector<FakeUser> GetUsers() const;
