@@ -2,7 +2,6 @@
 #include "modes/leaderboard.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "modes/battle_game_manager.h"
 #include "modes/season_manager.h"
@@ -140,10 +139,9 @@ void Leaderboard::RefreshLeaderboard() {
   const DateTime now = WallClock::Now();
   const DateTime refreshed = CommonUtil::ReadLocalDate(GameConfigKey::kLeaderboardRefreshTime);
   const DateTime seasonStart = SeasonManager::GetSeasonStartTime(now);
-  std::error_code ec;
-  const bool haveFile = std::filesystem::exists(FilePath(), ec);
-  std::vector<FakeUser> list = haveFile ? GetUsers() : std::vector<FakeUser>{};
-  if (!haveFile || list.empty() || refreshed < seasonStart) {
+  // A missing, damaged or unreadable file reads as an empty list and is made anew.
+  std::vector<FakeUser> list = GetUsers();
+  if (list.empty() || refreshed < seasonStart) {
     list = Generate(LoadAiInfo(), static_cast<double>(SeasonManager::ElapsedSeconds(seasonStart, now)));
     SaveToLocal(list);
   } else if (const int64_t since = SeasonManager::ElapsedSeconds(refreshed, now); since > kGrowAfter) {
