@@ -144,10 +144,7 @@ void BattlePassUI::Awake() {
   Listen(SeasonManager::OnNewSeasonStartedDelegate, [this] { ResetSeason(); });
 }
 
-void BattlePassUI::OnDestroy() {
-  StopListening();
-  UnregisterSingleton();
-}
+void BattlePassUI::OnDestroy() { UnregisterSingleton(); }
 
 BattlePassCell* BattlePassUI::Cell(size_t index) const {
   if (index >= cells.size()) return nullptr;

@@ -57,8 +57,8 @@ void BattleUI::Awake() {
   OnClick(battleBtn, [this] { PressBattle(); });
   OnClick(cover, [this] { PressBattle(); });
   OnClick(commingBtn, [this] { PressComming(); });
-  subs_.push_back(GameUserData::OnTicketUpdated.Add([this] { RefreshTicket(); }));
-  subs_.push_back(GameManager::OnMaxLevelChange.Add([this] { RefreshPartyUI(); }));
+  Listen(GameUserData::OnTicketUpdated, [this] { RefreshTicket(); });
+  Listen(GameManager::OnMaxLevelChange, [this] { RefreshPartyUI(); });
 }
 
 void BattleUI::Start() {
@@ -66,8 +66,6 @@ void BattleUI::Start() {
   RefreshTicket();
   RefreshPartyUI();
 }
-
-void BattleUI::OnDestroy() { subs_.clear(); }
 
 void BattleUI::RefreshTicket() { SetText(ticket, Tickets()); }
 

@@ -86,10 +86,7 @@ void Leaderboard::Awake() {
   Listen(GameUserData::OnLoginStatusUpdated, [this] { RefreshLeaderboard(); });
 }
 
-void Leaderboard::OnDestroy() {
-  StopListening();
-  UnregisterSingleton();
-}
+void Leaderboard::OnDestroy() { UnregisterSingleton(); }
 
 std::string Leaderboard::FilePath() { return Resources::PersistentDataPath() + localPath; }
 
