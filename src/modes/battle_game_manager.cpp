@@ -11,7 +11,7 @@
 namespace tw {
 namespace {
 
-// Parses the text as a non-empty array; rows are read by `row`, which reports its own faults.
+// One row of the opponents table: an object of exactly these four fields.
 void ReadManInfo(const Json& j, ManInfo& m, strict::Reader& r, const std::string& at) {
   if (!j.is_object()) {
     r.Fail(at, "not an object");

@@ -83,7 +83,7 @@ void BattlePassCell::SetupWithModel(const BattlePassModel& passModel, float prog
   SetActive(finishImg, passModel.alreadyReward);
   SetText(contentText, "x" + std::to_string(passModel.Num));
   if (Node* icon = contentIcon.get(); icon && icon->picture) icon->picture->sprite = RewardSprite(passModel);
-  // The end caps follow the track: the first is lit once any trophy counts, the last once reached.
+  // The last end cap is lit once its step is reached (SetAsFirst lights the first one always).
   SetActive(lastProgress2, reached);
 }
 

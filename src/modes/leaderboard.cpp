@@ -30,8 +30,6 @@ void SetSprite(const NodeRef& ref, const std::string& sprite) {
 
 }  // namespace
 
-std::vector<ManInfo> LoadAiInfo() { return BattleGameManager::instance().defAiInfoList; }
-
 // ---- LeaderboardCell ---------------------------------------------------------------------------
 
 void LeaderboardCell::Bind(Binder& b) {
@@ -139,7 +137,8 @@ void Leaderboard::RefreshLeaderboard() {
   // A missing, damaged or unreadable file reads as an empty list and is made anew.
   std::vector<FakeUser> list = GetUsers();
   if (list.empty() || refreshed < seasonStart) {
-    list = Generate(LoadAiInfo(), static_cast<double>(SeasonManager::ElapsedSeconds(seasonStart, now)));
+    list = Generate(BattleGameManager::instance().defAiInfoList,
+                    static_cast<double>(SeasonManager::ElapsedSeconds(seasonStart, now)));
     SaveToLocal(list);
   } else if (const int64_t since = SeasonManager::ElapsedSeconds(refreshed, now); since > kGrowAfter) {
     Grow(list, static_cast<double>(since));

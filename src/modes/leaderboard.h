@@ -28,9 +28,6 @@ inline const RecordDesc& RecordDescOf(RecordTag<FakeUser>) {
   return d;
 }
 
-// The simulated players: the battle's opponents table, or empty when it was refused (faults logged).
-std::vector<ManInfo> LoadAiInfo();
-
 class LeaderboardCell : public Behaviour {
  public:
   NodeRef bgImage, medalImage, rankingText, avatarImage, frameImage, usernameText, scoreText;
