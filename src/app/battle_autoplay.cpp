@@ -17,8 +17,6 @@
 namespace tw {
 namespace {
 
-constexpr int kHomePage = 2, kBattlePage = 3;
-
 bool Affordable() {
   return GameUserData::instance().data.battleInfo.battleTicket > 0 ||
          QORVCoinsManager::instance().Coins() >= BattleTicket::kPrice;
@@ -48,13 +46,13 @@ BattleAutoplay::BattleAutoplay(AutoPlayer* bot) : state_(std::make_unique<State>
     HomeLayout* home = HomeLayout::Find();
     if (!home) return nullptr;
     if (st->due && !(BattleOpen() && Affordable())) st->due = false;
-    int want = st->due ? kBattlePage : kHomePage;
+    int want = st->due ? HomeLayout::kBattlePage : HomeLayout::kHomePage;
     if (home->currentIndex != want) {
       TabItem* tab = home->Tab(want);
       return tab ? tab->node() : nullptr;
     }
     if (!st->due) return nullptr;
-    Node* page = home->Page(kBattlePage);
+    Node* page = home->Page(HomeLayout::kBattlePage);
     BattleUI* battle = page ? page->GetBehaviourInChildren<BattleUI>() : nullptr;
     return battle ? battle->battleBtn.get() : nullptr;
   });
