@@ -1,6 +1,7 @@
 // The bot's battles.
 #include "app/battle_autoplay.h"
 
+#include <memory>
 #include <string>
 
 #include "core/auto_player.h"
@@ -17,8 +18,6 @@
 namespace tw {
 namespace {
 
-constexpr int kHomePage = 2, kBattlePage = 3;
-
 bool Affordable() {
   return GameUserData::instance().data.battleInfo.battleTicket > 0 ||
          QORVCoinsManager::instance().Coins() >= BattleTicket::kPrice;
@@ -30,15 +29,14 @@ bool BattleOpen() { return GameManager::HasInstance() && GameManager::instance()
 
 struct BattleAutoplay::State {
   bool due = false;  // a battle comes before the next level
-  Subscription levelEnded, battleEnded;
 };
 
-BattleAutoplay::BattleAutoplay(AutoPlayer* bot) : state_(std::make_unique<State>()) {
-  State* st = state_.get();
-  st->levelEnded = BaseGamePlay::OnLevelEnded.Add([st](bool won) {
+BattleAutoplay::BattleAutoplay(AutoPlayer* bot) : state_(std::make_shared<State>()) {
+  std::shared_ptr<State> st = state_;
+  levelEnded_ = BaseGamePlay::OnLevelEnded.Add([st](bool won) {
     if (won && BattleOpen() && Affordable()) st->due = true;
   });
-  st->battleEnded = BattleGamePlay::OnBattleEnded.Add([st, bot](bool won, int32_t my, int32_t ai) {
+  battleEnded_ = BattleGamePlay::OnBattleEnded.Add([st, bot](bool won, int32_t my, int32_t ai) {
     st->due = false;
     if (bot->report)
       bot->report(std::string("battle ") + (won ? "won " : "lost ") + std::to_string(my) + " vs " +
@@ -48,34 +46,34 @@ BattleAutoplay::BattleAutoplay(AutoPlayer* bot) : state_(std::make_unique<State>
     HomeLayout* home = HomeLayout::Find();
     if (!home) return nullptr;
     if (st->due && !(BattleOpen() && Affordable())) st->due = false;
-    int want = st->due ? kBattlePage : kHomePage;
+    int want = st->due ? HomeLayout::kBattlePage : HomeLayout::kHomePage;
     if (home->currentIndex != want) {
       TabItem* tab = home->Tab(want);
       return tab ? tab->node() : nullptr;
     }
     if (!st->due) return nullptr;
-    Node* page = home->Page(kBattlePage);
+    Node* page = home->Page(HomeLayout::kBattlePage);
     BattleUI* battle = page ? page->GetBehaviourInChildren<BattleUI>() : nullptr;
     return battle ? battle->battleBtn.get() : nullptr;
   });
   // nullptr leaves the pop-up to the others and its obvious button.
   bot->popUpTargets.push_back([st](Node* pop) -> std::optional<Node*> {
     Node* n = [&]() -> Node* {
-    if (auto* win = pop->GetBehaviour<LevelSuccess>())
-      return st->due && BattleOpen() && Affordable() ? win->homeBtn.get() : nullptr;
-    if (auto* m = pop->GetBehaviour<BattleMatching>()) {
-      if (m->searching()) return nullptr;
-      if (Affordable()) return m->playBtn.get();
-      st->due = false;
-      return m->closeBtn.get();
-    }
-    if (auto* shop = pop->GetBehaviour<BattleTicket>()) {
-      if (QORVCoinsManager::instance().Coins() >= BattleTicket::kPrice) return shop->buyBtn.get();
-      st->due = false;
-      return shop->closeBtn.get();
-    }
-    if (auto* result = pop->GetBehaviour<BattleResult>()) return result->closeBtn.get();
-    return nullptr;
+      if (auto* win = pop->GetBehaviour<LevelSuccess>())
+        return st->due && BattleOpen() && Affordable() ? win->homeBtn.get() : nullptr;
+      if (auto* m = pop->GetBehaviour<BattleMatching>()) {
+        if (m->searching()) return nullptr;
+        if (Affordable()) return m->playBtn.get();
+        st->due = false;
+        return m->closeBtn.get();
+      }
+      if (auto* shop = pop->GetBehaviour<BattleTicket>()) {
+        if (QORVCoinsManager::instance().Coins() >= BattleTicket::kPrice) return shop->buyBtn.get();
+        st->due = false;
+        return shop->closeBtn.get();
+      }
+      if (auto* result = pop->GetBehaviour<BattleResult>()) return result->closeBtn.get();
+      return nullptr;
     }();
     return n ? std::optional<Node*>(n) : std::nullopt;
   });

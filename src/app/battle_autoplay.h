@@ -3,11 +3,14 @@
 #pragma once
 #include <memory>
 
+#include "platform/event.h"
+
 namespace tw {
 
 class AutoPlayer;
 
-// Keeps the bot's battle rules for as long as it lives (the subscriptions end with it).
+// Keeps the bot's battle rules for as long as it lives (the subscriptions end with it). The targets
+// it gives the bot share its state, so the bot may keep them longer.
 class BattleAutoplay {
  public:
   explicit BattleAutoplay(AutoPlayer* bot);
@@ -17,7 +20,8 @@ class BattleAutoplay {
 
  private:
   struct State;
-  std::unique_ptr<State> state_;
+  std::shared_ptr<State> state_;
+  Subscription levelEnded_, battleEnded_;
 };
 
 }  // namespace tw

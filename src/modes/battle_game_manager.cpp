@@ -11,7 +11,7 @@
 namespace tw {
 namespace {
 
-// Parses the text as a non-empty array; rows are read by `row`, which reports its own faults.
+// One row of the opponents table: an object of exactly these four fields.
 void ReadManInfo(const Json& j, ManInfo& m, strict::Reader& r, const std::string& at) {
   if (!j.is_object()) {
     r.Fail(at, "not an object");
@@ -22,13 +22,6 @@ void ReadManInfo(const Json& j, ManInfo& m, strict::Reader& r, const std::string
   strict::Field(j, "Avatar", m.Avatar, r, at);
   strict::Field(j, "Frame", m.Frame, r, at);
   strict::NoOtherFields(j, {"ID", "Name", "Avatar", "Frame"}, r, at);
-}
-
-void LogFaults(const std::vector<std::string>& errors) {
-  constexpr size_t kShown = 20;
-  for (size_t i = 0; i < errors.size() && i < kShown; ++i) Log::Error(errors[i]);
-  if (errors.size() > kShown)
-    Log::Error(std::to_string(errors.size() - kShown) + " more battle table faults");
 }
 
 }  // namespace
@@ -67,24 +60,23 @@ std::optional<std::vector<ManInfo>> ReadAiInfoTable(std::string_view text, std::
 void BattleGameManager::ReadLocal() {
   defMapList.clear();
   defAiInfoList.clear();
-  std::vector<std::string> errors;
-  if (auto text = Resources::LoadText(kMapTable)) {
-    if (auto rows = ReadBattleMapTable(*text, MapManager::instance().LevelCount(), errors))
-      defMapList = std::move(*rows);
+  // A table missing or refused leaves its list empty (the faults logged).
+  auto load = [](const char* table, auto& list, auto read) {
+    auto text = Resources::LoadText(table);
+    if (!text) {
+      Log::Error(std::string("battle table \"") + table + "\" is missing");
+      return;
+    }
+    std::vector<std::string> errors;
+    if (auto rows = read(*text, errors))
+      list = std::move(*rows);
     else
-      LogFaults(errors);
-  } else {
-    Log::Error(std::string("battle table \"") + kMapTable + "\" is missing");
-  }
-  errors.clear();
-  if (auto text = Resources::LoadText(kAiTable)) {
-    if (auto rows = ReadAiInfoTable(*text, errors))
-      defAiInfoList = std::move(*rows);
-    else
-      LogFaults(errors);
-  } else {
-    Log::Error(std::string("battle table \"") + kAiTable + "\" is missing");
-  }
+      LogRowFaults(errors, "", " more battle table faults");
+  };
+  load(kMapTable, defMapList, [](std::string_view text, std::vector<std::string>& errors) {
+    return ReadBattleMapTable(text, MapManager::instance().LevelCount(), errors);
+  });
+  load(kAiTable, defAiInfoList, ReadAiInfoTable);
 }
 
 bool BattleGameManager::PickMap() {

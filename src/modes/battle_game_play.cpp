@@ -28,14 +28,12 @@ bool BattleGamePlay::FillGauge(float& gauge, int32_t& rate) {
   return true;
 }
 
-bool BattleGamePlay::DrainGauge(float& gauge, int32_t& rate, float& last, float dt) {
+bool BattleGamePlay::DrainGauge(float& gauge, int32_t& rate, float dt) {
   if (gauge <= 0) return false;
   gauge -= dt * 100.f / static_cast<float>(14 - rate);
-  last = gauge;
   if (gauge > 0) return false;
-  // The step that empties the gauge resets it: remembered as it stands, a drain that lands exactly on
-  // 0 would read as no drain at all and keep its rate for good.
-  last = 0;
+  // The step that empties the gauge resets it, also one landing exactly on 0: the next step finds the
+  // gauge empty and drains no more, so this is the only step that can drop the rate.
   gauge = 0;
   rate = 1;
   return true;
@@ -105,7 +103,7 @@ void BattleGamePlay::Break(Vec2) {
 void BattleGamePlay::DrainGauges(float dt) {
   BattleGamePlayUI* u = UI();
   bool had = angerValue > 0;
-  if (DrainGauge(angerValue, scoreRate, lastValue, dt)) {
+  if (DrainGauge(angerValue, scoreRate, dt)) {
     if (u) {
       u->UpdateRate(1);
       u->SetupProgress(0);
@@ -113,7 +111,7 @@ void BattleGamePlay::DrainGauges(float dt) {
   } else if (had && u) {
     u->SetupProgress(angerValue / 100.f);
   }
-  DrainGauge(aiAngerValue, aiScoreRate, lastAiValue, dt);
+  DrainGauge(aiAngerValue, aiScoreRate, dt);
 }
 
 void BattleGamePlay::Go() {

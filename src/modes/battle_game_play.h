@@ -30,8 +30,6 @@ class BattleGamePlay : public BaseGamePlay {
   float angerValue = 0;
   int32_t aiScoreRate = 0;
   float aiAngerValue = 0;
-  float lastValue = 0;
-  float lastAiValue = 0;
 
   // Raised when the clock ends a battle: won (a tie is a win), the player's and the opponent's points.
   static inline Event<bool, int32_t, int32_t> OnBattleEnded;
@@ -57,7 +55,7 @@ class BattleGamePlay : public BaseGamePlay {
   // The gauge rule of both sides for one triple: true when the rate rose (the gauge is then full).
   static bool FillGauge(float& gauge, int32_t& rate);
   // One drain step of `dt` seconds; true when it emptied the gauge and reset the rate to 1.
-  static bool DrainGauge(float& gauge, int32_t& rate, float& last, float dt);
+  static bool DrainGauge(float& gauge, int32_t& rate, float dt);
 
  private:
   BattleGamePlayUI* UI();

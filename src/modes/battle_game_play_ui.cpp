@@ -14,6 +14,7 @@
 #include "platform/screen_helpers.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
+#include "player/common_util.h"
 #include "player/game_user_data.h"
 #include "player/theme_manager.h"
 #include "shell/attire.h"
@@ -80,7 +81,7 @@ void BattleGamePlayUI::Start() {
     if (auto* a = n->GetBehaviour<AvatarSetup>()) a->SetupWithInfo(ai);
   SetMyScore(0);
   SetAiScore(0);
-  SetTime(std::to_string(BattleGamePlay::kBattleSeconds / 60) + ":0");
+  SetTime(QORVCommonUtil::FormatTime2(BattleGamePlay::kBattleSeconds));
   UpdateRate(1);
   SetText(rateText, "0");
   SetupProgress(0);
@@ -220,8 +221,7 @@ void BattleGamePlayUI::SetupProgress(float progress) {
 
 void BattleGamePlayUI::ShowCombo(int32_t rate) {
   rate = std::clamp<int32_t>(rate, 1, 10);
-  auto digit = [this](int32_t d) { return numSprites[static_cast<size_t>(d) % numSprites.size()]; };
-  SetText(num1, digit(rate == 10 ? 1 : rate));
+  SetText(num1, std::to_string(rate == 10 ? 1 : rate));
   SetActive(num2, rate == 10);
   showing = true;
   SetActive(comboObj, true);

@@ -34,7 +34,6 @@ class BattleGamePlayUI : public Behaviour {
                                               "#FFC23A", "#FF9A3A", "#FF7440", "#FF5050", "#FF3AA0"};
   float sweepLightOriginX = 0;
   NodeRef comboObj, comboIcon1, comboIcon2, numObj, num1, num2;
-  std::vector<std::string> numSprites = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
   NodeRef myParticleSystem, aiParticleSystem;
   NodeRef myScoreBg, aiScoreBg;
   NodeRef recallBtn, tipBtn, exchangeBtn;

@@ -83,7 +83,7 @@ void BattlePassCell::SetupWithModel(const BattlePassModel& passModel, float prog
   SetActive(finishImg, passModel.alreadyReward);
   SetText(contentText, "x" + std::to_string(passModel.Num));
   if (Node* icon = contentIcon.get(); icon && icon->picture) icon->picture->sprite = RewardSprite(passModel);
-  // The end caps follow the track: the first is lit once any trophy counts, the last once reached.
+  // The last end cap is lit once its step is reached (SetAsFirst lights the first one always).
   SetActive(lastProgress2, reached);
 }
 
@@ -144,10 +144,7 @@ void BattlePassUI::Awake() {
   Listen(SeasonManager::OnNewSeasonStartedDelegate, [this] { ResetSeason(); });
 }
 
-void BattlePassUI::OnDestroy() {
-  StopListening();
-  UnregisterSingleton();
-}
+void BattlePassUI::OnDestroy() { UnregisterSingleton(); }
 
 BattlePassCell* BattlePassUI::Cell(size_t index) const {
   if (index >= cells.size()) return nullptr;
@@ -207,9 +204,6 @@ void BattlePassUI::RankChange() {
   ScrollToReached();
 }
 
-void BattlePassUI::ShowRank() {
-  Leaderboard* board = Leaderboard::Find();
-  SetText(rankText, board ? board->GetMyRankStr() : "-");
-}
+void BattlePassUI::ShowRank() { SetText(rankText, Leaderboard::MyRankText()); }
 
 }  // namespace tw

@@ -57,7 +57,6 @@ class BattlePassUI : public ScreenSingleton<BattlePassUI> {
  private:
   void ShowRank();
   float reached_ = 0;
-  bool measured_ = false;
 };
 
 }  // namespace tw

@@ -57,8 +57,8 @@ void BattleUI::Awake() {
   OnClick(battleBtn, [this] { PressBattle(); });
   OnClick(cover, [this] { PressBattle(); });
   OnClick(commingBtn, [this] { PressComming(); });
-  subs_.push_back(GameUserData::OnTicketUpdated.Add([this] { RefreshTicket(); }));
-  subs_.push_back(GameManager::OnMaxLevelChange.Add([this] { RefreshPartyUI(); }));
+  Listen(GameUserData::OnTicketUpdated, [this] { RefreshTicket(); });
+  Listen(GameManager::OnMaxLevelChange, [this] { RefreshPartyUI(); });
 }
 
 void BattleUI::Start() {
@@ -66,8 +66,6 @@ void BattleUI::Start() {
   RefreshTicket();
   RefreshPartyUI();
 }
-
-void BattleUI::OnDestroy() { subs_.clear(); }
 
 void BattleUI::RefreshTicket() { SetText(ticket, Tickets()); }
 
@@ -259,9 +257,7 @@ void BattleResult::Setup(int32_t myScore, int32_t aiScore) {
   SetText(rankScore,
           FormatText("{0}({1})", {std::to_string(user.data.battleInfo.rankScore + d), std::to_string(d)}));
   // The leaderboard lives on the season page; "-" while the home screen is not up.
-  Leaderboard* board = Leaderboard::Find();
-  std::string rankStr = board ? board->GetMyRankStr() : std::string();
-  SetText(rank, rankStr.empty() ? "-" : rankStr);
+  SetText(rank, Leaderboard::MyRankText());
   SetText(myScoreText, std::to_string(myScore));
   SetText(aiScoreText, std::to_string(aiScore));
   SetText(ticketText, Tickets());

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/event.h"
 #include "platform/lifetime.h"
@@ -23,16 +22,12 @@ class BattleUI : public Behaviour {
   void Bind(Binder& b) override;
   void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 
   void RefreshTicket();
   void RefreshPartyUI();
   void PressBattle();
   void PressComming();
   void UnlockAnima();
-
- private:
-  std::vector<Subscription> subs_;
 };
 
 class BattleMatching : public Behaviour {

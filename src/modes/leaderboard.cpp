@@ -2,7 +2,6 @@
 #include "modes/leaderboard.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "modes/battle_game_manager.h"
 #include "modes/season_manager.h"
@@ -30,8 +29,6 @@ void SetSprite(const NodeRef& ref, const std::string& sprite) {
 }
 
 }  // namespace
-
-std::vector<ManInfo> LoadAiInfo() { return BattleGameManager::instance().defAiInfoList; }
 
 // ---- LeaderboardCell ---------------------------------------------------------------------------
 
@@ -87,10 +84,7 @@ void Leaderboard::Awake() {
   Listen(GameUserData::OnLoginStatusUpdated, [this] { RefreshLeaderboard(); });
 }
 
-void Leaderboard::OnDestroy() {
-  StopListening();
-  UnregisterSingleton();
-}
+void Leaderboard::OnDestroy() { UnregisterSingleton(); }
 
 std::string Leaderboard::FilePath() { return Resources::PersistentDataPath() + localPath; }
 
@@ -140,11 +134,11 @@ void Leaderboard::RefreshLeaderboard() {
   const DateTime now = WallClock::Now();
   const DateTime refreshed = CommonUtil::ReadLocalDate(GameConfigKey::kLeaderboardRefreshTime);
   const DateTime seasonStart = SeasonManager::GetSeasonStartTime(now);
-  std::error_code ec;
-  const bool haveFile = std::filesystem::exists(FilePath(), ec);
-  std::vector<FakeUser> list = haveFile ? GetUsers() : std::vector<FakeUser>{};
-  if (!haveFile || list.empty() || refreshed < seasonStart) {
-    list = Generate(LoadAiInfo(), static_cast<double>(SeasonManager::ElapsedSeconds(seasonStart, now)));
+  // A missing, damaged or unreadable file reads as an empty list and is made anew.
+  std::vector<FakeUser> list = GetUsers();
+  if (list.empty() || refreshed < seasonStart) {
+    list = Generate(BattleGameManager::instance().defAiInfoList,
+                    static_cast<double>(SeasonManager::ElapsedSeconds(seasonStart, now)));
     SaveToLocal(list);
   } else if (const int64_t since = SeasonManager::ElapsedSeconds(refreshed, now); since > kGrowAfter) {
     Grow(list, static_cast<double>(since));
@@ -186,6 +180,11 @@ int32_t Leaderboard::GetMyRank() const {
 std::string Leaderboard::GetMyRankStr() const {
   const int32_t rank = GetMyRank();
   return rank == 0 ? "-" : std::to_string(rank);
+}
+
+std::string Leaderboard::MyRankText() {
+  const Leaderboard* board = Find();
+  return board ? board->GetMyRankStr() : "-";
 }
 
 void Leaderboard::CountDown() {

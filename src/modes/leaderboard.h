@@ -28,9 +28,6 @@ inline const RecordDesc& RecordDescOf(RecordTag<FakeUser>) {
   return d;
 }
 
-// The simulated players: the battle's opponents table, or empty when it was refused (faults logged).
-std::vector<ManInfo> LoadAiInfo();
-
 class LeaderboardCell : public Behaviour {
  public:
   NodeRef bgImage, medalImage, rankingText, avatarImage, frameImage, usernameText, scoreText;
@@ -59,6 +56,8 @@ class Leaderboard : public ScreenSingleton<Leaderboard> {
   void RefreshLeaderboard();
   int32_t GetMyRank() const;
   std::string GetMyRankStr() const;
+  // The player's rank as the other pages show it: "-" while no leaderboard is up.
+  static std::string MyRankText();
   void CountDown();
   void PressFbLogin();
   std::vector<FakeUser> GetUsers() const;

@@ -67,7 +67,8 @@ void SeasonManager::CountDown() {
   // A week that ends while the player looks at the battle or season page is announced at once.
   if (rolledOver)
     if (HomeLayout* l = HomeLayout::Find();
-        l && l->node()->activeInHierarchy() && (l->currentIndex == 3 || l->currentIndex == 4))
+        l && l->node()->activeInHierarchy() &&
+        (l->currentIndex == HomeLayout::kBattlePage || l->currentIndex == HomeLayout::kSeasonPage))
       CheckAlertNewSeason();
 }
 

@@ -36,7 +36,6 @@ class SeasonManager : public Singleton<SeasonManager> {
   // Whole seconds from `now` to the end of its season.
   static int32_t LeftTimeAt(const DateTime& now);
 
-  int32_t GetSeasonLeftTime() const { return leftTime; }
   std::string GetSeasonLeftTimeStr() const;
 
   // When the last notice lies before this season's start: trophies and pass start over (their

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/log.h"
+
 namespace tw {
 
 using Json = nlohmann::json;
@@ -175,6 +177,15 @@ std::optional<std::vector<T>> ReadRows(std::string_view text, const std::string&
     return std::nullopt;
   }
   return rows;
+}
+
+// Logs the faults of a refused table: the first 20 as they are, the rest counted on one more line
+// that reads `lead`, the count, then `trail`.
+inline void LogRowFaults(const std::vector<std::string>& errors, std::string_view lead, std::string_view trail) {
+  constexpr size_t kShown = 20;
+  for (size_t i = 0; i < errors.size() && i < kShown; ++i) Log::Error(errors[i]);
+  if (errors.size() > kShown)
+    Log::Error(std::string(lead) + std::to_string(errors.size() - kShown) + std::string(trail));
 }
 
 // Parses text into a record; nullopt when the text is not JSON or not of the record's shape at all.

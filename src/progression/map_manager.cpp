@@ -57,10 +57,7 @@ bool MapManager::InitLevelDifficultyData() {
   if (!rows) {
     // A table with a fault is not played from at all: a half-read table would send levels to the
     // wrong layouts and maps.
-    constexpr size_t kShown = 20;
-    for (size_t i = 0; i < errors.size() && i < kShown; ++i) Log::Error(errors[i]);
-    if (errors.size() > kShown)
-      Log::Error("level table Level: " + std::to_string(errors.size() - kShown) + " more faults");
+    LogRowFaults(errors, "level table Level: ", " more faults");
     return false;
   }
   levelData = std::move(*rows);

@@ -341,18 +341,19 @@ void HomeLayout::BattleDotDismissal() {
 }
 
 void HomeLayout::CheckPassEnd() {
-  if (currentIndex == 3 || currentIndex == 4) SeasonManager::instance().CheckAlertNewSeason();
-  if (currentIndex == 3) {
+  if (currentIndex == kBattlePage || currentIndex == kSeasonPage)
+    SeasonManager::instance().CheckAlertNewSeason();
+  if (currentIndex == kBattlePage) {
     BattleDotDismissal();
     if (unlockBattle) {
       unlockBattle = false;
       SettingsStore::SetInt(keyBattle, 0);
-      if (Node* page = Page(3))
+      if (Node* page = Page(kBattlePage))
         if (BattleUI* battle = page->GetBehaviourInChildren<BattleUI>()) battle->UnlockAnima();
       RefreshRedDot();
     }
   }
-  if (currentIndex == 1) {
+  if (currentIndex == kTaskPage) {
     if (unlockLuck) {
       unlockLuck = false;
       SettingsStore::SetInt(keyLuck, 0);

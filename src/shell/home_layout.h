@@ -70,6 +70,7 @@ class HomeLayout : public ScreenSingleton<HomeLayout> {
   NodeRef layoutGroup;  // the row of pages
   // Page templates, in order: coin shop, tasks, home, battle, season.
   std::vector<std::string> pageTemplates = {"ShopPage", "TaskPage", "Home", "BattlePage", "SeasonPage"};
+  static constexpr int32_t kShopPage = 0, kTaskPage = 1, kHomePage = 2, kBattlePage = 3, kSeasonPage = 4;
   NodeRef head;
   NodeRef taskRedDot;
   NodeRef battleRedDot;
