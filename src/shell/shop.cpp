@@ -127,7 +127,6 @@ void Shop::Bind(Binder& b) {
   b("coinsButtonOn", coinsButtonOn);
   b("coinsButtonOff", coinsButtonOff);
   b.Optional("coinsText", coinsText);
-  b.Optional("noAdsItem", noAdsItem);
   b("recallBtn", recallBtn);
   b("tipBtn", tipBtn);
   b("exchangeBtn", exchangeBtn);
@@ -147,12 +146,6 @@ void Shop::Awake() {
   Listen(QORVCoinsManager::CoinsUpdated, [this](int32_t) { Refresh(); });
   Listen(GameUserData::OnFreeUpdated, [this] { Refresh(); });
   Refresh();
-  CheckRemoveAds();
-}
-
-ShopProducts* Shop::Products() const {
-  Node* p = shopPanel.get();
-  return p ? p->GetBehaviourInChildren<ShopProducts>() : nullptr;
 }
 
 void Shop::Refresh() {
@@ -173,11 +166,6 @@ void Shop::ShowCoinsPanel() {
   for (NodeRef* off : {&shopButtonOff, &coinsPanel, &coinsButtonOn}) SetActive(*off, true);
 }
 
-void Shop::CheckRemoveAds() {
-  if (GameUserData::instance().data.isRemoveAds) SetActive(noAdsItem, false);
-  if (ShopProducts* p = Products()) p->CheckRemoveAds();
-}
-
 void Shop::PurchaseByCoins(const char* type) {
   QORVCoinsManager& wallet = QORVCoinsManager::instance();
   if (wallet.currentCoins < GameConfigKey::PropPrice) {
@@ -191,15 +179,6 @@ void Shop::PurchaseByCoins(const char* type) {
   Refresh();
   Toast("Purchase succeed");
 }
-
-void Shop::PressPurchase(int32_t index) {
-  if (ShopProducts* p = Products())
-    p->PressPurchase(index);
-  else
-    QORVPurchaser::instance().BuyProduct(index);
-}
-
-void Shop::PressResetore() { QORVPurchaser::instance().RestorePurchases(); }
 
 void Shop::PressClose() {
   PopUpManager* pm = Pop();
