@@ -6,7 +6,6 @@
 
 #include "core/base_game_play.h"
 #include "core/game_buffer_manager.h"
-#include "core/game_manager.h"
 #include "core/game_play_ui.h"
 #include "platform/localization.h"
 #include "platform/log.h"
@@ -34,20 +33,10 @@ using ui::OnClick;
 using ui::SetActive;
 using ui::SetText;
 
-PopUpManager* Pop() {
-  if (GameManager::HasInstance())
-    if (PopUpManager* pm = GameManager::instance()->popUpManager()) return pm;
-  return PopUpManager::instance();
-}
+PopUpManager* Pop() { return PopUpManager::instance(); }
 
 void Toast(const char* key) {
   if (PopUpManager* pm = Pop()) pm->ShowToast(Localization::Get(key));
-}
-
-// Asks for a rewarded video for `reward`; `paid` runs once the reward is granted. Without a loaded
-// video the ad service says so and nothing else happens.
-void WatchFor(Node* owner, RewardedAdReward reward, std::function<void()> paid) {
-  MaxRewardedAd::instance().ShowAd(std::move(paid), reward, owner);
 }
 
 }  // namespace
@@ -269,10 +258,12 @@ void FreeProps::SetUpProps(int32_t propType, int32_t propNum) {
 
 void FreeProps::PressWatch() {
   EventManager::TrackWithLevel("free_prop_click_ad");
-  WatchFor(node(), RewardedAdReward::FreeProps, [this] {
-    GameUserData::instance().AddFreeCount(recallCount, tipCount, exchangeCount, 0);
-    if (PopUpManager* pm = Pop()) pm->CloseFreeProps();
-  });
+  MaxRewardedAd::instance().ShowAd(
+      [this] {
+        GameUserData::instance().AddFreeCount(recallCount, tipCount, exchangeCount, 0);
+        if (PopUpManager* pm = Pop()) pm->CloseFreeProps();
+      },
+      RewardedAdReward::FreeProps, node());
 }
 
 void FreeProps::PressClose() {
@@ -307,11 +298,13 @@ void FreeCoins::Awake() {
 }
 
 void FreeCoins::PressOk() {
-  WatchFor(node(), RewardedAdReward::FreeCoins, [this] {
-    SetActive(windowView, false);
-    SetActive(resultView, true);
-    if (treasure) treasure->ShowFressCoinsAnima();
-  });
+  MaxRewardedAd::instance().ShowAd(
+      [this] {
+        SetActive(windowView, false);
+        SetActive(resultView, true);
+        if (treasure) treasure->ShowFressCoinsAnima();
+      },
+      RewardedAdReward::FreeCoins, node());
 }
 
 void FreeCoins::PressCollect() {
@@ -368,16 +361,18 @@ void GridAdUnlock::PressPlay() {
 
 void GridAdUnlock::PressAd() {
   if (chosen_) return;
-  WatchFor(node(), RewardedAdReward::grid, [this] {
-    if (chosen_) return;
-    chosen_ = true;
-    int32_t shown = 0;
-    if (Node* t = todyTimesText.get(); t && t->text) shown = std::atoi(t->text->value.c_str());
-    SettingsStore::SetInt(dayGridCountKey, std::max(shown - 1, 0));
-    if (PopUpManager* pm = Pop()) pm->CloseAdGridUI();
-    if (BaseGamePlay* play = BaseGamePlay::Find()) play->PlayStart();
-    if (GameBufferManager* tray = GameBufferManager::Find()) tray->BuyBox();
-  });
+  MaxRewardedAd::instance().ShowAd(
+      [this] {
+        if (chosen_) return;
+        chosen_ = true;
+        int32_t shown = 0;
+        if (Node* t = todyTimesText.get(); t && t->text) shown = std::atoi(t->text->value.c_str());
+        SettingsStore::SetInt(dayGridCountKey, std::max(shown - 1, 0));
+        if (PopUpManager* pm = Pop()) pm->CloseAdGridUI();
+        if (BaseGamePlay* play = BaseGamePlay::Find()) play->PlayStart();
+        if (GameBufferManager* tray = GameBufferManager::Find()) tray->BuyBox();
+      },
+      RewardedAdReward::grid, node());
 }
 
 void PopUpManager::ShowAdGridUI() { ShowCard(adGridUI); }
@@ -437,7 +432,7 @@ void BoxPropShop::PressCoins() {
 
 void BoxPropShop::PressAd() {
   if (done_) return;
-  WatchFor(node(), RewardedAdReward::PartyFastTimes, [this] { Finish(); });
+  MaxRewardedAd::instance().ShowAd([this] { Finish(); }, RewardedAdReward::PartyFastTimes, node());
 }
 
 void BoxPropShop::Finish() {
