@@ -13,6 +13,7 @@
 #include "player/qorv_coins_manager.h"
 #include "player/task_manager.h"
 #include "services/event_manager.h"
+#include "services/game_config_key.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
 #include "services/qorv_purchaser.h"
@@ -64,7 +65,7 @@ void PiggyBank::Awake() {
 
 void PiggyBank::Start() {
   const int32_t count = QORVCoinsManager::instance().piggyBankCount;
-  const bool full = count >= kCanPurchase;
+  const bool full = count >= GameConfigKey::PiggyBankCanPurchase;
   adWay_ = GlobalConfig::GetGameConfig().piggy_ad_type;
   const NodeRef& on = adWay_ ? butBtnAd : buyBtn;
   const NodeRef& cover = adWay_ ? disBtnAd : disBtn;
@@ -79,7 +80,9 @@ void PiggyBank::Start() {
   SetProgress(count);
   adCount = SettingsStore::GetInt(adCountKey, 0);
   RefreshAdCount();
-  const int status = count < kCanPurchase ? 0 : count < QORVCoinsManager::kPiggyBankMaxCoins ? 1 : 2;
+  const int status = count < GameConfigKey::PiggyBankCanPurchase    ? 0
+                     : count < QORVCoinsManager::kPiggyBankMaxCoins ? 1
+                                                                    : 2;
   EventManager::Track("click_piggybank",
                       std::map<std::string, std::string>{{"status", std::to_string(status)}});
   CreatCoins();
@@ -128,12 +131,12 @@ void PiggyBank::CreatCoins() {
 }
 
 void PiggyBank::PressBuy() {
-  if (QORVCoinsManager::instance().piggyBankCount < kCanPurchase) return;
+  if (QORVCoinsManager::instance().piggyBankCount < GameConfigKey::PiggyBankCanPurchase) return;
   QORVPurchaser::instance().BuyPiggyBank();
 }
 
 void PiggyBank::PressBuyAd() {
-  if (QORVCoinsManager::instance().piggyBankCount < kCanPurchase) return;
+  if (QORVCoinsManager::instance().piggyBankCount < GameConfigKey::PiggyBankCanPurchase) return;
   MaxRewardedAd::instance().ShowAd([this] { OnAdRewarded(); }, RewardedAdReward::FreeProps, node());
 }
 

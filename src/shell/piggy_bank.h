@@ -23,7 +23,6 @@ class PiggyBank : public Behaviour {
   float minX = 0, maxX = 0, minY = 0, maxY = 0;
 
   static constexpr const char* adCountKey = "piggy_ad_count";
-  static constexpr int32_t kCanPurchase = 1000;
   static constexpr int32_t kAdsToBreak = 3;
   static constexpr float kBarWidth = 572.f;
   int32_t adCount = 0;

@@ -35,6 +35,11 @@ using ui::SetText;
 
 PopUpManager* Pop() { return PopUpManager::instance(); }
 
+// What the level screen left of today's extra-slot offers.
+int32_t TodaysOffersLeft() {
+  return SettingsStore::GetInt(BaseGamePlay::dayGridCountKey, BaseGamePlay::kDailyGridOffers);
+}
+
 void Toast(const char* key) {
   if (PopUpManager* pm = Pop()) pm->ShowToast(Localization::Get(key));
 }
@@ -345,7 +350,7 @@ void GridAdUnlock::Awake() {
 
 void GridAdUnlock::Start() {
   SetText(level, Localization::Get("Level") + MapManager::instance().CurrentLevelTitle());
-  SetText(todyTimesText, std::to_string(SettingsStore::GetInt(dayGridCountKey, kDefaultTimes)));
+  SetText(todyTimesText, std::to_string(TodaysOffersLeft()));
   if (Node* p = playBtn.get()) {
     p->scale = {0.f, 0.f};
     Tweens::Scale(p, 1.f, 0.5f).SetDelay(1.f);
@@ -365,9 +370,7 @@ void GridAdUnlock::PressAd() {
       [this] {
         if (chosen_) return;
         chosen_ = true;
-        int32_t shown = 0;
-        if (Node* t = todyTimesText.get(); t && t->text) shown = std::atoi(t->text->value.c_str());
-        SettingsStore::SetInt(dayGridCountKey, std::max(shown - 1, 0));
+        SettingsStore::SetInt(BaseGamePlay::dayGridCountKey, std::max(TodaysOffersLeft() - 1, 0));
         if (PopUpManager* pm = Pop()) pm->CloseAdGridUI();
         if (BaseGamePlay* play = BaseGamePlay::Find()) play->PlayStart();
         if (GameBufferManager* tray = GameBufferManager::Find()) tray->BuyBox();

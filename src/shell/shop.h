@@ -100,8 +100,6 @@ class FreeCoins : public Behaviour {
 class GridAdUnlock : public Behaviour {
  public:
   NodeRef level, todyTimesText, playBtn, adBtn;
-  static constexpr const char* dayGridCountKey = "DayGridCountKey";
-  static constexpr int32_t kDefaultTimes = 5;
 
   void Bind(Binder& b) override;
   void Awake() override;
