@@ -52,12 +52,6 @@ void PiggyBank::Bind(Binder& b) {
 }
 
 void PiggyBank::Awake() {
-  if (Node* area = coinsMianT.get()) {
-    maxX = area->size.x / 2;
-    minX = -maxX;
-    maxY = area->size.y / 2;
-    minY = -maxY;
-  }
   OnClick(buyBtn, [this] { PressBuy(); });
   OnClick(butBtnAd, [this] { PressBuyAd(); });
   OnClick(closeBtn, [this] { PressClose(); });
@@ -117,7 +111,8 @@ void PiggyBank::CreatCoins() {
     if (!area || !target) return;
     Node* coin = Templates::Instantiate(coinsPrefab, area);
     if (!coin) return;
-    coin->position = {EffectRandom::Range(minX, maxX), EffectRandom::Range(minY, maxY)};
+    const Vec2 half = {area->size.x / 2, area->size.y / 2};
+    coin->position = {EffectRandom::Range(-half.x, half.x), EffectRandom::Range(-half.y, half.y)};
     const float d = EffectRandom::Range(1.f, 1.5f);
     const Vec2 full = coin->scale;
     coin->scale = {full.x / 2, full.y / 2};

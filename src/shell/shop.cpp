@@ -168,9 +168,9 @@ void Shop::PurchaseByCoins(const char* type) {
   }
   const std::string t = type;
   EventManager::Track("store_purchase_" + t);
+  // Both raise the updates the shop listens to: its counts refresh from those.
   GameUserData::instance().AddFreeCount(t == "recall", t == "tip", t == "exchange", 0);
   wallet.RemoveCoins(GameConfigKey::PropPrice);
-  Refresh();
   Toast("Purchase succeed");
 }
 
