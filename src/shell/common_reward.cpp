@@ -41,7 +41,7 @@ void CommonRewardCell::Bind(Binder& b) {
 }
 
 void CommonRewardCell::Setup(const std::string& sprite, int32_t count) {
-  if (Node* i = icon.get(); i && i->picture) i->picture->sprite = sprite;
+  ui::SetSprite(icon, sprite);
   ui::SetText(countText, UIUtil::CountStr(count));
 }
 
@@ -218,7 +218,7 @@ void CommonUnlockUI::Setup(int32_t type) {
     key = "Lucky Mech Unlocked";
     sprite = &luckSprite;
   }
-  if (Node* i = icon.get(); i && i->picture) i->picture->sprite = *sprite;
+  ui::SetSprite(icon, *sprite);
   ui::SetText(title, Localization::Get(key));
 }
 

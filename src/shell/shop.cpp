@@ -31,6 +31,7 @@ namespace {
 
 using ui::OnClick;
 using ui::SetActive;
+using ui::SetSprite;
 using ui::SetText;
 
 PopUpManager* Pop() { return PopUpManager::instance(); }
@@ -257,7 +258,7 @@ void FreeProps::SetUpProps(int32_t propType, int32_t propNum) {
     default:
       return;
   }
-  if (Node* p = propImage.get(); p && p->picture) p->picture->sprite = *sprite;
+  SetSprite(propImage, *sprite);
   SetText(propNumText, "+" + std::to_string(propNum));
 }
 

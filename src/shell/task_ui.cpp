@@ -26,6 +26,7 @@ namespace {
 
 using ui::OnClick;
 using ui::SetActive;
+using ui::SetSprite;
 using ui::SetText;
 
 
@@ -38,10 +39,6 @@ void ShowToast(const std::string& key) {
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
   for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
     s.replace(at, from.size(), to);
-}
-
-void SetSprite(const NodeRef& ref, const std::string& sprite) {
-  if (Node* n = ref.get(); n && n->picture) n->picture->sprite = sprite;
 }
 
 }  // namespace
