@@ -130,10 +130,6 @@ void TaskCell::Refresh(const TaskModel& t) {
   SetActive(normalContent, !claimed && !finished);
 }
 
-void TaskCell::Refresh() {
-  if (TaskModel* t = TaskManager::instance().Find(currentTaskModel.id)) Refresh(*t);
-}
-
 void TaskCell::PressGet() {
   auto reward = TaskManager::instance().GetTaskReward(currentTaskModel.id);
   if (reward)
