@@ -5,7 +5,6 @@
 
 #include "core/game_asset_manager.h"
 #include "platform/localization.h"
-#include "platform/log.h"
 #include "platform/screen_helpers.h"
 #include "platform/templates.h"
 #include "platform/tween.h"

@@ -1,14 +1,12 @@
 // Shop, store products, gift pack, free offers and extra-slot offers.
 #include "shell/shop.h"
 
-#include <memory>
 #include <string>
 
 #include "core/base_game_play.h"
 #include "core/game_buffer_manager.h"
 #include "core/game_play_ui.h"
 #include "platform/localization.h"
-#include "platform/log.h"
 #include "platform/screen_helpers.h"
 #include "platform/settings_store.h"
 #include "platform/templates.h"

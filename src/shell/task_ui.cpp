@@ -7,9 +7,7 @@
 #include "modes/party_manager.h"
 #include "platform/localization.h"
 #include "platform/random.h"
-#include "platform/scheduler.h"
 #include "platform/screen_helpers.h"
-#include "platform/settings_store.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
 #include "player/avatar_manager.h"
@@ -18,7 +16,6 @@
 #include "services/max_ad_manager.h"
 #include "shell/header_ui.h"
 #include "shell/home_layout.h"
-#include "shell/piggy_bank.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw {
@@ -312,7 +309,6 @@ void RegisterTaskControllers() {
   Templates::RegisterController<TaskCell>("TaskCell");
   Templates::RegisterController<TaskUI>("TaskUI");
   Templates::RegisterController<WatchAdTask>("WatchAdTask");
-  Templates::RegisterController<PiggyBank>("PiggyBank");
 }
 
 }  // namespace tw
