@@ -16,6 +16,7 @@
 #include "services/max_ad_manager.h"
 #include "shell/header_ui.h"
 #include "shell/home_layout.h"
+#include "shell/lock_break.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw {
@@ -248,20 +249,8 @@ void TaskUI::UnlockAnima(const NodeRef& fakeCover) {
     RefreshPartyUI();
     return;
   }
-  NodeRef coverRef = fakeCover, lockRef(lock);
-  const std::string broken = brokenLockSprite;
-  Tweens::ShakeRotation(lock, 1.f, 15.f, 20);
-  Tweens::Scale(lock, 1.1f, 1.f).SetDelay(0.5f).OnComplete([this, coverRef, lockRef, broken] {
-    Node* l = lockRef.get();
-    Node* c = coverRef.get();
-    if (!l || !c) return;
-    if (l->picture) l->picture->sprite = broken;
-    Tweens::FadeGroup(c, 0.f, 1.f);
-    Tweens::Scale(l, 1.f, 1.f).OnComplete([this, coverRef] {
-      SetActive(coverRef, false);
-      RefreshPartyUI();
-    });
-  });
+  BreakLock(
+      cover, lock, [broken = brokenLockSprite] { return broken; }, [this] { RefreshPartyUI(); });
 }
 
 // ---- WatchAdTask -------------------------------------------------------------------------------
