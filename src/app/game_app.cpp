@@ -46,6 +46,7 @@
 #include "shell/skin_list.h"
 #include "shell/collect_coin_anima.h"
 #include "shell/common_reward.h"
+#include "shell/piggy_bank.h"
 #include "shell/pop_up_manager.h"
 #include "shell/shop.h"
 #include "shell/settings_ui.h"
@@ -112,6 +113,7 @@ void GameApp::RegisterControllers() {
   RegisterAttireControllers();
   RegisterLuckSoltControllers();
   Templates::RegisterController<CollectCoinAnima>("CollectCoinAnima");
+  Templates::RegisterController<PiggyBank>("PiggyBank");
   RegisterRewardControllers();
   RegisterShopControllers();
   RegisterTaskControllers();

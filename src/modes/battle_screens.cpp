@@ -19,6 +19,7 @@
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "shell/attire.h"
+#include "shell/lock_break.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw {
@@ -95,19 +96,8 @@ void BattleUI::UnlockAnima() {
   SetActive(cover, false);
   fake->SetActive(true);
   fake->opacity = 1;
-  NodeRef fakeRef(fake), lockRef(lock);
-  Tweens::ShakeRotation(lock, 1.f, 15.f, 20);
-  Tweens::Scale(lock, 1.1f, 1.f).SetDelay(0.5f).OnComplete([this, fakeRef, lockRef] {
-    Node* f = fakeRef.get();
-    Node* l = lockRef.get();
-    if (!f || !l) return;
-    if (l->picture) l->picture->sprite = GameAssetManager::instance()->breakLock;
-    Tweens::Scale(l, 1.f, 1.f);
-    Tweens::FadeGroup(f, 0.f, 1.f).OnComplete([this, fakeRef] {
-      SetActive(fakeRef, false);
-      RefreshPartyUI();
-    });
-  });
+  BreakLock(
+      fake, lock, [] { return GameAssetManager::instance()->breakLock; }, [this] { RefreshPartyUI(); });
 }
 
 // ---- BattleMatching -------------------------------------------------------------------------------

@@ -22,11 +22,8 @@ namespace tw {
 namespace {
 
 using ui::SetActive;
+using ui::SetSprite;
 using ui::SetText;
-
-void SetSprite(const NodeRef& ref, const std::string& sprite) {
-  if (Node* n = ref.get(); n && n->picture) n->picture->sprite = sprite;
-}
 
 }  // namespace
 

@@ -12,6 +12,10 @@ inline void SetText(const NodeRef& ref, const std::string& value) {
   if (Node* n = ref.get(); n && n->text) n->text->value = value;
 }
 
+inline void SetSprite(const NodeRef& ref, const std::string& sprite) {
+  if (Node* n = ref.get(); n && n->picture) n->picture->sprite = sprite;
+}
+
 inline void OnClick(const NodeRef& ref, std::function<void()> fn) {
   if (Node* n = ref.get(); n && n->button) n->button->AddListener(std::move(fn));
 }

@@ -16,12 +16,10 @@ namespace {
 
 using ui::OnClick;
 using ui::SetActive;
+using ui::SetSprite;
 using ui::SetText;
 using UT = AvatarManager::UnlockType;
 
-void SetSprite(const NodeRef& ref, const std::string& sprite) {
-  if (Node* n = ref.get(); n && n->picture) n->picture->sprite = sprite;
-}
 PopUpManager* Pop() { return PopUpManager::instance(); }
 const ManInfo& My() { return GameUserData::instance().data.myInfo; }
 

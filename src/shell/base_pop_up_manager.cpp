@@ -96,10 +96,6 @@ std::vector<PopListStruct> BasePopUpManager::structs() const {
   return out;
 }
 
-void BasePopUpManager::NotAvailable(const std::string& view) const {
-  Log::Info("pop-up " + view + " is not in this build yet");
-}
-
 Node* BasePopUpManager::Create(const std::string& view) {
   Node* layer = popCanvas ? popCanvas.get() : node();
   // A template that is missing or broken reports itself in one error line.

@@ -65,8 +65,6 @@ class BasePopUpManager : public SceneSingleton<PopUpManager> {
     Node* n = ShowFade(view);
     return n ? n->template GetBehaviour<T>() : nullptr;
   }
-  // For a pop-up whose screen is not in the game yet: opens nothing and says so in one line.
-  void NotAvailable(const std::string& view) const;
   void CloseCard(const std::string& view) { CloseCardNoCover(view, false); }
   void CloseCardNoCover(const std::string& view, bool noCover);
   void CloseFade(const std::string& view);

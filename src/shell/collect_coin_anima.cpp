@@ -16,8 +16,8 @@
 namespace tw {
 
 void CollectCoinAnima::PlayBatch(Node* targetObj, int32_t amount, float originScale, float range) {
-  Node* root = coinsT.get();
-  if (!root || !targetObj || amount <= 0) return;
+  Node* root = node();
+  if (!targetObj || amount <= 0) return;
   const Vec2 target = UIUtil::GetCenterPosition(targetObj);
   const Vec2 box = root->RectSize();
   const int32_t n = std::min(amount, kMaxCoins);
@@ -44,9 +44,7 @@ void CollectCoinAnima::PlayBatch(Node* targetObj, int32_t amount, float originSc
 }
 
 size_t CollectCoinAnima::flying() const {
-  Node* root = coinsT.get();
-  if (!root) return 0;
-  return root->childCount();
+  return node()->childCount();
 }
 
 }  // namespace tw

@@ -9,8 +9,7 @@ namespace tw {
 
 class CollectCoinAnima : public Behaviour {
  public:
-  std::string coinPrefab = "CollectCoin";  // one flying coin (data/ui template)
-  NodeRef coinsT;                          // the burst's own node; the coins are made under it
+  std::string coinPrefab = "CollectCoin";  // one flying coin (data/ui template), made under the burst's node
 
   static constexpr int32_t kMaxCoins = 15;
   static constexpr float kStagger = 0.03f;
@@ -19,7 +18,6 @@ class CollectCoinAnima : public Behaviour {
   static constexpr float kSoundAt = 0.927f;
   static constexpr float kSoundVolume = 0.8f;
 
-  void Awake() override { coinsT = NodeRef(node()); }
   // Up to kMaxCoins coins start inside `range` of the node's own box and fly, one after another, to
   // the centre of targetObj; one sound plays as they begin to land.
   void PlayBatch(Node* targetObj, int32_t amount, float originScale, float range);

@@ -5,7 +5,6 @@
 
 #include "core/game_asset_manager.h"
 #include "platform/localization.h"
-#include "platform/log.h"
 #include "platform/screen_helpers.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
@@ -41,7 +40,7 @@ void CommonRewardCell::Bind(Binder& b) {
 }
 
 void CommonRewardCell::Setup(const std::string& sprite, int32_t count) {
-  if (Node* i = icon.get(); i && i->picture) i->picture->sprite = sprite;
+  ui::SetSprite(icon, sprite);
   ui::SetText(countText, UIUtil::CountStr(count));
 }
 
@@ -218,7 +217,7 @@ void CommonUnlockUI::Setup(int32_t type) {
     key = "Lucky Mech Unlocked";
     sprite = &luckSprite;
   }
-  if (Node* i = icon.get(); i && i->picture) i->picture->sprite = *sprite;
+  ui::SetSprite(icon, *sprite);
   ui::SetText(title, Localization::Get(key));
 }
 

@@ -5,7 +5,6 @@
 
 #include "platform/screen_helpers.h"
 #include "platform/tween.h"
-#include "player/game_user_data.h"
 #include "shell/attire.h"
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
@@ -28,8 +27,6 @@ void HeaderUI::Awake() {
   OnPress(avatarBtn, [this] { PressAvatar(); });
   OnPress(coinsBtn, [this] { PressCoins(); });
   Listen(QORVCoinsManager::CoinsUpdated, [this](int32_t coins) { CoinsChange(coins); });
-  Listen(HomeHooks::OnAvatarUpdated, [this] { RefreshAvatar(); });
-  Listen(GameUserData::OnLoginStatusUpdated, [this] { RefreshAvatar(); });
 }
 
 void HeaderUI::RefreshUI() {

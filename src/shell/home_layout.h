@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/event.h"
 #include "platform/scene.h"
 #include "platform/scene_singleton.h"
 
@@ -16,11 +15,6 @@ namespace tw {
 class ScrollRect;
 class TaskUI;
 class Tween;
-
-// A notice for the home screen's header.
-struct HomeHooks {
-  static inline Event<> OnAvatarUpdated;  // the player's avatar or frame changed
-};
 
 // One tab of the bar: wide with its title when selected, narrow with only its icon otherwise.
 class TabItem : public Behaviour {

@@ -4,7 +4,6 @@
 #include "core/game_manager.h"
 #include "platform/screen_helpers.h"
 #include "platform/localization.h"
-#include "platform/settings_store.h"
 #include "platform/templates.h"
 #include "modes/party_manager.h"
 #include "player/game_user_data.h"

@@ -13,6 +13,7 @@
 #include "player/qorv_coins_manager.h"
 #include "player/task_manager.h"
 #include "services/event_manager.h"
+#include "services/game_config_key.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
 #include "services/qorv_purchaser.h"
@@ -51,12 +52,6 @@ void PiggyBank::Bind(Binder& b) {
 }
 
 void PiggyBank::Awake() {
-  if (Node* area = coinsMianT.get()) {
-    maxX = area->size.x / 2;
-    minX = -maxX;
-    maxY = area->size.y / 2;
-    minY = -maxY;
-  }
   OnClick(buyBtn, [this] { PressBuy(); });
   OnClick(butBtnAd, [this] { PressBuyAd(); });
   OnClick(closeBtn, [this] { PressClose(); });
@@ -64,7 +59,7 @@ void PiggyBank::Awake() {
 
 void PiggyBank::Start() {
   const int32_t count = QORVCoinsManager::instance().piggyBankCount;
-  const bool full = count >= kCanPurchase;
+  const bool full = count >= GameConfigKey::PiggyBankCanPurchase;
   adWay_ = GlobalConfig::GetGameConfig().piggy_ad_type;
   const NodeRef& on = adWay_ ? butBtnAd : buyBtn;
   const NodeRef& cover = adWay_ ? disBtnAd : disBtn;
@@ -79,7 +74,9 @@ void PiggyBank::Start() {
   SetProgress(count);
   adCount = SettingsStore::GetInt(adCountKey, 0);
   RefreshAdCount();
-  const int status = count < kCanPurchase ? 0 : count < QORVCoinsManager::kPiggyBankMaxCoins ? 1 : 2;
+  const int status = count < GameConfigKey::PiggyBankCanPurchase    ? 0
+                     : count < QORVCoinsManager::kPiggyBankMaxCoins ? 1
+                                                                    : 2;
   EventManager::Track("click_piggybank",
                       std::map<std::string, std::string>{{"status", std::to_string(status)}});
   CreatCoins();
@@ -114,7 +111,8 @@ void PiggyBank::CreatCoins() {
     if (!area || !target) return;
     Node* coin = Templates::Instantiate(coinsPrefab, area);
     if (!coin) return;
-    coin->position = {EffectRandom::Range(minX, maxX), EffectRandom::Range(minY, maxY)};
+    const Vec2 half = {area->size.x / 2, area->size.y / 2};
+    coin->position = {EffectRandom::Range(-half.x, half.x), EffectRandom::Range(-half.y, half.y)};
     const float d = EffectRandom::Range(1.f, 1.5f);
     const Vec2 full = coin->scale;
     coin->scale = {full.x / 2, full.y / 2};
@@ -128,12 +126,12 @@ void PiggyBank::CreatCoins() {
 }
 
 void PiggyBank::PressBuy() {
-  if (QORVCoinsManager::instance().piggyBankCount < kCanPurchase) return;
+  if (QORVCoinsManager::instance().piggyBankCount < GameConfigKey::PiggyBankCanPurchase) return;
   QORVPurchaser::instance().BuyPiggyBank();
 }
 
 void PiggyBank::PressBuyAd() {
-  if (QORVCoinsManager::instance().piggyBankCount < kCanPurchase) return;
+  if (QORVCoinsManager::instance().piggyBankCount < GameConfigKey::PiggyBankCanPurchase) return;
   MaxRewardedAd::instance().ShowAd([this] { OnAdRewarded(); }, RewardedAdReward::FreeProps, node());
 }
 

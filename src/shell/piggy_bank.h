@@ -20,10 +20,8 @@ class PiggyBank : public Behaviour {
   std::string coinsPrefab = "PiggyCoin";  // the decorative falling coin
   NodeRef coinsMianT;                     // where those coins appear
   NodeRef targetT;                        // where they fall to
-  float minX = 0, maxX = 0, minY = 0, maxY = 0;
 
   static constexpr const char* adCountKey = "piggy_ad_count";
-  static constexpr int32_t kCanPurchase = 1000;
   static constexpr int32_t kAdsToBreak = 3;
   static constexpr float kBarWidth = 572.f;
   int32_t adCount = 0;

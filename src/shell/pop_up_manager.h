@@ -13,9 +13,7 @@ class Alert;
 class Alert2;
 class Alert3;
 
-// Each ShowX is defined beside its screen (the screen's controller sets itself up there); those of
-// screens not in the game yet live in pop_up_manager.cpp and show the template of that name if one
-// exists, else nothing, with one line in the log naming what was asked.
+// Each ShowX is defined beside its screen (the screen's controller sets itself up there).
 class PopUpManager : public BasePopUpManager {
  public:
   static constexpr const char* kTypeName = "PopUpManager";

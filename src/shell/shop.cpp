@@ -1,15 +1,12 @@
 // Shop, store products, gift pack, free offers and extra-slot offers.
 #include "shell/shop.h"
 
-#include <memory>
 #include <string>
 
 #include "core/base_game_play.h"
 #include "core/game_buffer_manager.h"
-#include "core/game_manager.h"
 #include "core/game_play_ui.h"
 #include "platform/localization.h"
-#include "platform/log.h"
 #include "platform/screen_helpers.h"
 #include "platform/settings_store.h"
 #include "platform/templates.h"
@@ -32,22 +29,18 @@ namespace {
 
 using ui::OnClick;
 using ui::SetActive;
+using ui::SetSprite;
 using ui::SetText;
 
-PopUpManager* Pop() {
-  if (GameManager::HasInstance())
-    if (PopUpManager* pm = GameManager::instance()->popUpManager()) return pm;
-  return PopUpManager::instance();
+PopUpManager* Pop() { return PopUpManager::instance(); }
+
+// What the level screen left of today's extra-slot offers.
+int32_t TodaysOffersLeft() {
+  return SettingsStore::GetInt(BaseGamePlay::dayGridCountKey, BaseGamePlay::kDailyGridOffers);
 }
 
 void Toast(const char* key) {
   if (PopUpManager* pm = Pop()) pm->ShowToast(Localization::Get(key));
-}
-
-// Asks for a rewarded video for `reward`; `paid` runs once the reward is granted. Without a loaded
-// video the ad service says so and nothing else happens.
-void WatchFor(Node* owner, RewardedAdReward reward, std::function<void()> paid) {
-  MaxRewardedAd::instance().ShowAd(std::move(paid), reward, owner);
 }
 
 }  // namespace
@@ -127,7 +120,6 @@ void Shop::Bind(Binder& b) {
   b("coinsButtonOn", coinsButtonOn);
   b("coinsButtonOff", coinsButtonOff);
   b.Optional("coinsText", coinsText);
-  b.Optional("noAdsItem", noAdsItem);
   b("recallBtn", recallBtn);
   b("tipBtn", tipBtn);
   b("exchangeBtn", exchangeBtn);
@@ -147,12 +139,6 @@ void Shop::Awake() {
   Listen(QORVCoinsManager::CoinsUpdated, [this](int32_t) { Refresh(); });
   Listen(GameUserData::OnFreeUpdated, [this] { Refresh(); });
   Refresh();
-  CheckRemoveAds();
-}
-
-ShopProducts* Shop::Products() const {
-  Node* p = shopPanel.get();
-  return p ? p->GetBehaviourInChildren<ShopProducts>() : nullptr;
 }
 
 void Shop::Refresh() {
@@ -173,11 +159,6 @@ void Shop::ShowCoinsPanel() {
   for (NodeRef* off : {&shopButtonOff, &coinsPanel, &coinsButtonOn}) SetActive(*off, true);
 }
 
-void Shop::CheckRemoveAds() {
-  if (GameUserData::instance().data.isRemoveAds) SetActive(noAdsItem, false);
-  if (ShopProducts* p = Products()) p->CheckRemoveAds();
-}
-
 void Shop::PurchaseByCoins(const char* type) {
   QORVCoinsManager& wallet = QORVCoinsManager::instance();
   if (wallet.currentCoins < GameConfigKey::PropPrice) {
@@ -186,20 +167,11 @@ void Shop::PurchaseByCoins(const char* type) {
   }
   const std::string t = type;
   EventManager::Track("store_purchase_" + t);
+  // Both raise the updates the shop listens to: its counts refresh from those.
   GameUserData::instance().AddFreeCount(t == "recall", t == "tip", t == "exchange", 0);
   wallet.RemoveCoins(GameConfigKey::PropPrice);
-  Refresh();
   Toast("Purchase succeed");
 }
-
-void Shop::PressPurchase(int32_t index) {
-  if (ShopProducts* p = Products())
-    p->PressPurchase(index);
-  else
-    QORVPurchaser::instance().BuyProduct(index);
-}
-
-void Shop::PressResetore() { QORVPurchaser::instance().RestorePurchases(); }
 
 void Shop::PressClose() {
   PopUpManager* pm = Pop();
@@ -284,16 +256,18 @@ void FreeProps::SetUpProps(int32_t propType, int32_t propNum) {
     default:
       return;
   }
-  if (Node* p = propImage.get(); p && p->picture) p->picture->sprite = *sprite;
+  SetSprite(propImage, *sprite);
   SetText(propNumText, "+" + std::to_string(propNum));
 }
 
 void FreeProps::PressWatch() {
   EventManager::TrackWithLevel("free_prop_click_ad");
-  WatchFor(node(), RewardedAdReward::FreeProps, [this] {
-    GameUserData::instance().AddFreeCount(recallCount, tipCount, exchangeCount, 0);
-    if (PopUpManager* pm = Pop()) pm->CloseFreeProps();
-  });
+  MaxRewardedAd::instance().ShowAd(
+      [this] {
+        GameUserData::instance().AddFreeCount(recallCount, tipCount, exchangeCount, 0);
+        if (PopUpManager* pm = Pop()) pm->CloseFreeProps();
+      },
+      RewardedAdReward::FreeProps, node());
 }
 
 void FreeProps::PressClose() {
@@ -328,11 +302,13 @@ void FreeCoins::Awake() {
 }
 
 void FreeCoins::PressOk() {
-  WatchFor(node(), RewardedAdReward::FreeCoins, [this] {
-    SetActive(windowView, false);
-    SetActive(resultView, true);
-    if (treasure) treasure->ShowFressCoinsAnima();
-  });
+  MaxRewardedAd::instance().ShowAd(
+      [this] {
+        SetActive(windowView, false);
+        SetActive(resultView, true);
+        if (treasure) treasure->ShowFressCoinsAnima();
+      },
+      RewardedAdReward::FreeCoins, node());
 }
 
 void FreeCoins::PressCollect() {
@@ -373,7 +349,7 @@ void GridAdUnlock::Awake() {
 
 void GridAdUnlock::Start() {
   SetText(level, Localization::Get("Level") + MapManager::instance().CurrentLevelTitle());
-  SetText(todyTimesText, std::to_string(SettingsStore::GetInt(dayGridCountKey, kDefaultTimes)));
+  SetText(todyTimesText, std::to_string(TodaysOffersLeft()));
   if (Node* p = playBtn.get()) {
     p->scale = {0.f, 0.f};
     Tweens::Scale(p, 1.f, 0.5f).SetDelay(1.f);
@@ -389,16 +365,16 @@ void GridAdUnlock::PressPlay() {
 
 void GridAdUnlock::PressAd() {
   if (chosen_) return;
-  WatchFor(node(), RewardedAdReward::grid, [this] {
-    if (chosen_) return;
-    chosen_ = true;
-    int32_t shown = 0;
-    if (Node* t = todyTimesText.get(); t && t->text) shown = std::atoi(t->text->value.c_str());
-    SettingsStore::SetInt(dayGridCountKey, std::max(shown - 1, 0));
-    if (PopUpManager* pm = Pop()) pm->CloseAdGridUI();
-    if (BaseGamePlay* play = BaseGamePlay::Find()) play->PlayStart();
-    if (GameBufferManager* tray = GameBufferManager::Find()) tray->BuyBox();
-  });
+  MaxRewardedAd::instance().ShowAd(
+      [this] {
+        if (chosen_) return;
+        chosen_ = true;
+        SettingsStore::SetInt(BaseGamePlay::dayGridCountKey, std::max(TodaysOffersLeft() - 1, 0));
+        if (PopUpManager* pm = Pop()) pm->CloseAdGridUI();
+        if (BaseGamePlay* play = BaseGamePlay::Find()) play->PlayStart();
+        if (GameBufferManager* tray = GameBufferManager::Find()) tray->BuyBox();
+      },
+      RewardedAdReward::grid, node());
 }
 
 void PopUpManager::ShowAdGridUI() { ShowCard(adGridUI); }
@@ -458,7 +434,7 @@ void BoxPropShop::PressCoins() {
 
 void BoxPropShop::PressAd() {
   if (done_) return;
-  WatchFor(node(), RewardedAdReward::PartyFastTimes, [this] { Finish(); });
+  MaxRewardedAd::instance().ShowAd([this] { Finish(); }, RewardedAdReward::PartyFastTimes, node());
 }
 
 void BoxPropShop::Finish() {

@@ -42,7 +42,6 @@ class Shop : public Behaviour {
   NodeRef shopPanel, shopButtonOn, shopButtonOff;
   NodeRef coinsPanel, coinsButtonOn, coinsButtonOff;
   NodeRef coinsText;  // the balance (optional)
-  NodeRef noAdsItem;
   NodeRef recallBtn, tipBtn, exchangeBtn, closeBtn;
   NodeRef recallCount, tipCount, exchangeCount;  // what the player holds (optional)
   int32_t wishType = None;
@@ -54,14 +53,8 @@ class Shop : public Behaviour {
   void ShowCoinsPanel();
   // type: "recall", "tip" or "exchange".
   void PurchaseByCoins(const char* type);
-  void PressPurchase(int32_t index);
-  void PressResetore();
   void PressClose();
-  void CheckRemoveAds();
   void Refresh();
-
- private:
-  ShopProducts* Products() const;
 };
 
 class Gift : public Behaviour {
@@ -107,8 +100,6 @@ class FreeCoins : public Behaviour {
 class GridAdUnlock : public Behaviour {
  public:
   NodeRef level, todyTimesText, playBtn, adBtn;
-  static constexpr const char* dayGridCountKey = "DayGridCountKey";
-  static constexpr int32_t kDefaultTimes = 5;
 
   void Bind(Binder& b) override;
   void Awake() override;

@@ -16,11 +16,8 @@ namespace {
 
 using ui::OnClick;
 using ui::SetActive;
+using ui::SetSprite;
 using ui::SetText;
-
-void SetSprite(const NodeRef& ref, const std::string& sprite) {
-  if (Node* n = ref.get(); n && n->picture) n->picture->sprite = sprite;
-}
 
 PopUpManager* Pop() { return PopUpManager::instance(); }
 

@@ -7,9 +7,7 @@
 #include "modes/party_manager.h"
 #include "platform/localization.h"
 #include "platform/random.h"
-#include "platform/scheduler.h"
 #include "platform/screen_helpers.h"
-#include "platform/settings_store.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
 #include "player/avatar_manager.h"
@@ -18,7 +16,7 @@
 #include "services/max_ad_manager.h"
 #include "shell/header_ui.h"
 #include "shell/home_layout.h"
-#include "shell/piggy_bank.h"
+#include "shell/lock_break.h"
 #include "shell/pop_up_manager.h"
 
 namespace tw {
@@ -26,6 +24,7 @@ namespace {
 
 using ui::OnClick;
 using ui::SetActive;
+using ui::SetSprite;
 using ui::SetText;
 
 
@@ -38,10 +37,6 @@ void ShowToast(const std::string& key) {
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
   for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
     s.replace(at, from.size(), to);
-}
-
-void SetSprite(const NodeRef& ref, const std::string& sprite) {
-  if (Node* n = ref.get(); n && n->picture) n->picture->sprite = sprite;
 }
 
 }  // namespace
@@ -131,10 +126,6 @@ void TaskCell::Refresh(const TaskModel& t) {
   SetActive(finishContent, claimed);
   SetActive(rewardContent, finished);
   SetActive(normalContent, !claimed && !finished);
-}
-
-void TaskCell::Refresh() {
-  if (TaskModel* t = TaskManager::instance().Find(currentTaskModel.id)) Refresh(*t);
 }
 
 void TaskCell::PressGet() {
@@ -258,20 +249,8 @@ void TaskUI::UnlockAnima(const NodeRef& fakeCover) {
     RefreshPartyUI();
     return;
   }
-  NodeRef coverRef = fakeCover, lockRef(lock);
-  const std::string broken = brokenLockSprite;
-  Tweens::ShakeRotation(lock, 1.f, 15.f, 20);
-  Tweens::Scale(lock, 1.1f, 1.f).SetDelay(0.5f).OnComplete([this, coverRef, lockRef, broken] {
-    Node* l = lockRef.get();
-    Node* c = coverRef.get();
-    if (!l || !c) return;
-    if (l->picture) l->picture->sprite = broken;
-    Tweens::FadeGroup(c, 0.f, 1.f);
-    Tweens::Scale(l, 1.f, 1.f).OnComplete([this, coverRef] {
-      SetActive(coverRef, false);
-      RefreshPartyUI();
-    });
-  });
+  BreakLock(
+      cover, lock, [broken = brokenLockSprite] { return broken; }, [this] { RefreshPartyUI(); });
 }
 
 // ---- WatchAdTask -------------------------------------------------------------------------------
@@ -319,7 +298,6 @@ void RegisterTaskControllers() {
   Templates::RegisterController<TaskCell>("TaskCell");
   Templates::RegisterController<TaskUI>("TaskUI");
   Templates::RegisterController<WatchAdTask>("WatchAdTask");
-  Templates::RegisterController<PiggyBank>("PiggyBank");
 }
 
 }  // namespace tw

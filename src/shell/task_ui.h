@@ -35,7 +35,6 @@ class TaskCell : public Behaviour {
   void Awake() override;
   void SetupWithModel(const TaskModel& taskModel);
   void Refresh(const TaskModel& taskModel);
-  void Refresh();
   void PressGet();
   void PressGo();
   // The row's title for a task: its localised text, else its description, with the goal's number.
