@@ -41,19 +41,13 @@ struct ImageApi {
 
 ImageApi g_image;
 
-// Opens the library and finds every function it needs, once; false (and `error` says why) when
-// that fails.
+// Opens the library and finds its functions, once; false (and `error` says why) when that fails.
+// Each backend then starts and quits it.
 bool LoadImageLibrary(std::string& error) {
-  static bool loaded = false;
-  if (loaded) return true;
 #define TW_IMAGE_NAME(name) "IMG_" #name,
   static const char* const names[] = {TW_IMAGE_FUNCTIONS(TW_IMAGE_NAME)};
 #undef TW_IMAGE_NAME
-  ImageApi api;
-  if (!sdl::OpenLate(TW_IMAGE_SONAME, names, api, error)) return false;
-  g_image = api;
-  loaded = true;  // kept loaded: every backend starts and quits it again
-  return true;
+  return sdl::OpenLateOnce(TW_IMAGE_SONAME, names, g_image, error);
 }
 
 constexpr int kEmojiFontSize = 109;  // the colour font's only bitmap size

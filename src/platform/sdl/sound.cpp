@@ -36,19 +36,13 @@ struct MixerApi {
 
 MixerApi g_mixer;
 
-// Opens the library and finds every function it needs, once; false (and `error` says why) when
-// that fails.
+// Opens the library and finds its functions, once; false (and `error` says why) when that fails.
+// It stays loaded: sound may be opened again.
 bool LoadMixer(std::string& error) {
-  static bool loaded = false;
-  if (loaded) return true;
 #define TW_MIXER_NAME(name) "Mix_" #name,
   static const char* const names[] = {TW_MIXER_FUNCTIONS(TW_MIXER_NAME)};
 #undef TW_MIXER_NAME
-  MixerApi api;
-  if (!sdl::OpenLate(TW_MIXER_SONAME, names, api, error)) return false;
-  g_mixer = api;
-  loaded = true;  // kept loaded: sound may be opened again
-  return true;
+  return sdl::OpenLateOnce(TW_MIXER_SONAME, names, g_mixer, error);
 }
 
 // Only while the device is open, so after LoadMixer succeeded.
