@@ -17,9 +17,10 @@
 #include "services/game_config_key.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
-#include "shell/pop_up_manager.h"
-#include "shell/toast_manager.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/ui/toast_manager.h"
 #include "support/game_fixture.h"
+#include "progression/level_success.h"
 
 namespace tw {
 namespace {
@@ -411,9 +412,9 @@ TEST_F(AdsLookTest, MediumRectangleUnderTheWinScreenThatCarriesIt) {
   BaseGamePlay::Find()->OnGameOver(true);
   harness->Step(0.6f);
   PopUpManager* pm = PopUpManager::instance();
-  Node* win = pm->FindOpen(pm->levelSuccess);
+  Node* win = pm->FindOpen(PopUpManager::PopUpNameOf<LevelSuccess>());
   ASSERT_NE(win, nullptr);
-  EXPECT_EQ(pm->levelSuccess, "LevelSuccess2");
+  EXPECT_EQ(PopUpManager::PopUpNameOf<LevelSuccess>(), "LevelSuccess2");
   Node* box = ads->ShownView(GameConfigKey::MaxMrecAdUnitId());
   ASSERT_NE(box, nullptr);
   Vec2 b[4], w[4];
@@ -422,7 +423,7 @@ TEST_F(AdsLookTest, MediumRectangleUnderTheWinScreenThatCarriesIt) {
   EXPECT_LE(b[1].y, w[0].y) << "below the card, not over it";
   EXPECT_NEAR((b[0].x + b[3].x) / 2, 360.f, 0.5f);
   Shot("mrec_under_win_screen.png");
-  pm->CloseLevelSuccess();
+  CloseLevelSuccess();
   harness->Step(0.5f);
   EXPECT_EQ(ads->ShownView(GameConfigKey::MaxMrecAdUnitId()), nullptr);
 }

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "core/rules/level_layout.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 #include "support/game_fixture.h"
 
 namespace tw {

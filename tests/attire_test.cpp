@@ -1,5 +1,5 @@
 // Avatars and frames: ownership rules, the record, and the attire screens through taps.
-#include "shell/attire.h"
+#include "shell/home/attire.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include "player/avatar_manager.h"
 #include "player/game_user_data.h"
 #include "player/qorv_coins_manager.h"
-#include "shell/pop_up_manager.h"
-#include "shell/profile.h"
-#include "shell/toast_manager.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/home/profile.h"
+#include "shell/ui/toast_manager.h"
 #include "support/fake_map_progress.h"
 #include "support/game_fixture.h"
 
@@ -101,7 +101,7 @@ class AttireScreenTest : public testing::GameTest {
     pm = PopUpManager::instance();
   }
   Attire* OpenAttire() {
-    pm->ShowProfile();
+    ShowProfile();
     harness->Step(0.6f);
     Profile* p = Profile::Find();
     if (!p || !harness->TapNode(p->node()->Find("AttireBtn"))) return nullptr;
@@ -128,7 +128,7 @@ TEST_F(AttireScreenTest, OwnedFirstCoinUnlockAndChoice) {
   // Too few coins: the card's own toast, nothing changes.
   ASSERT_TRUE(harness->TapNode(five->node()));
   harness->Step(0.6f);
-  Node* card = pm->FindOpen(pm->attireUnlock);
+  Node* card = pm->FindOpen("AttireUnlock");
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->GetBehaviour<AttireUnlock>()->tip->text->value, "Unlock this attire?");
   Shot("attire_unlock.png");
@@ -145,7 +145,7 @@ TEST_F(AttireScreenTest, OwnedFirstCoinUnlockAndChoice) {
   ASSERT_TRUE(harness->TapNode(card->Find("Button")));
   harness->Step(0.6f);
   EXPECT_EQ(QORVCoinsManager::instance().Coins(), 100);
-  EXPECT_EQ(pm->FindOpen(pm->attireUnlock), nullptr);
+  EXPECT_EQ(pm->FindOpen("AttireUnlock"), nullptr);
   // Owned now, so it moves up to follow 0-3; not chosen until pressed.
   AttireItem* moved = attire->Item(AvatarType::avatar, 4);
   EXPECT_EQ(moved->model->id, 5);
@@ -160,7 +160,7 @@ TEST_F(AttireScreenTest, OwnedFirstCoinUnlockAndChoice) {
   ASSERT_TRUE(harness->TapNode(attire->Item(AvatarType::frame, 2)->node()));
   EXPECT_EQ(GameUserData::instance().data.myInfo.Frame, 2);
   Shot("attire_frames.png");
-  pm->CloseAttire();
+  CloseAttire();
   harness->Step(0.6f);
   // The profile card follows the change.
   Profile* profile = Profile::Find();

@@ -19,8 +19,8 @@
 #include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
-#include "shell/home_layout.h"
-#include "shell/pop_up_manager.h"
+#include "shell/home/home_layout.h"
+#include "shell/ui/pop_up_manager.h"
 #include "support/game_fixture.h"
 #include "support/log_capture.h"
 
@@ -109,8 +109,8 @@ class BattleTest : public testing::GameTest {
     OpenBattle();
     ASSERT_TRUE(harness->StepUntil([] { return Play()->going(); }, 3));
   }
-  BattleResult* Result() const { return Open<BattleResult>(pm->battleResult); }
-  BattleMatching* Matching() const { return Open<BattleMatching>(pm->battleMatching); }
+  BattleResult* Result() const { return Open<BattleResult>("BattleResult"); }
+  BattleMatching* Matching() const { return Open<BattleMatching>("BattleMatching"); }
 
   PopUpManager* pm = nullptr;
   std::vector<std::pair<int, int>> tasks;
@@ -313,7 +313,7 @@ TEST_F(BattleTest, PropsWaitOutTheirLockAndAPropAtZeroOpensTheShop) {
   EXPECT_TRUE(ui->tipAddText->activeSelf());
   ASSERT_TRUE(harness->TapNode(ui->tipBtn.get()));
   harness->Frame();
-  EXPECT_NE(pm->FindOpen(pm->shop), nullptr);
+  EXPECT_NE(pm->FindOpen("Shop"), nullptr);
   EXPECT_EQ(user.data.autoTipCount, 0);
 }
 
@@ -339,7 +339,7 @@ TEST_F(BattleTest, TheAwardIsFiftyTimesTheScoreRatioBookedWithItsEventsAndTasks)
     int32_t before = User().data.battleInfo.rankScore;
     tasks.clear();
     EventManager::ClearSent();
-    pm->ShowBattleResult(c.my, c.ai);
+    ShowBattleResult(c.my, c.ai);
     BattleResult* r = Result();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->winHead->activeSelf(), c.won);
@@ -366,14 +366,14 @@ TEST_F(BattleTest, PlayWithoutATicketOpensTheShopWhichSellsOneForExactly200Coins
   QORVCoinsManager& coins = QORVCoinsManager::instance();
   coins.RemoveCoins(coins.Coins());
   coins.AddCoins(199);
-  pm->ShowBattleMatching();
+  ShowBattleMatching();
   BattleMatching* m = Matching();
   ASSERT_NE(m, nullptr);
   harness->Step(0.5f);
   EXPECT_EQ(Text(m->ticketText), "0");
   ASSERT_TRUE(harness->TapNode(m->playBtn.get()));
   harness->Step(0.5f);
-  Node* shop = pm->FindOpen(pm->battleBuyTicket);
+  Node* shop = pm->FindOpen("BattleBuyTicket");
   ASSERT_NE(shop, nullptr);
   BattleTicket* t = shop->GetBehaviour<BattleTicket>();
   testing::LogCapture log;
@@ -381,21 +381,21 @@ TEST_F(BattleTest, PlayWithoutATicketOpensTheShopWhichSellsOneForExactly200Coins
   harness->Frame();
   EXPECT_EQ(coins.Coins(), 199) << "too few coins: nothing changes";
   EXPECT_EQ(User().data.battleInfo.battleTicket, 0);
-  EXPECT_NE(pm->FindOpen(pm->battleBuyTicket), nullptr);
+  EXPECT_NE(pm->FindOpen("BattleBuyTicket"), nullptr);
   coins.AddCoins(1);
   ASSERT_TRUE(harness->TapNode(t->buyBtn.get()));
   harness->Step(0.5f);
   EXPECT_EQ(coins.Coins(), 0);
   EXPECT_EQ(User().data.battleInfo.battleTicket, 1);
   EXPECT_EQ(Count("battle_purchase_ticket"), 1);
-  EXPECT_EQ(pm->FindOpen(pm->battleBuyTicket), nullptr);
+  EXPECT_EQ(pm->FindOpen("BattleBuyTicket"), nullptr);
   EXPECT_EQ(Text(m->ticketText), "1") << "the matching pop-up heard of the ticket";
 }
 
 TEST_F(BattleTest, PlaySpendsATicketHidesTheCloseControlCountsSecondsAndOpensTheBattle) {
   int32_t tickets = User().data.battleInfo.battleTicket;
   ASSERT_GT(tickets, 0);
-  pm->ShowBattleMatching();
+  ShowBattleMatching();
   BattleMatching* m = Matching();
   ASSERT_NE(m, nullptr);
   harness->Step(0.5f);
@@ -529,7 +529,7 @@ TEST_F(BattleLookTest, TheBattlePageMatchingMidPlayTheBadgeAndTheResult) {
   home->PressToIndex(3);
   harness->Step(0.5f);
   Shot("battle_page.png");
-  pm->ShowBattleMatching();
+  ShowBattleMatching();
   harness->Step(0.5f);
   Shot("matching_ready.png");
   ASSERT_TRUE(harness->TapNode(Matching()->playBtn.get()));
@@ -554,7 +554,7 @@ TEST_F(BattleLookTest, TheBattlePageMatchingMidPlayTheBadgeAndTheResult) {
   Shot("battle_result_won.png");
   ASSERT_TRUE(harness->TapNode(Result()->closeBtn.get()));
   harness->Step(0.6f);
-  pm->ShowBattleResult(1000, 2000);
+  ShowBattleResult(1000, 2000);
   harness->Step(0.6f);
   Shot("battle_result_lost.png");
 }

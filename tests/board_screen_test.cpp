@@ -11,7 +11,7 @@
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
 #include "player/theme_manager.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 #include "services/event_manager.h"
 #include "support/game_fixture.h"
 

@@ -4,8 +4,9 @@
 
 #include "config_server.h"
 #include "services/global_config.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/pop_up_manager.h"
 #include "support/game_fixture.h"
+#include "progression/level_success.h"
 
 namespace tw {
 namespace {
@@ -22,9 +23,9 @@ class ConfigGameTest : public testing::GameTest {
     harness = std::make_unique<Harness>(false);
     BootToHome();
     PopUpManager* pm = PopUpManager::instance();
-    pm->ShowLevelSuccess();
+    ShowLevelSuccess();
     harness->Frame();
-    std::string shown = pm->levelSuccess;
+    std::string shown = PopUpManager::PopUpNameOf<LevelSuccess>();
     EXPECT_NE(pm->FindOpen(shown), nullptr) << shown << " did not open";
     GameApp::Shutdown();
     harness.reset();

@@ -28,13 +28,13 @@
 #include "services/event_manager.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
-#include "shell/audio_manager.h"
-#include "shell/collect_coin_anima.h"
-#include "shell/common_reward.h"
-#include "shell/home_layout.h"
-#include "shell/pop_up_manager.h"
-#include "shell/shop.h"
-#include "shell/toast_manager.h"
+#include "shell/ui/audio_manager.h"
+#include "shell/ui/collect_coin_anima.h"
+#include "shell/ui/common_reward.h"
+#include "shell/home/home_layout.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/home/shop.h"
+#include "shell/ui/toast_manager.h"
 #include "support/game_fixture.h"
 #include "support/log_capture.h"
 
@@ -203,9 +203,9 @@ TEST_F(EconomyTest, RewardShowsACellPerItemGrantsOnceAndClosesAfterTheFlight) {
     AvatarManager& am = AvatarManager::instance();
     const int32_t coins = Coins(), tickets = User().battleInfo.battleTicket;
     const int32_t chips = am.data.avatarModels[2].collectCount;
-    pm->ShowCommonReward(c.reward);
+    ShowCommonReward(c.reward);
     harness->Step(0.3f);
-    auto* ui = Open<CommonRewardUI>(pm->commonReward);
+    auto* ui = Open<CommonRewardUI>("CommonReward");
     ASSERT_NE(ui, nullptr);
     std::vector<std::string> shown;
     for (auto& cell : ui->contentT->children()) shown.push_back(cell->Find("Count")->text->value);
@@ -220,7 +220,7 @@ TEST_F(EconomyTest, RewardShowsACellPerItemGrantsOnceAndClosesAfterTheFlight) {
     EXPECT_EQ(log.errors.size(), c.chipError ? 1u : 0u);
     harness->Step(static_cast<float>(c.cells.size() - 1) * CollectAnima::kStagger + CollectAnima::kJump +
                   0.3f);
-    EXPECT_EQ(pm->FindOpen(pm->commonReward), nullptr) << "closed once the last item landed";
+    EXPECT_EQ(pm->FindOpen("CommonReward"), nullptr) << "closed once the last item landed";
     harness->Step(1.f);
   }
 }
@@ -229,12 +229,12 @@ TEST_F(EconomyTest, PartyRewardDoublesForAVideoAndStaysLiveWithoutOne) {
   const CommonRewardModel reward{10, 1, 2, 0, 1, AvatarReward{1, AvatarType::frame, 2}};
   int ran = 0;
   int32_t coinsAtCallback = -1;
-  pm->ShowPartyRewar(reward, [&] {
+  ShowPartyRewar(reward, [&] {
     ++ran;
     coinsAtCallback = Coins();
   });
   harness->Step(0.3f);
-  auto* ui = Open<CommonRewardUI>(pm->commonReward);
+  auto* ui = Open<CommonRewardUI>("CommonReward");
   ASSERT_NE(ui, nullptr);
   EXPECT_FALSE(ui->collectBtn->activeSelf());
   EXPECT_TRUE(ui->collectBtnX2->activeSelf());
@@ -261,13 +261,13 @@ TEST_F(EconomyTest, PartyRewardDoublesForAVideoAndStaysLiveWithoutOne) {
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(coinsAtCallback, Coins()) << "the callback runs after the grant";
   harness->Step(3.f);
-  EXPECT_EQ(pm->FindOpen(pm->commonReward), nullptr);
+  EXPECT_EQ(pm->FindOpen("CommonReward"), nullptr);
 }
 
 TEST_F(EconomyTest, SignInRewardUnlocksAvatarAndFrameFourAndPays200) {
-  pm->ShowFBBindReward();
+  ShowFBBindReward();
   harness->Step(0.3f);
-  auto* ui = Open<CommonRewardUI>(pm->commonReward);
+  auto* ui = Open<CommonRewardUI>("CommonReward");
   ASSERT_NE(ui, nullptr);
   ASSERT_EQ(ui->cellCount(), 3u);
   EXPECT_EQ(ui->contentT->child(2)->Find("Count")->text->value, "x200");
@@ -295,9 +295,9 @@ TEST_F(EconomyTest, UnlockNoticeFliesToItsTabAndMarksOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     SettingsStore::DeleteKey(c.key);
-    pm->ShowCommonUnlock(c.type);
+    ShowCommonUnlock(c.type);
     harness->Step(0.3f);
-    auto* ui = Open<CommonUnlockUI>(pm->commonUnlock);
+    auto* ui = Open<CommonUnlockUI>("CommonUnlock");
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(ui->title->text->value, Localization::Get(c.title));
     ASSERT_TRUE(harness->TapNode(ui->node()));
@@ -305,7 +305,7 @@ TEST_F(EconomyTest, UnlockNoticeFliesToItsTabAndMarksOnce) {
     harness->Step(CommonUnlockUI::kFly + 0.1f);
     EXPECT_EQ(SettingsStore::GetInt(c.key, 0), 1);
     harness->Step(0.3f);
-    EXPECT_EQ(pm->FindOpen(pm->commonUnlock), nullptr);
+    EXPECT_EQ(pm->FindOpen("CommonUnlock"), nullptr);
   }
 }
 
@@ -321,9 +321,9 @@ TEST_F(EconomyTest, ShopSellsOnePropForAHundredCoins) {
     SCOPED_TRACE(c.coins);
     SetCoins(c.coins);
     const int32_t tips = User().autoTipCount;
-    pm->ShowIAPShop();
+    ShowIAPShop();
     harness->Step(0.5f);
-    Node* shop = pm->FindOpen(pm->shop);
+    Node* shop = pm->FindOpen("Shop");
     ASSERT_NE(shop, nullptr);
     EXPECT_TRUE(shop->Find("ShopPanel")->activeSelf());
     ASSERT_TRUE(Tap(shop, "Tabs/Props/Off"));
@@ -347,16 +347,16 @@ TEST_F(EconomyTest, ShopClosedStillLackingTheWishedPropOffersItFree) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tips);
     User().autoTipCount = c.tips;
-    pm->ShowCoinsShop(Shop::Tip);
+    ShowCoinsShop(Shop::Tip);
     harness->Step(0.5f);
-    auto* shop = Open<Shop>(pm->shop);
+    auto* shop = Open<Shop>("Shop");
     ASSERT_NE(shop, nullptr);
     EXPECT_TRUE(shop->coinsPanel->activeSelf());
     EventManager::ClearSent();
     ASSERT_TRUE(Tap(shop->closeBtn));
     harness->Step(0.5f);
-    EXPECT_EQ(pm->FindOpen(pm->shop), nullptr);
-    auto* offer = Open<FreeProps>(pm->freeProps);
+    EXPECT_EQ(pm->FindOpen("Shop"), nullptr);
+    auto* offer = Open<FreeProps>("FreeProps");
     EXPECT_EQ(offer != nullptr, c.offer);
     if (offer) {
       EXPECT_EQ(offer->tipCount, 1);
@@ -366,7 +366,7 @@ TEST_F(EconomyTest, ShopClosedStillLackingTheWishedPropOffersItFree) {
       WatchAd();
       EXPECT_EQ(User().autoTipCount, 1) << "the video pays the tip";
       harness->Step(0.5f);
-      EXPECT_EQ(pm->FindOpen(pm->freeProps), nullptr);
+      EXPECT_EQ(pm->FindOpen("FreeProps"), nullptr);
     }
     ASSERT_FALSE(EventManager::Sent().empty());
     EXPECT_EQ(EventManager::Sent().front().name, "store_click_close");
@@ -378,7 +378,7 @@ TEST_F(EconomyTest, ShopClosedStillLackingTheWishedPropOffersItFree) {
 TEST_F(EconomyTest, HomeShopBuysACoinPackAndTheCoinsFlyToTheWallet) {
   ASSERT_TRUE(harness->Tap(std::string(kHome) + "ShopBtn"));
   harness->Step(0.5f);
-  Node* shop = pm->FindOpen(pm->shop);
+  Node* shop = pm->FindOpen("Shop");
   ASSERT_NE(shop, nullptr);
   EXPECT_TRUE(shop->Find("ShopPanel")->activeSelf()) << "opened on the store products";
   EXPECT_EQ(shop->Find("ShopPanel/List/8/Buy/Price")->text->value, "$3.99");
@@ -415,23 +415,23 @@ TEST_F(EconomyTest, BoughtAdRemovalHidesItsEntryAndBoughtGiftItsButton) {
   harness->Frame();
   EXPECT_TRUE(User().isRemoveAds);
   EXPECT_FALSE(page->activeSelf());
-  pm->ShowIAPShop();
+  ShowIAPShop();
   harness->Step(0.5f);
-  EXPECT_FALSE(pm->FindOpen(pm->shop)->Find("ShopPanel/List/1")->activeSelf());
-  pm->CloseShop();
+  EXPECT_FALSE(pm->FindOpen("Shop")->Find("ShopPanel/List/1")->activeSelf());
+  CloseShop();
   HomeLayout::Find()->ToIndex(2);
   harness->Step(0.5f);
 
   ASSERT_TRUE(harness->Tap(std::string(kHome) + "GiftBtn"));
   harness->Step(0.5f);
-  Node* gift = pm->FindOpen(pm->gift);
+  Node* gift = pm->FindOpen("Gift");
   ASSERT_NE(gift, nullptr);
   const int32_t coins = Coins();
   ASSERT_TRUE(Tap(gift, "BuyBtn"));
   harness->Step(0.5f);
   EXPECT_EQ(Coins() - coins, 1000);
   EXPECT_TRUE(User().isGiftPurchased);
-  EXPECT_EQ(pm->FindOpen(pm->gift), nullptr);
+  EXPECT_EQ(pm->FindOpen("Gift"), nullptr);
   EXPECT_FALSE(harness->Find(std::string(kHome) + "GiftBtn")->activeSelf());
 }
 
@@ -454,9 +454,9 @@ TEST_F(EconomyTest, SlotShopFollowsTheBufferTypeAndSellsForMoreThan300) {
     SCOPED_TRACE(std::to_string(c.type) + " with " + std::to_string(c.coins));
     GlobalConfig::instance().data.gameConfig.game_buffer_type = c.type;
     SetCoins(c.coins);
-    pm->ShowBoxPropShop();
+    ShowBoxPropShop();
     harness->Step(0.5f);
-    auto* offer = Open<BoxPropShop>(pm->boxPropShop);
+    auto* offer = Open<BoxPropShop>("BoxPropShop");
     ASSERT_NE(offer, nullptr);
     EXPECT_EQ(offer->coinsObj->activeSelf(), c.coinsShown);
     EXPECT_EQ(offer->adObj->activeSelf(), c.adShown);
@@ -464,7 +464,7 @@ TEST_F(EconomyTest, SlotShopFollowsTheBufferTypeAndSellsForMoreThan300) {
       EXPECT_EQ(offer->myCoinsText->text->value, std::to_string(c.coins));
       EXPECT_EQ(offer->myCoinsText->text->color, Templates::StyleColor(c.color));
     }
-    pm->CloseBoxPropShop();
+    CloseBoxPropShop();
     harness->Step(0.5f);
   }
 
@@ -474,24 +474,24 @@ TEST_F(EconomyTest, SlotShopFollowsTheBufferTypeAndSellsForMoreThan300) {
   for (int32_t coins : {300, 301}) {
     SCOPED_TRACE(coins);
     SetCoins(coins);
-    pm->ShowBoxPropShop();
+    ShowBoxPropShop();
     harness->Step(0.5f);
-    auto* offer = Open<BoxPropShop>(pm->boxPropShop);
+    auto* offer = Open<BoxPropShop>("BoxPropShop");
     ASSERT_TRUE(Tap(offer->coinsBtn));
     harness->Step(0.5f);
     if (coins == 300) {
-      auto* shop = Open<Shop>(pm->shop);
+      auto* shop = Open<Shop>("Shop");
       ASSERT_NE(shop, nullptr);
       EXPECT_TRUE(shop->shopPanel->activeSelf());
       EXPECT_EQ(tray->tray.maxCount(), 7);
       EXPECT_EQ(Coins(), 300);
-      pm->CloseShop();
-      pm->CloseBoxPropShop();
+      CloseShop();
+      CloseBoxPropShop();
       harness->Step(0.5f);
     } else {
       EXPECT_EQ(tray->tray.maxCount(), 8);
       EXPECT_EQ(Coins(), 1);
-      EXPECT_EQ(pm->FindOpen(pm->boxPropShop), nullptr);
+      EXPECT_EQ(pm->FindOpen("BoxPropShop"), nullptr);
     }
   }
 }
@@ -512,8 +512,8 @@ TEST_F(EconomyTest, SlotOfferBeforeTheLevelSpendsOneOfTodaysAllowance) {
     SettingsStore::SetInt(BaseGamePlay::dayGridCountKey, c.left);
     GameManager::instance()->currentLevelID = 2;
     GameManager::instance()->GameStart();
-    ASSERT_TRUE(harness->StepUntil([&] { return Open<GridAdUnlock>(pm->adGridUI) != nullptr; }, 2.f));
-    auto* offer = Open<GridAdUnlock>(pm->adGridUI);
+    ASSERT_TRUE(harness->StepUntil([&] { return Open<GridAdUnlock>("AdGridUI") != nullptr; }, 2.f));
+    auto* offer = Open<GridAdUnlock>("AdGridUI");
     harness->Step(1.6f);  // the play button has grown in
     EXPECT_EQ(offer->todyTimesText->text->value, std::to_string(c.left));
     EXPECT_EQ(offer->level->text->value, Localization::Get("Level") + "1-2");
@@ -539,7 +539,7 @@ TEST_F(EconomyTest, FreeChestOpensForAVideoPaysAndRestartsTheTimer) {
   harness->Step(1.f);
   ASSERT_TRUE(Tap(UI()->treasureBtn));
   harness->Step(0.5f);
-  auto* offer = Open<FreeCoins>(pm->fressCoins);
+  auto* offer = Open<FreeCoins>("FreeCoins");
   ASSERT_NE(offer, nullptr);
   ASSERT_TRUE(Tap(offer->okBtn));
   EXPECT_EQ(MaxRewardedAd::instance().reward, RewardedAdReward::FreeCoins);
@@ -553,7 +553,7 @@ TEST_F(EconomyTest, FreeChestOpensForAVideoPaysAndRestartsTheTimer) {
   EXPECT_EQ(Coins() - coins, offer->treasure->coinsCount);
   EXPECT_EQ(User().autoTipCount - tips, offer->treasure->tipCount);
   harness->Step(3.f);
-  EXPECT_EQ(pm->FindOpen(pm->fressCoins), nullptr);
+  EXPECT_EQ(pm->FindOpen("FreeCoins"), nullptr);
   EXPECT_GT(UI()->leftTime, GamePlayUI::kTreasureCooldown - 5);
 }
 
@@ -568,7 +568,7 @@ TEST_F(EconomyTest, NoTipsLeadToTheShopWhereATipIsBoughtForCoins) {
   EXPECT_TRUE(UI()->tipAddText->activeSelf());
   ASSERT_TRUE(Tap(UI()->tipBtn));
   harness->Step(0.5f);
-  auto* shop = Open<Shop>(pm->shop);
+  auto* shop = Open<Shop>("Shop");
   ASSERT_NE(shop, nullptr);
   EXPECT_TRUE(shop->coinsPanel->activeSelf());
   EXPECT_EQ(shop->wishType, Shop::Tip);
@@ -691,27 +691,27 @@ TEST_F(EconomyShots, EveryScreen) {
   };
   SetCoins(1234);
   shoot(
-      "shop_store.png", [this] { pm->ShowIAPShop(); }, "Shop");
+      "shop_store.png", [this] { ShowIAPShop(); }, "Shop");
   shoot(
-      "shop_props.png", [this] { pm->ShowCoinsShop(Shop::Tip); }, "Shop");
+      "shop_props.png", [this] { ShowCoinsShop(Shop::Tip); }, "Shop");
   shoot(
-      "gift.png", [this] { pm->ShowGift(); }, "Gift");
+      "gift.png", [this] { ShowGift(); }, "Gift");
   shoot(
-      "free_props.png", [this] { pm->ShowFreeProps(Shop::Exchange); }, "FreeProps");
+      "free_props.png", [this] { ShowFreeProps(Shop::Exchange); }, "FreeProps");
   shoot(
       "reward.png",
       [this] {
-        pm->ShowCommonReward(CommonRewardModel{50, 0, 2, 0, 1, AvatarReward{2, AvatarType::avatar, 3}});
+        ShowCommonReward(CommonRewardModel{50, 0, 2, 0, 1, AvatarReward{2, AvatarType::avatar, 3}});
       },
       "CommonReward");
   shoot(
       "reward_party.png",
-      [this] { pm->ShowPartyRewar(CommonRewardModel{120, 1, 0, 0, 0, std::nullopt}, {}); }, "CommonReward");
+      [this] { ShowPartyRewar(CommonRewardModel{120, 1, 0, 0, 0, std::nullopt}, {}); }, "CommonReward");
   shoot(
-      "reward_sign_in.png", [this] { pm->ShowFBBindReward(); }, "CommonReward");
+      "reward_sign_in.png", [this] { ShowFBBindReward(); }, "CommonReward");
   User().installVersion = "1.4.0";
   shoot(
-      "unlock.png", [this] { pm->ShowCommonUnlock(1); }, "CommonUnlock");
+      "unlock.png", [this] { ShowCommonUnlock(1); }, "CommonUnlock");
   HomeLayout::Find()->ToIndex(0);
   harness->Step(0.5f);
   Shot("shop_page.png");
@@ -725,18 +725,18 @@ TEST_F(EconomyShots, EveryScreen) {
   GlobalConfig::instance().data.gameConfig.game_buffer_type = 1;
   StartLevel(2);
   shoot(
-      "slot_shop_coins.png", [this] { pm->ShowBoxPropShop(); }, "BoxPropShop");
+      "slot_shop_coins.png", [this] { ShowBoxPropShop(); }, "BoxPropShop");
   GlobalConfig::instance().data.gameConfig.game_buffer_type = 2;
   shoot(
-      "slot_shop_ad.png", [this] { pm->ShowBoxPropShop(); }, "BoxPropShop");
+      "slot_shop_ad.png", [this] { ShowBoxPropShop(); }, "BoxPropShop");
   shoot(
-      "slot_before_level.png", [this] { pm->ShowAdGridUI(); }, "AdGridUI", 1.6f);
+      "slot_before_level.png", [this] { ShowAdGridUI(); }, "AdGridUI", 1.6f);
   shoot(
-      "free_chest.png", [this] { pm->ShowFressCoins(); }, "FreeCoins");
+      "free_chest.png", [this] { ShowFressCoins(); }, "FreeCoins");
   LoadVideo();
-  pm->ShowFressCoins();
+  ShowFressCoins();
   harness->Step(0.5f);
-  auto* chest = Open<FreeCoins>(pm->fressCoins);
+  auto* chest = Open<FreeCoins>("FreeCoins");
   ASSERT_NE(chest, nullptr);
   ASSERT_TRUE(Tap(chest->okBtn));
   WatchAd();

@@ -6,7 +6,7 @@
 #include "core/game_progress_manager.h"
 #include "app/game_runner.h"
 #include "platform/resources.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 #include "support/game_fixture.h"
 
 namespace tw {

@@ -14,10 +14,10 @@
 #include "platform/localization.h"
 #include "player/game_user_data.h"
 #include "services/event_manager.h"
-#include "shell/alert.h"
-#include "shell/home_help.h"
-#include "shell/home_ui.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/alert.h"
+#include "core/home_help.h"
+#include "shell/home/home_ui.h"
+#include "shell/ui/pop_up_manager.h"
 #include "support/game_fixture.h"
 
 namespace tw {

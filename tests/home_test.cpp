@@ -16,18 +16,18 @@
 #include "platform/tween.h"
 #include "player/game_user_data.h"
 #include "player/qorv_coins_manager.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 #include "services/app_info.h"
 #include "services/event_manager.h"
 #include "services/game_config_key.h"
-#include "shell/audio_manager.h"
+#include "shell/ui/audio_manager.h"
 #include "player/common_util.h"
-#include "shell/home_layout.h"
-#include "shell/task_ui.h"
-#include "shell/home_ui.h"
-#include "shell/pop_up_manager.h"
-#include "shell/settings_ui.h"
-#include "shell/toast_manager.h"
+#include "shell/home/home_layout.h"
+#include "shell/home/task_ui.h"
+#include "shell/home/home_ui.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/home/settings_ui.h"
+#include "shell/ui/toast_manager.h"
 #include "support/game_fixture.h"
 
 namespace tw {
@@ -90,7 +90,7 @@ class HomeTest : public testing::GameTest {
     harness->Step(0.4f);
   }
   Node* OpenSettings() {
-    PopUpManager::instance()->ShowSettings();
+    ShowSettings();
     harness->Step(0.6f);
     return PopUpManager::instance()->FindOpen("Settings");
   }
@@ -536,7 +536,7 @@ TEST_F(HomeLookTest, HomePageSettingsAndTaskPage) {
   Shot("home_page.png");
   OpenSettings();
   Shot("home_settings.png");
-  PopUpManager::instance()->CloseSettings();
+  CloseSettings();
   harness->Step(0.6f);
   ASSERT_TRUE(harness->Tap("StartScreen/Canvas/Home/TabBar/Row/Tabs/Tab1"));
   harness->Step(0.5f);

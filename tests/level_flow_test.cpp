@@ -18,12 +18,14 @@
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "services/global_config.h"
-#include "shell/alert.h"
+#include "shell/ui/alert.h"
 #include "player/common_util.h"
-#include "shell/home_ui.h"
-#include "shell/pop_up_manager.h"
-#include "shell/shop.h"
+#include "shell/home/home_ui.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/home/shop.h"
 #include "support/game_fixture.h"
+#include "shell/home/piggy_bank.h"
+#include "progression/game_pause.h"
 
 namespace tw {
 namespace {
@@ -353,7 +355,7 @@ TEST_F(LevelFlowTest, EmptyStockOpensTheShopWithTheWishedProp) {
   EXPECT_EQ(WishType(), static_cast<int32_t>(PropType::Recall));
   ASSERT_NE(Last("prop_none"), nullptr);
   EXPECT_EQ(Last("prop_none")->params["level"], "2");
-  pm->CloseShop();
+  CloseShop();
   harness->Step(0.5f);
   ASSERT_TRUE(TapRef(UI()->exchangeBtn));
   EXPECT_EQ(WishType(), static_cast<int32_t>(PropType::Exchange));
@@ -420,7 +422,7 @@ TEST_F(LevelFlowTest, ChestCountsDownTenMinutesAfterTheFreeCoins) {
   EXPECT_TRUE(ui->treasureAble);
   ASSERT_TRUE(TapRef(ui->treasureBtn));
   EXPECT_NE(pm->FindOpen("FreeCoins"), nullptr);
-  pm->CloseFreeCoins();
+  CloseFreeCoins();
 
   ui->ResetTreasureTime();
   EXPECT_EQ(ui->leftTime, 600);
@@ -484,14 +486,14 @@ TEST_F(LevelFlowTest, DailySlotOfferBeforeTheLevel) {
       Play()->PlayStart();
       EXPECT_TRUE(Play()->started());
       EXPECT_EQ(Count("level_begin"), 1);
-      pm->CloseAdGridUI();
+      CloseAdGridUI();
     }
     GameManager::instance()->PauseBackHome();
     harness->Step(0.5f);
   }
 
   // An offer that cannot be opened does not keep the level waiting.
-  pm->adGridUI = "NoSuchSlotOffer";
+  PopUpManager::UseTemplate<GridAdUnlock>("NoSuchSlotOffer");
   cfg.game_buffer_type = 1;
   SettingsStore::DeleteKey(BaseGamePlay::dayGridKey);
   EventManager::ClearSent();
@@ -535,13 +537,13 @@ TEST_F(LevelFlowTest, PauseAndPiggyButtons) {
   ASSERT_TRUE(TapRef(UI()->piggyBtn));
   EXPECT_EQ(Count("game_click_piggybank"), 1);
   EXPECT_NE(pm->FindOpen("PiggyBank"), nullptr);
-  pm->ClosePiggyBank();
+  ClosePiggyBank();
   harness->Step(0.5f);
   ASSERT_TRUE(TapRef(UI()->pauseBtn));
   EXPECT_EQ(Count("game_click_pause"), 1);
   EXPECT_NE(pm->FindOpen("GamePause"), nullptr);
   EXPECT_TRUE(GameManager::instance()->gameUI);
-  pm->CloseGamePause();
+  CloseGamePause();
   harness->Step(0.5f);
 
   // Without a pause screen the button leads home.
@@ -570,7 +572,7 @@ TEST_F(LevelFlowLookTest, LevelScreenMidPlayAndWithACard) {
   UI()->ResetTreasureTime();
   harness->Step(6.f, 0.1f);
   Shot("level_mid_play.png");
-  pm->ShowAlert(Localization::Get("Unlock New Map"));
+  ShowAlert(Localization::Get("Unlock New Map"));
   harness->Step(0.6f);
   Shot("level_with_card.png");
 }

@@ -24,7 +24,7 @@
 #include "platform/settings_store.h"
 #include "platform/templates.h"
 #include "services/event_manager.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/pop_up_manager.h"
 #include "solver.h"
 #include "support/game_fixture.h"
 #include "validate.h"

@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "app/party_bot.h"
+#include "modes/party_bot.h"
 #include "core/game_manager.h"
 #include "modes/party_manager.h"
 #include "player/common_util.h"
@@ -15,9 +15,9 @@
 #include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
-#include "shell/common_reward.h"
-#include "shell/pop_up_manager.h"
-#include "shell/toast_manager.h"
+#include "shell/ui/common_reward.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/ui/toast_manager.h"
 #include "support/game_fixture.h"
 
 namespace tw {
@@ -39,12 +39,12 @@ class LuckSoltTest : public testing::GameTest {
   // Opens the slot of that install's version and lets its fade-in end.
   LuckSolt* Open(const char* installVersion) {
     GameUserData::instance().data.installVersion = installVersion;
-    pm->ShowLuckSolt();
+    ShowLuckSolt();
     harness->Step(0.3f);
     return LuckSolt::Find();
   }
   void Close() {
-    pm->CloseLuckSolt();
+    CloseLuckSolt();
     harness->Step(0.3f);
   }
   // Takes what the reward pop-up over the slot offers, once (it pays on collect), and lets it close.

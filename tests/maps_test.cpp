@@ -6,11 +6,11 @@
 #include "platform/record_file.h"
 #include "platform/settings_store.h"
 #include "progression/level_list.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 #include "progression/map_ui.h"
-#include "shell/alert.h"
-#include "shell/skin_list.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/alert.h"
+#include "shell/home/skin_list.h"
+#include "shell/ui/pop_up_manager.h"
 #include "support/game_fixture.h"
 #include "support/log_capture.h"
 
@@ -55,13 +55,13 @@ class MapsTest : public testing::GameTest {
   }
 
   MapUI* OpenMap() {
-    pm->ShowMap();
+    ShowMap();
     harness->Step(0.6f);
-    Node* n = pm->FindOpen(pm->map);
+    Node* n = pm->FindOpen("Map");
     return n ? n->GetBehaviour<MapUI>() : nullptr;
   }
   LevelList* OpenList() {
-    Node* n = pm->FindOpen(pm->levelList);
+    Node* n = pm->FindOpen("LevelList");
     return n ? n->GetBehaviour<LevelList>() : nullptr;
   }
   static std::string Text(const NodeRef& ref) { return ref && ref->text ? ref->text->value : "<none>"; }
@@ -73,7 +73,7 @@ class MapsTest : public testing::GameTest {
   // The map of the theme card open now (none or one).
   std::vector<int32_t> Themes() const {
     std::vector<int32_t> out;
-    if (Node* n = pm->FindOpen(pm->newTheme))
+    if (Node* n = pm->FindOpen("NewTheme"))
       if (auto* card = n->GetBehaviour<NewTheme>()) out.push_back(card->currentMapID);
     return out;
   }
@@ -250,7 +250,7 @@ TEST_F(MapScreenTest, OpenMapsLockedMapsAndTheLockedMapsPreview) {
   ASSERT_TRUE(harness->TapNode(ui->Map(3)->node()));
   EXPECT_EQ(Themes(), std::vector<int32_t>{4});
   EXPECT_EQ(OpenList(), nullptr);
-  pm->CloseNewTheme();
+  CloseNewTheme();
   harness->Step(0.6f);
   // An open map's card opens its level list.
   ASSERT_TRUE(harness->TapNode(ui->Map(2)->node()));
@@ -265,12 +265,12 @@ TEST_F(MapScreenTest, ReachingANewMapMovesTheMarkerThenOffersItsTheme) {
   Boot(FirstLevelOfMap(3), 2);
   GameManager* gm = GameManager::instance();
   gm->GameStartMax();
-  ASSERT_TRUE(harness->StepUntil([&] { return pm->FindOpen(pm->alert) != nullptr; }, 5.f));
+  ASSERT_TRUE(harness->StepUntil([&] { return pm->FindOpen("Alert") != nullptr; }, 5.f));
   harness->Step(0.5f);
-  Alert* alert = pm->FindOpen(pm->alert)->GetBehaviour<Alert>();
+  Alert* alert = pm->FindOpen("Alert")->GetBehaviour<Alert>();
   ASSERT_TRUE(harness->TapNode(alert->okBtn.get()));
   EXPECT_FALSE(gm->gameUI);
-  Node* map = pm->FindOpen(pm->map);
+  Node* map = pm->FindOpen("Map");
   ASSERT_NE(map, nullptr);
   MapUI* ui = map->GetBehaviour<MapUI>();
   harness->Step(0.6f);
@@ -289,14 +289,14 @@ TEST_F(MapScreenTest, ReachingANewMapMovesTheMarkerThenOffersItsTheme) {
   EXPECT_EQ(Themes(), std::vector<int32_t>{3});
 
   // Later openings place the marker on map 3 at once and offer nothing.
-  pm->CloseNewTheme();
-  pm->CloseMap();
+  CloseNewTheme();
+  CloseMap();
   harness->Step(1.f);
-  ASSERT_EQ(pm->FindOpen(pm->map), nullptr);
+  ASSERT_EQ(pm->FindOpen("Map"), nullptr);
   log->lines.clear();
-  pm->ShowMap();
+  ShowMap();
   harness->Frame();
-  ui = pm->FindOpen(pm->map)->GetBehaviour<MapUI>();
+  ui = pm->FindOpen("Map")->GetBehaviour<MapUI>();
   EXPECT_FALSE(ui->markerMoving());
   EXPECT_NEAR(ui->markObj->WorldPosition().y, ui->Map(2)->currentMark->WorldPosition().y, 0.5f);
   harness->Step(2.f);
@@ -369,7 +369,7 @@ TEST_F(MapScreenTest, LevelListShowsStarsAndLocksAndStartsAReachedLevel) {
   EXPECT_TRUE(gm->gameUI);
   harness->Step(1.f);
   EXPECT_EQ(OpenList(), nullptr);
-  EXPECT_EQ(pm->FindOpen(pm->map), nullptr);
+  EXPECT_EQ(pm->FindOpen("Map"), nullptr);
   ASSERT_NE(BaseGamePlay::Find(), nullptr);
   EXPECT_EQ(mm.CurrentLevelTitle(), "2-2");
 }

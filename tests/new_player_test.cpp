@@ -19,9 +19,9 @@
 #include "platform/templates.h"
 #include "player/qorv_coins_manager.h"
 #include "progression/level_success.h"
-#include "progression/map_manager.h"
-#include "shell/home_ui.h"
-#include "shell/pop_up_manager.h"
+#include "progression/maps/map_manager.h"
+#include "shell/home/home_ui.h"
+#include "shell/ui/pop_up_manager.h"
 #include "support/game_fixture.h"
 
 namespace tw {

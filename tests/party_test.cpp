@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/party_bot.h"
+#include "modes/party_bot.h"
 #include "core/auto_player.h"
 #include "modes/fast_eliminate.h"
 #include "modes/party_manager.h"
@@ -18,10 +18,10 @@
 #include "progression/treasure.h"
 #include "services/event_manager.h"
 #include "services/max_ad_manager.h"
-#include "shell/alert.h"
-#include "shell/common_reward.h"
-#include "shell/pop_up_manager.h"
-#include "shell/toast_manager.h"
+#include "shell/ui/alert.h"
+#include "shell/ui/common_reward.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/ui/toast_manager.h"
 #include "support/game_fixture.h"
 
 namespace tw {
@@ -75,7 +75,7 @@ class PartyTest : public testing::GameTest {
   void OpenMatch(std::vector<FastTilePlace> design, std::vector<std::string> sprites = kSeven) {
     FastEliminateManager::designOverride = std::move(design);
     FastEliminateManager::spriteOverride = std::move(sprites);
-    pm->ShowFastEliminate();
+    ShowFastEliminate();
     ASSERT_TRUE(harness->StepUntil([] { return Game() && Game()->endAnima; }, 5.f));
     board = Game()->allChess;
   }
@@ -92,9 +92,9 @@ class PartyTest : public testing::GameTest {
     return out;
   }
   PartyUI* OpenHub() {
-    pm->ShowPartyUI();
+    ShowPartyUI();
     harness->Step(0.5f);
-    Node* n = pm->FindOpen(pm->partyUI);
+    Node* n = pm->FindOpen("PartyUI");
     return n ? n->GetBehaviour<PartyUI>() : nullptr;
   }
 
@@ -154,7 +154,7 @@ TEST_F(PartyTest, BoardIsOrderedByLayerThenXThenHigherFirstAndDealsKindsInTriple
 TEST_F(PartyTest, CoversFollowTheTilesWhileTheyFlyIn) {
   FastEliminateManager::designOverride = {{0, 0, 0}, {50, 50, 1}, {300, 0, 0}};
   FastEliminateManager::spriteOverride = kSeven;
-  pm->ShowFastEliminate();
+  ShowFastEliminate();
   // Layer 0 lands alone first: open. Layer 1 follows a tenth of a second later and covers it.
   ASSERT_TRUE(harness->StepUntil(
       [] { return Game() && Game()->allChess.size() == 3 && Game()->allChess[1]->node()->activeSelf(); },
@@ -169,7 +169,7 @@ TEST_F(PartyTest, CoversFollowTheTilesWhileTheyFlyIn) {
 }
 
 TEST_F(PartyTest, ShippedBoardIsATilesMultipleOfThreeInsideTheScreenAboveTheTray) {
-  pm->ShowFastEliminate();
+  ShowFastEliminate();
   ASSERT_TRUE(harness->StepUntil([] { return Game() && Game()->endAnima; }, 5.f));
   const auto& tiles = Game()->allChess;
   ASSERT_EQ(tiles.size(), FastEliminateManager::Design().size());
@@ -282,7 +282,7 @@ TEST_F(PartyTest, OverflowThenTheBarRunningOutPaysOnceAndTapsAreIgnored) {
   EXPECT_EQ(Game()->ending, Ending::TrayFull);
   EXPECT_EQ(pots, std::vector<int32_t>{3});
   Collect();
-  EXPECT_EQ(pm->FindOpen(pm->commonReward), nullptr) << "one reward pop-up, not one per ending";
+  EXPECT_EQ(pm->FindOpen("CommonReward"), nullptr) << "one reward pop-up, not one per ending";
   EXPECT_EQ(Coins() - before, 3);
   EXPECT_EQ(Party().fastTimes, 2);
 }
@@ -366,12 +366,12 @@ TEST_F(PartyTest, ChestOpensAtTenAndKeepsTheRemainder) {
   ASSERT_NE(hub, nullptr);
   ASSERT_TRUE(harness->TapNode(hub->treasureBtn.get()));
   harness->Step(0.5f);
-  EXPECT_EQ(pm->FindOpen(pm->partyTreasure), nullptr);
+  EXPECT_EQ(pm->FindOpen("PartyTreasure"), nullptr);
   EXPECT_EQ(Party().totalPlayTimes, 9);
   Party().totalPlayTimes = 13;
   ASSERT_TRUE(harness->TapNode(hub->treasureBtn.get()));
   harness->Step(0.5f);
-  Node* chestNode = pm->FindOpen(pm->partyTreasure);
+  Node* chestNode = pm->FindOpen("PartyTreasure");
   ASSERT_NE(chestNode, nullptr);
   EXPECT_EQ(Party().totalPlayTimes, 3);
   EXPECT_EQ(SettingsStore::GetInt(PartyManager::TotalPlayTimesKey, 0), 3);
@@ -385,7 +385,7 @@ TEST_F(PartyTest, ChestOpensAtTenAndKeepsTheRemainder) {
   int32_t drawn = chest->treasure->coinsCount;
   ASSERT_TRUE(harness->TapNode(chest->collectionBtn.get()));
   EXPECT_EQ(Coins() - before, drawn);
-  ASSERT_TRUE(harness->StepUntil([&] { return !pm->FindOpen(pm->partyTreasure); }, 2.f));
+  ASSERT_TRUE(harness->StepUntil([&] { return !pm->FindOpen("PartyTreasure"); }, 2.f));
 }
 
 TEST_F(PartyTest, QuickMatchEntryOpensAtThreeAsksForAVideoAtOneOrTwoAndDoesNothingAtZero) {
@@ -402,7 +402,7 @@ TEST_F(PartyTest, QuickMatchEntryOpensAtThreeAsksForAVideoAtOneOrTwoAndDoesNothi
     ASSERT_NE(hub, nullptr);
     ASSERT_TRUE(harness->TapNode(hub->fastBtn.get()));
     harness->Step(0.5f);
-    Node* ask = pm->FindOpen(pm->alert2);
+    Node* ask = pm->FindOpen("Alert2");
     EXPECT_EQ(ask != nullptr, c.asks);
     EXPECT_EQ(Game() != nullptr && !ask, c.opens && !c.asks);
     if (ask) {
@@ -415,13 +415,13 @@ TEST_F(PartyTest, QuickMatchEntryOpensAtThreeAsksForAVideoAtOneOrTwoAndDoesNothi
       harness->Step(2.1f);
       ASSERT_TRUE(harness->TapNode(sandbox->CloseButton()));
       harness->Step(0.6f);
-      EXPECT_EQ(pm->FindOpen(pm->alert2), nullptr);
+      EXPECT_EQ(pm->FindOpen("Alert2"), nullptr);
       EXPECT_NE(Game(), nullptr);
     }
     EXPECT_EQ(Count("party_click_fasteliminate"), c.left > 0 ? 1 : 0);
     EXPECT_EQ(Party().fastTimes, c.left);  // nothing is used before the first triple
-    if (Game()) pm->CloseFastEliminate();
-    pm->ClosePartyUI();
+    if (Game()) CloseFastEliminate();
+    ClosePartyUI();
     harness->Step(1.f);
   }
 }
@@ -451,7 +451,7 @@ TEST_F(PartyShotTest, HubAndAQuickMatchMidPlay) {
   Party().totalPlayTimes = 4;
   ASSERT_NE(OpenHub(), nullptr);
   Shot("party_hub.png");
-  pm->ShowFastEliminate();
+  ShowFastEliminate();
   ASSERT_TRUE(harness->StepUntil([] { return Game() && Game()->endAnima; }, 5.f));
   // Two triples, then open tiles of two kinds waiting in the tray.
   for (int taps = 0; taps < 6; ++taps) {

@@ -1,6 +1,6 @@
 // Pop-up manager: the cover, closing by name, the hold-back list, result variants, toasts, the wait
 // indicator, alerts and screens whose template is missing.
-#include "shell/pop_up_manager.h"
+#include "shell/ui/pop_up_manager.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -13,12 +13,17 @@
 #include "services/game_config_key.h"
 #include "services/max_ad_manager.h"
 #include "services/global_config.h"
-#include "shell/alert.h"
-#include "shell/common_reward.h"
-#include "shell/loading.h"
-#include "shell/shop.h"
-#include "shell/toast_manager.h"
+#include "shell/ui/alert.h"
+#include "shell/ui/common_reward.h"
+#include "shell/ui/loading.h"
+#include "shell/home/shop.h"
+#include "shell/ui/toast_manager.h"
 #include "support/game_fixture.h"
+#include "shell/home/piggy_bank.h"
+#include "progression/map_ui.h"
+#include "progression/level_success.h"
+#include "progression/level_failed.h"
+#include "shell/home/settings_ui.h"
 
 namespace tw {
 namespace {
@@ -77,7 +82,7 @@ class PopUpTest : public testing::GameTest {
 };
 
 TEST_F(PopUpTest, CardsSlideInOverOneCoverThatFollowsTheNewestCard) {
-  Alert* first = pm->ShowAlert("first");
+  Alert* first = ShowAlert("first");
   ASSERT_NE(first, nullptr);
   Node* a = first->node();
   Vec2 rest{0, 0};
@@ -91,13 +96,13 @@ TEST_F(PopUpTest, CardsSlideInOverOneCoverThatFollowsTheNewestCard) {
   EXPECT_NEAR(a->position.y, rest.y, 1e-3);
   EXPECT_TRUE(CoverBeneath(a));
 
-  Node* b = pm->ShowAlert2("second", "title")->node();
+  Node* b = ShowAlert2("second", "title")->node();
   harness->Step(0.4f);
   EXPECT_TRUE(CoverBeneath(b));
   EXPECT_LT(a->siblingIndex(), cover()->siblingIndex());
 
   // Closing one of two: the cover stays at full strength beneath the other.
-  pm->CloseAlert2();
+  CloseAlert2();
   EXPECT_TRUE(CoverBeneath(a));
   harness->Step(0.1f);
   EXPECT_TRUE(NodeRef(b)) << "slides out for 0.15 s before it goes";
@@ -107,7 +112,7 @@ TEST_F(PopUpTest, CardsSlideInOverOneCoverThatFollowsTheNewestCard) {
   EXPECT_NEAR(CoverAlpha(), pm->coverOriginAlpha, 1e-4);
 
   // Closing the only one fades the cover out over 0.15 s, then hides it.
-  pm->CloseAlert();
+  CloseAlert();
   harness->Step(0.05f);
   EXPECT_TRUE(CoverUp());
   EXPECT_LT(CoverAlpha(), pm->coverOriginAlpha);
@@ -117,11 +122,11 @@ TEST_F(PopUpTest, CardsSlideInOverOneCoverThatFollowsTheNewestCard) {
   EXPECT_TRUE(pm->currentCardPopList().empty());
 
   // A card that opens while the cover is fading out keeps it.
-  pm->ShowAlert("again");
+  ShowAlert("again");
   harness->Step(0.4f);
-  pm->CloseAlert();
+  CloseAlert();
   harness->Step(0.05f);
-  pm->ShowAlert("and again");
+  ShowAlert("and again");
   harness->Step(0.3f);
   EXPECT_TRUE(CoverUp());
   EXPECT_NEAR(CoverAlpha(), pm->coverOriginAlpha, 1e-4);
@@ -131,12 +136,12 @@ TEST_F(PopUpTest, CardsStartAndLeaveOffScreenAtEveryScale) {
   for (Vec2 screen : {Vec2{720, 1280}, Vec2{360, 640}, Vec2{1080, 2340}}) {
     SCOPED_TRACE(screen.y);
     harness->scene().SetScreenSize(screen);
-    Node* a = pm->ShowAlert("moving")->node();
+    Node* a = ShowAlert("moving")->node();
     Vec2 c[4];
     a->WorldCorners(c);
     EXPECT_GE(c[0].y, screen.y) << "its lower edge starts above the top of the screen";
     harness->Step(0.4f);
-    pm->CloseAlert();
+    CloseAlert();
     harness->Step(0.15f - 1.f / 60.f);
     a->WorldCorners(c);
     EXPECT_GE(c[0].y, screen.y - 2.f) << "and leaves the same way";
@@ -145,10 +150,10 @@ TEST_F(PopUpTest, CardsStartAndLeaveOffScreenAtEveryScale) {
 }
 
 TEST_F(PopUpTest, ShopHandsOverToFreePropsWithoutTheCoverBlinking) {
-  pm->ShowIAPShop();
+  ShowIAPShop();
   harness->Step(0.4f);
-  pm->CloseShopNoCover();
-  pm->ShowFreeProps(2);
+  CloseShopNoCover();
+  ShowFreeProps(2);
   Node* offer = pm->FindOpen("FreeProps");
   ASSERT_NE(offer, nullptr);
   EXPECT_EQ(offer->GetBehaviour<FreeProps>()->tipCount, 1) << "one tip on offer";
@@ -164,27 +169,27 @@ TEST_F(PopUpTest, ShopHandsOverToFreePropsWithoutTheCoverBlinking) {
 
   // A hand-over to nothing (here a screen that cannot be made) does not leave the screen dimmed and dead.
   pm->CloseCardNoCover("FreeProps", true);
-  pm->freeProps = "NoSuchFreeProps";
-  pm->ShowFreeProps(1);
+  PopUpManager::UseTemplate<FreeProps>("NoSuchFreeProps");
+  ShowFreeProps(1);
   harness->Step(0.3f);
   EXPECT_FALSE(CoverUp());
 }
 
 TEST_F(PopUpTest, CloseActsOnTheOldestInstanceOfThatName) {
-  pm->ShowAlert("older");
-  pm->ShowAlert("newer");
+  ShowAlert("older");
+  ShowAlert("newer");
   pm->ShowFade("PiggyBank");
   Node* olderPiggy = pm->FindOpen("PiggyBank");
   pm->ShowFade("PiggyBank");
   harness->Step(0.4f);
 
-  pm->CloseAlert();
+  CloseAlert();
   ASSERT_EQ(OpenNames(), (std::vector<std::string>{"Alert", "PiggyBank", "PiggyBank"}));
   Alert* left = pm->FindOpen("Alert")->GetBehaviour<Alert>();
   EXPECT_EQ(left->alertText->text->value, "newer");
 
-  pm->ClosePiggyBank();
-  pm->ClosePiggyBank();  // the same request again while it fades: still the older one only
+  ClosePiggyBank();
+  ClosePiggyBank();  // the same request again while it fades: still the older one only
   harness->Step(0.1f);
   EXPECT_EQ(pm->FindOpen("PiggyBank"), olderPiggy) << "a fading pop-up stays listed for its 0.2 s";
   EXPECT_LT(olderPiggy->opacity, 1.f);
@@ -194,8 +199,8 @@ TEST_F(PopUpTest, CloseActsOnTheOldestInstanceOfThatName) {
   EXPECT_NEAR(pm->FindOpen("PiggyBank")->opacity, 1.f, 1e-4);
 
   // Closing what is not open does nothing.
-  pm->CloseAlert3();
-  pm->CloseMap();
+  CloseAlert3();
+  CloseMap();
   harness->Step(0.3f);
   EXPECT_EQ(OpenNames(), (std::vector<std::string>{"Alert", "PiggyBank"}));
 }
@@ -203,7 +208,7 @@ TEST_F(PopUpTest, CloseActsOnTheOldestInstanceOfThatName) {
 TEST_F(PopUpTest, HeldBackPopUpsAppearOneAtATime) {
   Node* daily = pm->ShowFade("DailyRewardUI");
   Node* notice = pm->ShowCard("ActivityNotice");
-  Node* settingsLike = pm->ShowAlert("not held back")->node();
+  Node* settingsLike = ShowAlert("not held back")->node();
   ASSERT_TRUE(daily && notice);
   EXPECT_TRUE(daily->activeSelf());
   EXPECT_FALSE(notice->activeSelf()) << "waits behind the one on screen";
@@ -219,7 +224,7 @@ TEST_F(PopUpTest, HeldBackPopUpsAppearOneAtATime) {
   EXPECT_EQ(pm->structs().front().popView.get(), notice);
 
   // Any later close replays the show of the one on screen.
-  pm->CloseAlert();
+  CloseAlert();
   harness->Step(0.2f);
   EXPECT_GT(notice->position.y, 1.f) << "sliding in again";
   harness->Step(0.3f);
@@ -259,12 +264,12 @@ TEST_F(PopUpTest, ResultScreensFollowTheConfigurationAtEachCall) {
     SCOPED_TRACE(s.opens);
     made.clear();
     (s.success ? cfg.level_success_type : cfg.level_fail_type) = s.type;
-    s.success ? pm->ShowLevelSuccess() : pm->ShowLevelFailed();
+    s.success ? ShowLevelSuccess() : ShowLevelFailed();
     EXPECT_EQ(made, std::vector<std::string>{s.opens});
     harness->Step(0.4f);
     MaxMrecAd::instance().ShowAd();
     ASSERT_NE(ads->ShownView(unit), nullptr);
-    s.success ? pm->CloseLevelSuccess() : pm->CloseLevelFailed();
+    s.success ? CloseLevelSuccess() : CloseLevelFailed();
     harness->Step(0.2f);
     EXPECT_TRUE(pm->currentPopList().empty()) << "the close finds the variant that was shown";
     EXPECT_EQ(ads->ShownView(unit) == nullptr, s.hidesMrec);
@@ -303,10 +308,10 @@ TEST_F(PopUpTest, ToastsStackUpwardAndLiveTwoPointThreeSeconds) {
 TEST_F(PopUpTest, MissingTemplatesFailSoftWithOneErrorLine) {
   pm->instantiate = nullptr;  // the game's own path to data/ui
   CaptureErrors();
-  pm->settings = "NoSuchSettingsScreen";
-  pm->ShowSettings();
-  pm->map = "NoSuchMapScreen";
-  pm->ShowMap();
+  PopUpManager::UseTemplate<Settings>("NoSuchSettingsScreen");
+  ShowSettings();
+  PopUpManager::UseTemplate<MapUI>("NoSuchMapScreen");
+  ShowMap();
   harness->Step(0.5f);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find("NoSuchSettingsScreen"), std::string::npos) << errors[0];
@@ -314,8 +319,8 @@ TEST_F(PopUpTest, MissingTemplatesFailSoftWithOneErrorLine) {
   EXPECT_TRUE(pm->currentPopList().empty());
   EXPECT_TRUE(pm->currentCardPopList().empty());
   EXPECT_FALSE(CoverUp());
-  pm->CloseSettings();
-  pm->CloseMap();
+  CloseSettings();
+  CloseMap();
   EXPECT_EQ(errors.size(), 2u);
 }
 
@@ -341,7 +346,7 @@ TEST_F(PopUpTest, UnlockNoticeOnlyForInstallsOlderThan146) {
       harness->Step(0.3f);
       if (Node* notice = pm->FindOpen("CommonUnlock"))
         shown.push_back(static_cast<int>(notice->GetBehaviour<CommonUnlockUI>()->currentType));
-      pm->CloseCommonUnlcok();
+      CloseCommonUnlcok();
       harness->Step(0.3f);
     }
     EXPECT_EQ(shown, c.want);
@@ -351,7 +356,7 @@ TEST_F(PopUpTest, UnlockNoticeOnlyForInstallsOlderThan146) {
 
 TEST_F(PopUpTest, AlertButtonsCloseAndRunTheCallersAction) {
   int confirmed = 0;
-  Alert2* q = pm->ShowAlert2("Watch a video and continue the\ngame?", "Notice");
+  Alert2* q = ShowAlert2("Watch a video and continue the\ngame?", "Notice");
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(q->title->text->value, "Notice");
   q->confirmBtn->button->AddListener([&] { ++confirmed; });
@@ -366,9 +371,9 @@ TEST_F(PopUpTest, AlertButtonsCloseAndRunTheCallersAction) {
   EXPECT_TRUE(pm->currentPopList().empty());
 
   int ok = 0;
-  Alert* a = pm->ShowAlert("Unlock New Map");
+  Alert* a = ShowAlert("Unlock New Map");
   a->okBtn->button->AddListener([&] { ++ok; });
-  Alert3* n = pm->ShowAlert3("New Season Notice", "Notice");
+  Alert3* n = ShowAlert3("New Season Notice", "Notice");
   harness->Step(0.4f);
   ASSERT_TRUE(harness->TapNode(n->confirmBtn.get()));
   harness->Step(0.2f);
@@ -406,17 +411,17 @@ class PopUpLookTest : public PopUpTest {
 };
 
 TEST_F(PopUpLookTest, CardOverHomeAndToasts) {
-  pm->ShowAlert2("Watch a video and continue the\ngame?", "Notice");
+  ShowAlert2("Watch a video and continue the\ngame?", "Notice");
   harness->Step(0.5f);
   Shot("card.png");
-  pm->CloseAlert2();
+  CloseAlert2();
   harness->Step(0.3f);
   pm->ShowToast("Not enough coins");
   harness->Step(0.1f);
   pm->ShowToast("No video available right now, please try again later");
   harness->Step(0.35f);
   Shot("toast.png");
-  pm->ShowAlert("Unlock New Map");
+  ShowAlert("Unlock New Map");
   harness->Step(0.5f);
   Loading::GetOrCreateLoading()->Show(3.f);
   harness->Step(0.3f);

@@ -6,8 +6,9 @@
 #include "modes/push_game_play.h"
 #include "platform/text_field.h"
 #include "player/theme_manager.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/pop_up_manager.h"
 #include "support/game_fixture.h"
+#include "shell/home/settings_ui.h"
 
 namespace tw {
 namespace {
@@ -268,7 +269,7 @@ class PushModeEntryTest : public testing::GameTest {};
 // Debug builds list the mode on the settings card; release builds do not offer it at all.
 TEST_F(PushModeEntryTest, SettingsCardOpensItOnlyInDebugBuildsAndItCanBeLeft) {
   BootToHome();
-  PopUpManager::instance()->ShowSettings();
+  ShowSettings();
   harness->Step(1.f);
   Node* card = PopUpManager::instance()->FindOpen("Settings");
   ASSERT_NE(card, nullptr);

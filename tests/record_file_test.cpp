@@ -16,7 +16,7 @@
 
 #include "platform/log.h"
 #include "player/user_data.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 #include "services/game_config_model.h"
 #include "support/log_capture.h"
 #include "support/no_free_descriptors.h"

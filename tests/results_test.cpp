@@ -21,17 +21,18 @@
 #include "progression/level_chest.h"
 #include "progression/level_reward.h"
 #include "progression/level_success.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 #include "platform/ads_sandbox.h"
 #include "progression/treasure.h"
 #include "services/event_manager.h"
 #include "services/game_config_key.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
-#include "shell/audio_manager.h"
-#include "shell/pop_up_manager.h"
-#include "shell/toast_manager.h"
+#include "shell/ui/audio_manager.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/ui/toast_manager.h"
 #include "support/game_fixture.h"
+#include "shell/home/skin_list.h"
 
 namespace tw {
 namespace {
@@ -84,10 +85,10 @@ class ResultsTest : public testing::GameTest {
     harness->Step(0.8f);
     ASSERT_FALSE(Play()->isPlaying);
   }
-  LevelSuccess* WinScreen() { return Open<LevelSuccess>(pm->levelSuccess); }
-  LevelFailed* LossScreen() { return Open<LevelFailed>(pm->levelFailed); }
-  LevelReward* ChestScreen() { return Open<LevelReward>(pm->levelReward); }
-  GamePause* PauseScreen() { return Open<GamePause>(pm->gamePause); }
+  LevelSuccess* WinScreen() { return Open<LevelSuccess>(PopUpManager::PopUpNameOf<LevelSuccess>()); }
+  LevelFailed* LossScreen() { return Open<LevelFailed>(PopUpManager::PopUpNameOf<LevelFailed>()); }
+  LevelReward* ChestScreen() { return Open<LevelReward>("LevelReward"); }
+  GamePause* PauseScreen() { return Open<GamePause>("GamePause"); }
   static std::string Text(const NodeRef& ref) { return ref && ref->text ? ref->text->value : "<missing>"; }
   bool Tap(const NodeRef& ref) { return harness->TapNode(ref.get()); }
   std::string LevelOf(const std::string& name) const {
@@ -209,7 +210,7 @@ TEST_F(ResultsTest, VariantsOfTheWinScreen) {
   Win(3);
   LevelSuccess* win = WinScreen();
   ASSERT_NE(win, nullptr);
-  EXPECT_EQ(pm->levelSuccess, "LevelSuccess3");
+  EXPECT_EQ(PopUpManager::PopUpNameOf<LevelSuccess>(), "LevelSuccess3");
   EXPECT_EQ(Text(win->coinText), "Level 1-4");
   EXPECT_EQ(Coins(), before);
   EXPECT_FALSE(win->adBtn);
@@ -221,7 +222,7 @@ TEST_F(ResultsTest, VariantsOfTheWinScreen) {
 
   // The variant with a medium rectangle: drawn smaller, the bar moves at once, the ad after 0.3 s.
   GlobalConfig::instance().data.gameConfig.level_success_type = 1;
-  pm->levelSuccess = "LevelSuccess";
+  PopUpManager::UseTemplate<LevelSuccess>("LevelSuccess");
   sandbox->settings().fill = 1;
   MaxMrecAd::instance().Start();
   Gm()->maxLevelID = 8;  // the medium rectangle's first level
@@ -230,7 +231,7 @@ TEST_F(ResultsTest, VariantsOfTheWinScreen) {
   Win(2);
   win = WinScreen();
   ASSERT_NE(win, nullptr);
-  EXPECT_EQ(pm->levelSuccess, "LevelSuccess2");
+  EXPECT_EQ(PopUpManager::PopUpNameOf<LevelSuccess>(), "LevelSuccess2");
   EXPECT_FLOAT_EQ(win->node()->scale.x, 0.94f);
   EXPECT_TRUE(win->buttonsShown());
   EXPECT_EQ(User().rewardProgress, 5);
@@ -553,8 +554,8 @@ TEST_F(ResultsTest, PauseContinuesRestartsOrGoesHome) {
   ASSERT_TRUE(pause->themeBtn->activeSelf());
   ASSERT_TRUE(Tap(pause->themeBtn));
   harness->Step(0.5f);
-  ASSERT_NE(PopUpManager::instance()->FindOpen(PopUpManager::instance()->skinList), nullptr);
-  PopUpManager::instance()->CloseSkinList();
+  ASSERT_NE(PopUpManager::instance()->FindOpen("SkinList"), nullptr);
+  CloseSkinList();
   harness->Step(0.5f);
   int played = Play()->playTime;
   harness->Step(2.f);

@@ -22,10 +22,11 @@
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "services/game_config_key.h"
-#include "shell/common_reward.h"
-#include "shell/home_layout.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/common_reward.h"
+#include "shell/home/home_layout.h"
+#include "shell/ui/pop_up_manager.h"
 #include "support/game_fixture.h"
+#include "shell/ui/alert.h"
 
 namespace tw {
 namespace {
@@ -244,10 +245,10 @@ TEST_F(SeasonPageTest, ClaimsGrantOnceAndAgreeWithTheRedDotRule) {
   EXPECT_EQ(QORVCoinsManager::instance().currentCoins, coins);
   harness->Step(0.3f);
   PopUpManager* pm = PopUpManager::instance();
-  Node* reward = pm->FindOpen(pm->commonReward);
+  Node* reward = pm->FindOpen("CommonReward");
   ASSERT_NE(reward, nullptr);
   ASSERT_TRUE(harness->TapNode(reward->GetBehaviour<CommonRewardUI>()->collectBtn.get()));
-  ASSERT_TRUE(harness->StepUntil([pm] { return pm->FindOpen(pm->commonReward) == nullptr; }, 10.f));
+  ASSERT_TRUE(harness->StepUntil([pm] { return pm->FindOpen("CommonReward") == nullptr; }, 10.f));
   EXPECT_EQ(QORVCoinsManager::instance().currentCoins, coins + steps[0].Num);
   EXPECT_TRUE(first->finishImg->activeSelf());
   EXPECT_FALSE(first->rotaImg->activeSelf());
@@ -296,7 +297,7 @@ TEST_F(SeasonPageTest, AWeekEndingWhileTheGameRunsRollsTheClockAndTheSeasonOver)
   ToPage(4);
   User().GetTrophy(400);
   ASSERT_TRUE(TapFirstCell());
-  PopUpManager::instance()->CloseCommonReward();
+  CloseCommonReward();
   harness->Step(0.5f);
   EXPECT_EQ(Alerts(), 0);
   const int32_t left = SeasonManager::instance().leftTime;
@@ -346,7 +347,7 @@ TEST_F(SeasonPageTest, AWeekEndingWhileTheGameIsClosedIsToldOnTheSeasonPages) {
   EXPECT_EQ(Claimed(), std::vector<bool>(Claimed().size(), false));
   for (size_t i = 0; i < Pass()->cells.size(); ++i) EXPECT_FALSE(Pass()->Cell(i)->canReward) << i;
   EXPECT_EQ(CommonUtil::ReadLocalDate(GameConfigKey::kNewSeasonAlertTime).Date(), WallClock::Now().Date());
-  PopUpManager::instance()->CloseAlert3();
+  CloseAlert3();
   harness->Step(0.5f);
   ToPage(3);
   EXPECT_EQ(Alerts(), 0);  // once a season
@@ -484,7 +485,7 @@ TEST_F(SeasonShotsTest, TheSeasonPage) {
   User().GetTrophy(640);
   ToPage(4);
   ASSERT_TRUE(TapFirstCell());
-  PopUpManager::instance()->CloseCommonReward();
+  CloseCommonReward();
   Pass()->ScrollToReached();
   harness->Step(0.5f);
   Shot("season_page.png");

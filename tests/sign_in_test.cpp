@@ -4,10 +4,10 @@
 #include "platform/record_file.h"
 #include "platform/sign_in_sandbox.h"
 #include "player/game_user_data.h"
-#include "shell/attire.h"
-#include "shell/header_ui.h"
-#include "shell/pop_up_manager.h"
-#include "shell/profile.h"
+#include "shell/home/attire.h"
+#include "shell/home/header_ui.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/home/profile.h"
 #include "support/game_fixture.h"
 #include "support/log_capture.h"
 
@@ -83,11 +83,11 @@ TEST_F(SignInTest, SheetSignsInRewardsOnceAndSignsOut) {
   EXPECT_EQ(rewardsDue, 1);
   EXPECT_EQ(SettingsStore::GetInt("FBRewardedKey"), 1);
   // The sign-in reward comes up over the profile and is collected before going on.
-  Node* reward = pm->FindOpen(pm->commonReward);
+  Node* reward = pm->FindOpen("CommonReward");
   ASSERT_NE(reward, nullptr);
   ASSERT_TRUE(harness->TapNode(reward->Find("Buttons/Collect")));
   harness->Step(2.f);
-  EXPECT_EQ(pm->FindOpen(pm->commonReward), nullptr);
+  EXPECT_EQ(pm->FindOpen("CommonReward"), nullptr);
   UserData stored;
   ASSERT_EQ(RecordFile::Load(GameUserData::FilePath(), stored), LoadResult::Loaded);
   EXPECT_TRUE(stored.isLogged);
@@ -97,7 +97,7 @@ TEST_F(SignInTest, SheetSignsInRewardsOnceAndSignsOut) {
   // Signed in: the button opens the sign-out card.
   ASSERT_TRUE(harness->TapNode(profile->andriodBtn.get()));
   harness->Step(0.6f);
-  Node* out = pm->FindOpen(pm->fbLogout);
+  Node* out = pm->FindOpen("FbLogout");
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->GetBehaviour<FbLogout>()->title->text->value, "Signed in with Facebook");
   ASSERT_TRUE(harness->TapNode(out->Find("LogoutBtn")));
@@ -167,9 +167,9 @@ TEST_F(SignInTest, PlatformSignInReplacesTheSocialFlagAndSignsOutFully) {
   EXPECT_FALSE(User().isLogged);
   EXPECT_TRUE(User().isAppleLogged);
   EXPECT_EQ(rewardsDue, 0) << "the platform sign-in grants no reward";
-  pm->ShowFbLogout();
+  ShowFbLogout();
   harness->Step(0.6f);
-  Node* out = pm->FindOpen(pm->fbLogout);
+  Node* out = pm->FindOpen("FbLogout");
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->GetBehaviour<FbLogout>()->title->text->value, "Sign out of Apple?");
   ASSERT_TRUE(harness->TapNode(out->Find("LogoutBtn")));

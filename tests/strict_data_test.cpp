@@ -5,7 +5,7 @@
 #include "core/game_progress_manager.h"
 #include "core/rules/level_layout.h"
 #include "platform/sdl/shapes.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 #include "support/game_fixture.h"
 #include "support/log_capture.h"
 

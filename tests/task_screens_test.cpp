@@ -17,14 +17,15 @@
 #include "services/event_manager.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
-#include "shell/common_reward.h"
-#include "shell/home_layout.h"
-#include "shell/piggy_bank.h"
-#include "shell/pop_up_manager.h"
-#include "shell/task_ui.h"
-#include "shell/toast_manager.h"
+#include "shell/ui/common_reward.h"
+#include "shell/home/home_layout.h"
+#include "shell/home/piggy_bank.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/home/task_ui.h"
+#include "shell/ui/toast_manager.h"
 #include "support/game_fixture.h"
 #include "support/task_reports.h"
+#include "modes/battle_screens.h"
 
 namespace tw {
 namespace {
@@ -189,10 +190,10 @@ TEST_F(TaskScreensTest, ATaskIsClaimedFromItsRowAndTheVideoTaskPaysThroughItsCar
   EXPECT_FALSE(Row(1)->rewardContent->activeInHierarchy());
   EXPECT_FALSE(dot->activeSelf());
   // Collecting the pop-up of a claimed task pays nothing more.
-  Node* shown = pm->FindOpen(pm->commonReward);
+  Node* shown = pm->FindOpen("CommonReward");
   ASSERT_NE(shown, nullptr);
   ASSERT_TRUE(harness->TapNode(shown->GetBehaviour<CommonRewardUI>()->collectBtn.get()));
-  ASSERT_TRUE(harness->StepUntil([this] { return pm->FindOpen(pm->commonReward) == nullptr; }, 10.f));
+  ASSERT_TRUE(harness->StepUntil([this] { return pm->FindOpen("CommonReward") == nullptr; }, 10.f));
   EXPECT_EQ(Coins(), coins + triples.reward);
   EXPECT_EQ(GameUserData::instance().data.autoTipCount, before.autoTipCount + triples.tip);
 
@@ -218,7 +219,7 @@ TEST_F(TaskScreensTest, ATaskIsClaimedFromItsRowAndTheVideoTaskPaysThroughItsCar
   EXPECT_TRUE(made.empty());
   ASSERT_TRUE(harness->Tap(std::string(kTasks) + "Task2/Normal/Go"));
   EXPECT_EQ(made, std::vector<std::string>{"BattleMatching"});
-  pm->CloseBattleMatching();
+  CloseBattleMatching();
   harness->Step(0.6f);
 
   // The party entries are locked at level 1, and say why when tapped.
@@ -282,7 +283,7 @@ TEST_F(TaskScreensLookTest, PiggyBankTasksPageAndVideoCard) {
   TaskManager::FinishTask(3, 1);
   ASSERT_TRUE(TaskManager::instance().GetTaskReward(3));
   ToTasksPage();
-  pm->CloseCommonReward();
+  CloseCommonReward();
   harness->Step(0.6f);
   Shot("tasks_page.png");
   harness->Find("StartScreen/Canvas/Home/Pages/TaskPage/List")
@@ -290,10 +291,10 @@ TEST_F(TaskScreensLookTest, PiggyBankTasksPageAndVideoCard) {
       ->SetVerticalNormalizedPosition(0);
   harness->Step(0.2f);
   Shot("tasks_page_foot.png");
-  pm->ShowWatchAdTask();
+  ShowWatchAdTask();
   harness->Step(0.6f);
   Shot("watch_ad_task.png");
-  pm->CloseWatchAdTask();
+  CloseWatchAdTask();
   harness->Step(0.6f);
   for (bool videos : {false, true}) {
     GlobalConfig::instance().data.gameConfig.piggy_ad_type = videos;
@@ -301,7 +302,7 @@ TEST_F(TaskScreensLookTest, PiggyBankTasksPageAndVideoCard) {
     ASSERT_NE(OpenPiggyFromTheLevel(), nullptr);
     harness->Step(1.2f);
     Shot(videos ? "piggy_bank_videos.png" : "piggy_bank_filling.png");
-    pm->ClosePiggyBank();
+    ClosePiggyBank();
     harness->Step(0.6f);
   }
 }

@@ -10,11 +10,11 @@
 #include "core/game_buffer_manager.h"
 #include "platform/ads_sandbox.h"
 #include "player/theme_manager.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 #include "services/max_ad_manager.h"
-#include "shell/home_ui.h"
-#include "shell/pop_up_manager.h"
-#include "shell/skin_list.h"
+#include "shell/home/home_ui.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/home/skin_list.h"
 #include "support/game_fixture.h"
 #include "support/fake_map_progress.h"
 #include "support/log_capture.h"
@@ -144,7 +144,7 @@ class SkinScreenTest : public testing::GameTest {
     EXPECT_NE(home, nullptr);
     if (!home || !harness->TapNode(home->skinBtn.get())) return nullptr;
     harness->Step(0.6f);
-    Node* n = pm->FindOpen(pm->skinList);
+    Node* n = pm->FindOpen("SkinList");
     return n ? n->GetBehaviour<SkinList>() : nullptr;
   }
   PopUpManager* pm = nullptr;
@@ -174,7 +174,7 @@ TEST_F(SkinScreenTest, TileSkinThreeDressesTheBoardAndTheTray) {
   Shot("skin_list_backgrounds.png");
   ASSERT_TRUE(harness->TapNode(list->node()->Find("CloseBtn")));
   harness->Step(0.6f);
-  EXPECT_EQ(pm->FindOpen(pm->skinList), nullptr);
+  EXPECT_EQ(pm->FindOpen("SkinList"), nullptr);
   EXPECT_EQ(HomeUI::Find()->bg->picture->sprite, "skins/bg_24.png");
 
   ASSERT_TRUE(harness->TapNode(HomeUI::Find()->playBtn.get()));
@@ -212,7 +212,7 @@ TEST_F(SkinScreenTest, ARewardedVideoUnlocksABackgroundShownBehindHome) {
   ASSERT_TRUE(item->lockedImg->activeSelf());
   ASSERT_TRUE(harness->TapNode(item->node()));
   harness->Step(0.6f);
-  Node* card = pm->FindOpen(pm->unlockSkin);
+  Node* card = pm->FindOpen("UnlockSkin");
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->GetBehaviour<UnlockSkinUI>()->mapID, 6);
   Shot("unlock_skin.png");
@@ -223,20 +223,20 @@ TEST_F(SkinScreenTest, ARewardedVideoUnlocksABackgroundShownBehindHome) {
   ASSERT_NE(sandbox->FullScreenAd(), nullptr);
   ASSERT_TRUE(harness->TapNode(sandbox->CloseButton()));
   harness->Step(0.6f);
-  EXPECT_EQ(pm->FindOpen(pm->unlockSkin), nullptr);
+  EXPECT_EQ(pm->FindOpen("UnlockSkin"), nullptr);
   EXPECT_FALSE(item->lockedImg->activeSelf());
   EXPECT_TRUE(item->selectedBg->activeSelf());
   EXPECT_EQ(SettingsStore::GetString("Unlock-Skin-Key"), "5");
-  pm->CloseSkinList();
+  CloseSkinList();
   harness->Step(0.6f);
   EXPECT_EQ(HomeUI::Find()->bg->picture->sprite, "skins/bg_5.png");
   Shot("home_background_5.png");
 }
 
 TEST_F(SkinScreenTest, NewThemeOffersAnOpenMapAndOnlyShowsALockedOne) {
-  pm->ShowNewTheme(1);
+  ShowNewTheme(1);
   harness->Step(0.6f);
-  NewTheme* card = pm->FindOpen(pm->newTheme)->GetBehaviour<NewTheme>();
+  NewTheme* card = pm->FindOpen("NewTheme")->GetBehaviour<NewTheme>();
   EXPECT_EQ(card->skinImage->picture->sprite, "skins/bg_0.png");
   EXPECT_TRUE(card->applyButton->activeSelf());
   Shot("new_theme.png");
@@ -244,11 +244,11 @@ TEST_F(SkinScreenTest, NewThemeOffersAnOpenMapAndOnlyShowsALockedOne) {
   EXPECT_EQ(ThemeManager::instance().currentSkinIndex, 0);
   ASSERT_TRUE(GameManager::instance()->gameUI);
   harness->Step(1.f);
-  EXPECT_EQ(pm->FindOpen(pm->newTheme), nullptr);
+  EXPECT_EQ(pm->FindOpen("NewTheme"), nullptr);
 
-  pm->ShowNewTheme(9);
+  ShowNewTheme(9);
   harness->Step(0.6f);
-  card = pm->FindOpen(pm->newTheme)->GetBehaviour<NewTheme>();
+  card = pm->FindOpen("NewTheme")->GetBehaviour<NewTheme>();
   EXPECT_EQ(card->skinImage->picture->sprite, "skins/bg_8.png");
   EXPECT_FALSE(card->applyButton->activeSelf());
   EXPECT_FALSE(card->cancelButton->activeSelf());

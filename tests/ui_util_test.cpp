@@ -1,5 +1,5 @@
 // Screen utilities: scale factors, the front canvas, centres, counts, underlined links, spinners.
-#include "shell/ui_util.h"
+#include "shell/ui/ui_util.h"
 
 #include "support/game_fixture.h"
 

@@ -16,9 +16,10 @@
 #include "progression/level_failed.h"
 #include "progression/level_success.h"
 #include "services/global_config.h"
-#include "shell/pop_up_manager.h"
-#include "shell/toast_manager.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/ui/toast_manager.h"
 #include "support/game_fixture.h"
+#include "progression/game_pause.h"
 
 namespace tw {
 namespace {
@@ -229,7 +230,7 @@ TEST_F(LevelLookTest, TrayCellsWarningAndLossScreensOfTheLastLevel) {
   Shot("tray_six_tiles.png");
   FillTray(7);
   harness->Step(0.6f);
-  Node* loss = Open(PopUpManager::instance()->levelFailed);
+  Node* loss = Open(PopUpManager::PopUpNameOf<LevelFailed>());
   ASSERT_NE(loss, nullptr);
   Shot("loss_21-20.png");
   ExpectFits(loss->GetBehaviour<LevelFailed>()->levelText, "21-20");
@@ -241,9 +242,9 @@ TEST_F(LevelLookTest, TrayCellsWarningAndLossScreensOfTheLastLevel) {
   harness->Step(1.5f);
   FillTray(7);
   harness->Step(0.6f);
-  loss = Open(PopUpManager::instance()->levelFailed);
+  loss = Open(PopUpManager::PopUpNameOf<LevelFailed>());
   ASSERT_NE(loss, nullptr);
-  EXPECT_EQ(loss->name, PopUpManager::instance()->levelFailed2);
+  EXPECT_EQ(loss->name, "LevelFailed2");
   Shot("loss2_21-20.png");
   ExpectFits(loss->GetBehaviour<LevelFailed>()->levelText, "21-20");
 }
@@ -302,11 +303,11 @@ TEST_F(LevelLookTest, WinScreensNameTheNextLevel) {
     StartLevel(409);
     BaseGamePlay::Find()->OnGameOver(true);
     harness->Step(3.5f);
-    Node* win = Open(PopUpManager::instance()->levelSuccess);
+    Node* win = Open(PopUpManager::PopUpNameOf<LevelSuccess>());
     ASSERT_NE(win, nullptr);
     Shot("win_type" + std::to_string(type) + ".png");
     if (type == 2) ExpectFits(win->GetBehaviour<LevelSuccess>()->coinText, "Level 21-20");
-    PopUpManager::instance()->CloseLevelSuccess();
+    CloseLevelSuccess();
     GameManager::instance()->PauseBackHome();
     harness->Step(0.5f);
   }
@@ -350,7 +351,7 @@ TEST_F(LevelLookTest, ALockedPropSaysWhereItUnlocksInAToastAboveLaterPopUps) {
   EXPECT_EQ(toast->Find("Text")->text->value, "Unlocks at level 1-3");
   EXPECT_EQ(toast->picture->color.a, 1.f) << "nothing shows through a toast";
   // A pop-up opened while the toast is up stays beneath it.
-  PopUpManager::instance()->ShowGamePause();
+  ShowGamePause();
   harness->Step(0.3f);
   EXPECT_EQ(toast->parent()->children().back().get(), toast);
   Shot("toast_over_pause.png");

@@ -6,7 +6,7 @@
 #include "json_mutator.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 
 namespace {
 std::string gData, gPersistent;

@@ -7,7 +7,7 @@
 #include "platform/record_file.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 
 namespace {
 std::string gPersistent;

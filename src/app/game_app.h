@@ -7,7 +7,8 @@ namespace tw {
 
 class GameApp {
  public:
-  // Every controller class that the templates in data/ui name.
+  // Every module: the controller classes that the templates in data/ui name, the start-up steps in
+  // their order, the openers of the screens that lower floors open, and the bot's errands.
   static void RegisterControllers();
   // The start screen under the scene root; nullptr (with an error line) when it cannot be built.
   static Node* Boot(Engine& engine);

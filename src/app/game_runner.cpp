@@ -7,9 +7,7 @@
 #include <thread>
 
 #include "core/auto_player.h"
-#include "app/battle_autoplay.h"
 #include "app/game_app.h"
-#include "app/party_bot.h"
 #include "core/game_manager.h"
 #include "modes/push_game_play.h"
 #include "platform/app_settings.h"
@@ -149,8 +147,6 @@ int RunGame(const GameOptions& o) {
   int code = 0;
   {
     Engine engine(backend.get());
-    Subscription pushRemovals, partyReports;
-    std::unique_ptr<BattleAutoplay> battles;
     Node* start = GameApp::Boot(engine);
     if (!start) {
       std::fprintf(stderr, "tilewright: the start screen could not be built (see the log)\n");
@@ -163,26 +159,8 @@ int RunGame(const GameOptions& o) {
           std::fflush(stdout);
         };
         bot->quitWhenDone = o.headless && o.seconds < 0;
-        // Battles once they open, between levels (a run that ends after one level never gets there);
-        // asked first, so the pager is back on the home page before the party games look for it.
-        if (!o.pushMode) battles = std::make_unique<BattleAutoplay>(bot);
-        partyReports = AttachPartyBot(*bot);
-        AttachSlotErrand(*bot);
-        if (o.pushMode) {
-          bot->screenTarget = [] {
-            PushGamePlay* push = PushGamePlay::Find();
-            return push ? push->BotTap() : nullptr;
-          };
-          // One line per triple that leaves; unattended runs end after the third.
-          pushRemovals = PushGamePlay::OnRemoved.Add(
-              [bot, quit = bot->quitWhenDone, removed = 0](int32_t kind, bool byPlayer) mutable {
-                if (bot->report)
-                  bot->report("push " + std::string(byPlayer ? "picked" : "matched") + " three of kind " +
-                              std::to_string(kind + 1));
-                if (quit && ++removed >= 3)
-                  if (Engine* e = Engine::Current()) e->RequestQuit();
-              });
-        }
+        bot->pushMode = o.pushMode;
+        bot->RunSetups();
       }
       // The push mode is a screen of its own over everything else; nothing in the game opens it.
       if (o.pushMode && !PushGamePlay::Open(engine.scene().root())) {

@@ -12,8 +12,8 @@
 #include "core/guide_manager.h"
 #include "core/rules/bot.h"
 #include "platform/ads_sandbox.h"
-#include "shell/home_ui.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/home_ports.h"
+#include "shell/ui/pop_up_manager.h"
 #include "platform/engine.h"
 
 namespace tw {
@@ -49,7 +49,7 @@ bool AutoPlayer::TapNodeCentre(Node* node) {
 
 Node* AutoPlayer::TopPopUp() {
   if (!GameManager::HasInstance()) return nullptr;
-  PopUpManager* pm = GameManager::instance()->popUpManager();
+  PopUpManager* pm = PopUpManager::instance();
   if (!pm) return nullptr;
   Node* layer = pm->popCanvas.get();
   if (!layer) return nullptr;
@@ -188,11 +188,33 @@ void AutoPlayer::Update(float dt) {
     tapped = PlayBoard();
   } else if (Node* other = HomeTarget()) {
     tapped = TapNodeCentre(other);
-  } else if (HomeUI* home = HomeUI::Find()) {
+  } else if (HomePage* home = HomePage::Find()) {
     Node* play = home->playBtn.get();
     if (play && play->activeInHierarchy()) tapped = TapNodeCentre(play);
   }
   if (tapped) wait_ = tapInterval;
+}
+
+namespace {
+std::vector<std::pair<std::string, AutoPlayer::Setup>>& Setups() {
+  static std::vector<std::pair<std::string, AutoPlayer::Setup>> setups;
+  return setups;
+}
+}  // namespace
+
+void AutoPlayer::AddSetup(const std::string& name, Setup setup) {
+  auto& all = Setups();
+  for (auto& [n, s] : all)
+    if (n == name) {
+      s = std::move(setup);
+      return;
+    }
+  all.emplace_back(name, std::move(setup));
+}
+
+void AutoPlayer::RunSetups() {
+  for (auto& [name, setup] : Setups())
+    if (auto kept = setup(*this)) kept_.push_back(std::move(kept));
 }
 
 }  // namespace tw

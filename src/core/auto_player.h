@@ -6,6 +6,7 @@
 // to the end of its countdown and then closes.
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,15 @@ class AutoPlayer : public SceneSingleton<AutoPlayer> {
     std::function<bool()> step;
   };
   std::vector<Errand> errands;
+  // Set before the modules' setups run: the run plays the push mode instead of the levels.
+  bool pushMode = false;
+
+  // A module's ways for the bot (its errands, targets and reports), set up on each new bot in the
+  // order the modules registered; what a setup answers is kept as long as the bot lives. A setup
+  // added again under its name replaces the first.
+  using Setup = std::function<std::shared_ptr<void>(AutoPlayer& bot)>;
+  static void AddSetup(const std::string& name, Setup setup);
+  void RunSetups();
 
   void Awake() override;
   void Update(float dt) override;
@@ -63,6 +73,7 @@ class AutoPlayer : public SceneSingleton<AutoPlayer> {
   bool ErrandDue() const;
   bool WatchTestAd(bool& tapped);
   Node* ChooseOnPopUp(Node* popUp);
+  std::vector<std::shared_ptr<void>> kept_;
   std::vector<NodeRef> offersTried_;
   NodeRef revivedOn_;  // the level screen whose loss was revived already
   float wait_ = 0;

@@ -9,6 +9,7 @@
 #include "core/game_manager.h"
 #include "core/game_play_ui.h"
 #include "core/game_progress_manager.h"
+#include "core/outer_screens.h"
 #include "core/guide_manager.h"
 #include "core/score_progress.h"
 #include "platform/engine.h"
@@ -18,20 +19,20 @@
 #include "platform/scheduler.h"
 #include "platform/settings_store.h"
 #include "player/qorv_coins_manager.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 #include "services/event_manager.h"
 #include "services/global_config.h"
-#include "shell/alert.h"
+#include "shell/ui/alert.h"
 #include "player/common_util.h"
-#include "shell/home_help.h"
-#include "shell/pop_up_manager.h"
+#include "core/home_help.h"
+#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 
 namespace {
 
 PopUpManager* PopUps() {
-  return GameManager::HasInstance() ? GameManager::instance()->popUpManager() : nullptr;
+  return GameManager::HasInstance() ? PopUpManager::instance() : nullptr;
 }
 
 // The highest map whose arrival was announced ("Max-Map", kept by the map screen).
@@ -70,10 +71,8 @@ bool BaseGamePlay::CheckShowPregetGrid() {
   } else if (left <= 0) {
     return false;
   }
-  PopUpManager* pm = PopUps();
-  if (pm) pm->ShowAdGridUI();
   // Waiting for an offer that never opened would leave the level without a board.
-  if (!pm || !pm->FindOpen(pm->adGridUI)) {
+  if (!PopUps() || !OuterScreens::Open(OuterScreens::Get().adGridUI)) {
     Log::Error("slot offer could not be opened; the level starts without it");
     return false;
   }
@@ -104,20 +103,16 @@ void BaseGamePlay::PlayStart() {
 void BaseGamePlay::CheckNewMap() {
   int32_t map = MapManager::instance().MaxLevelMapID();
   if (OldMaxMap() >= map) return;
-  PopUpManager* pm = PopUps();
-  Alert* alert = pm ? pm->ShowAlert(Localization::Get("Unlock New Map")) : nullptr;
+  Alert* alert = PopUps() ? ShowAlert(Localization::Get("Unlock New Map")) : nullptr;
   if (!alert) return;
   Node* ok = alert->okBtn.get();
   if (!ok || !ok->button) return;
   ok->button->AddListener([map] {
-    PopUpManager* p = PopUps();
     bool announced = false;
-    if (map == 2) {
+    if (map == 2)
       announced = ShowHomeMapHelp();
-    } else if (p) {
-      p->ShowMap();
-      announced = p->FindOpen(p->map) != nullptr;
-    }
+    else if (PopUps())
+      announced = OuterScreens::Open(OuterScreens::Get().map);
     // The map screen stores the new map; when nothing could show it, store it here so that the
     // notice does not cut every later level short.
     if (!announced) SettingsStore::SetInt("Max-Map", map);
@@ -142,12 +137,7 @@ void BaseGamePlay::OnGameOver(bool isSuccess) {
   int level = GameManager::HasInstance() ? GameManager::instance()->currentLevelID : 1;
   Log::Info("level " + std::to_string(level) + (isSuccess ? " won" : " lost"));
   EventManager::TrackWithLevel(isSuccess ? "level_completed" : "level_fail");
-  if (PopUpManager* pm = PopUps()) {
-    if (isSuccess)
-      pm->ShowLevelSuccess();
-    else
-      pm->ShowLevelFailed();
-  }
+  if (PopUps()) OuterScreens::Open(isSuccess ? OuterScreens::Get().levelSuccess : OuterScreens::Get().levelFailed);
   OnLevelEnded.Raise(isSuccess);
 }
 

@@ -9,7 +9,7 @@
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "services/game_config_key.h"
-#include "shell/audio_manager.h"
+#include "shell/ui/audio_manager.h"
 
 namespace tw {
 

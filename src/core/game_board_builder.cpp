@@ -12,7 +12,7 @@
 #include "platform/scheduler.h"
 #include "platform/templates.h"
 #include "player/theme_manager.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 
 namespace tw {
 

@@ -5,6 +5,7 @@
 #include "core/chess_item.h"
 #include "core/game_board_builder.h"
 #include "core/game_manager.h"
+#include "core/outer_screens.h"
 #include "platform/log.h"
 #include "platform/particles.h"
 #include "platform/scheduler.h"
@@ -12,8 +13,8 @@
 #include "platform/tween.h"
 #include "player/task_manager.h"
 #include "services/global_config.h"
-#include "shell/audio_manager.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/audio_manager.h"
+#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 
@@ -237,7 +238,7 @@ bool GameBufferManager::AutoTip() {
 
 void GameBufferManager::PressAddGrid() {
   if (!tray.CanBuyBox()) return;
-  if (PopUpManager* pm = PopUpManager::instance()) pm->ShowBoxPropShop();
+  OuterScreens::Open(OuterScreens::Get().boxPropShop);
 }
 
 void GameBufferManager::BuyBox() {

@@ -6,19 +6,20 @@
 
 #include "core/guide_manager.h"
 #include "core/init_manager.h"
+#include "shell/ui/common_reward.h"
 #include "platform/localization.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
 #include "platform/templates.h"
 #include "player/game_user_data.h"
 #include "player/task_manager.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 #include "services/event_manager.h"
 #include "services/local_notification_manager.h"
 #include "services/max_ad_manager.h"
 #include "services/game_config_key.h"
 #include "services/global_config.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 
@@ -39,6 +40,7 @@ void GameManager::Awake() {
   // The level counters first: the ticket refill inside Init reads the highest level.
   maxLevelID = currentLevelID = SettingsStore::GetInt("Level-Index", 1);
   EventManager::SetLevelSource([this] { return currentLevelID; });
+  MapManager::SetLevelSources([this] { return currentLevelID; }, [this] { return maxLevelID; });
   MaxAdManager::SetMaxLevelSource([this] { return maxLevelID; });
   Listen(MaxRewardedAd::OnNotReady, [this] { ShowToast(Localization::Get("Loading ads")); });
   InitManager::instance()->Init();
@@ -55,6 +57,7 @@ void GameManager::Start() { ChessFixLayout(); }
 void GameManager::OnDestroy() {
   if (!IsRegisteredSingleton()) return;
   EventManager::SetLevelSource(nullptr);
+  MapManager::SetLevelSources(nullptr, nullptr);
   MaxAdManager::SetMaxLevelSource(nullptr);
   UnregisterSingleton();
 }
@@ -208,7 +211,7 @@ void GameManager::CheckShowUnlockTip() {
   if (next < 0) return;
   // The counter advances even when the manager decides not to show the notice.
   SettingsStore::SetInt(key, next);
-  if (PopUpManager* pm = popUpManager()) pm->ShowCommonUnlock(type);
+  if (PopUpManager::instance()) ShowCommonUnlock(type);
 }
 
 void GameManager::CheckShowInterstitialAd() {
@@ -216,10 +219,9 @@ void GameManager::CheckShowInterstitialAd() {
 }
 
 void GameManager::ShowToast(const std::string& toastStr) {
-  if (PopUpManager* pm = popUpManager()) pm->ShowToast(toastStr);
+  if (PopUpManager* pm = PopUpManager::instance()) pm->ShowToast(toastStr);
 }
 
-PopUpManager* GameManager::popUpManager() const { return PopUpManager::instance(); }
 
 void GameManager::AskAndInvokeCheckNotificaiton() { LocalNotificationManager::RegisterNotifications(); }
 

@@ -62,8 +62,6 @@ class GameManager : public SceneSingleton<GameManager> {
   void CheckShowUnlockTip();
   void CheckShowInterstitialAd();
   void ShowToast(const std::string& toastStr);
-  // The one pop-up manager; every screen opens and closes its pop-ups through it.
-  PopUpManager* popUpManager() const;
   void AskAndInvokeCheckNotificaiton();
   // The highest level reached: the controller's while it runs, else the stored one.
   static int32_t ReachedLevel();

@@ -8,6 +8,7 @@
 #include "core/game_board_builder.h"
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
+#include "core/outer_screens.h"
 #include "core/score_progress.h"
 #include "platform/json.h"
 #include "platform/localization.h"
@@ -20,19 +21,19 @@
 #include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
 #include "player/theme_manager.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 #include "services/event_manager.h"
 #include "services/max_ad_manager.h"
 #include "player/common_util.h"
-#include "shell/audio_manager.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/audio_manager.h"
+#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 
 namespace {
 
 PopUpManager* PopUps() {
-  return GameManager::HasInstance() ? GameManager::instance()->popUpManager() : nullptr;
+  return GameManager::HasInstance() ? PopUpManager::instance() : nullptr;
 }
 
 // What tells the three props apart; everything else about using one is shared.
@@ -212,7 +213,7 @@ void GamePlayUI::PressProp(PropType prop) {
   if (!play || !play->isPlaying) return;
   GameUserData& user = GameUserData::instance();
   if (user.data.*r.count <= 0) {
-    if (PopUpManager* pm = PopUps()) pm->ShowCoinsShop(static_cast<int32_t>(prop));
+    if (PopUps()) OuterScreens::Open(OuterScreens::Get().coinsShop, static_cast<int32_t>(prop));
     EventManager::TrackWithLevel("prop_none");
     return;
   }
@@ -256,16 +257,14 @@ void GamePlayUI::PressProp(PropType prop) {
 // ---- buttons ------------------------------------------------------------------------------------
 
 void GamePlayUI::PressPiggyBank() {
-  if (PopUpManager* pm = PopUps()) pm->ShowPiggyBank();
+  if (PopUps()) OuterScreens::Open(OuterScreens::Get().piggyBank);
   EventManager::Track("game_click_piggybank");
 }
 
 void GamePlayUI::PressPause() {
   EventManager::Track("game_click_pause");
-  PopUpManager* pm = PopUps();
-  if (pm) pm->ShowGamePause();
   // Without a pause screen the button still has to let the player out of the level.
-  if (!pm || !pm->FindOpen(pm->gamePause))
+  if (!PopUps() || !OuterScreens::Open(OuterScreens::Get().gamePause))
     if (GameManager* gm = GameManager::instance()) gm->PauseBackHome();
 }
 
@@ -317,7 +316,7 @@ void GamePlayUI::PressOpenTreasure() {
     MaxRewardedAd::instance().ShowAd(nullptr, RewardedAdReward::FreeCoins);
     return;
   }
-  if (PopUpManager* pm = PopUps()) pm->ShowFressCoins();
+  if (PopUps()) OuterScreens::Open(OuterScreens::Get().freeCoins);
 }
 
 void GamePlayUI::ResetTreasureTime() {

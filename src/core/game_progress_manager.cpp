@@ -4,7 +4,7 @@
 #include "core/game_manager.h"
 #include "platform/log.h"
 #include "platform/resources.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 
 namespace tw {
 

@@ -16,7 +16,7 @@
 #include "platform/templates.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
-#include "shell/home_help.h"
+#include "core/home_help.h"
 
 namespace tw {
 

@@ -1,21 +1,11 @@
 // Start-up initialisation.
 #include "core/init_manager.h"
 
-#include "modes/party_manager.h"
-#include "modes/battle_pass_manager.h"
 #include "platform/attribution.h"
 #include "platform/log.h"
-#include "player/avatar_manager.h"
-#include "player/game_user_data.h"
-#include "player/task_manager.h"
-#include "player/theme_manager.h"
-#include "progression/level_chest.h"
-#include "progression/map_manager.h"
+#include "platform/startup.h"
 #include "services/apps_flyer_manager.h"
 #include "services/game_config_key.h"
-#include "services/global_config.h"
-#include "services/max_ad_manager.h"
-#include "services/iap_config.h"
 
 namespace tw {
 
@@ -33,21 +23,8 @@ void InitManager::Init() {
     social.ActivateApp();
   else
     social.Init([] { AppEvents::Sdk().ActivateApp(); });
-  // In this order.
-  TaskManager::instance().Init();
-  AvatarManager::instance().Init();
-  PartyManager::instance().Init();
-  MapManager::instance().Init();
-  ThemeManager::instance().Init();
-  IAPConfig::instance().Init();
-  GameUserData::instance().Init();
-  // Grants a kill interrupted are complete now: the tasks and the level chest take them into account.
-  TaskManager::instance().SettleClaims();
-  LevelChest::SettleStoredWin();
-  AppsFlyerManager::instance().Init();
-  GlobalConfig::instance().Init();
-  MaxAdManager::instance().Init();
-  BattlePassManager::instance().Init();
+  // The managers, in the one order their modules registered.
+  StartupSteps::RunAll();
 }
 
 void InitManager::Start() {

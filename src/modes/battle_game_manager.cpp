@@ -6,7 +6,7 @@
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "player/avatar_manager.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 
 namespace tw {
 namespace {

@@ -14,7 +14,8 @@
 #include "platform/random.h"
 #include "player/common_util.h"
 #include "services/event_manager.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/pop_up_manager.h"
+#include "modes/battle_screens.h"
 
 namespace tw {
 
@@ -145,7 +146,7 @@ void BattleGamePlay::AiScoreAdd() {
 void BattleGamePlay::BattleOver() {
   isPlaying = false;
   if (GameManager::HasInstance())
-    if (PopUpManager* pm = GameManager::instance()->popUpManager()) pm->ShowBattleResult(myScore, aiScore);
+    if (PopUpManager::instance()) ShowBattleResult(myScore, aiScore);
   OnBattleEnded.Raise(myScore >= aiScore, myScore, aiScore);
 }
 

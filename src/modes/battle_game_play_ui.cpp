@@ -17,9 +17,10 @@
 #include "player/common_util.h"
 #include "player/game_user_data.h"
 #include "player/theme_manager.h"
-#include "shell/attire.h"
-#include "shell/audio_manager.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/avatar_setup.h"
+#include "shell/ui/audio_manager.h"
+#include "shell/ui/pop_up_manager.h"
+#include "core/outer_screens.h"
 
 namespace tw {
 
@@ -149,9 +150,7 @@ namespace {
 // Opens the coins shop wishing for the prop when there is none; true when the prop may be used.
 bool HaveProp(int32_t count, PropType type) {
   if (count > 0) return true;
-  if (GameManager::HasInstance())
-    if (PopUpManager* pm = GameManager::instance()->popUpManager())
-      pm->ShowCoinsShop(static_cast<int32_t>(type));
+  if (GameManager::HasInstance()) OuterScreens::Open(OuterScreens::Get().coinsShop, static_cast<int32_t>(type));
   return false;
 }
 

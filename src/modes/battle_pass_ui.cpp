@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/game_asset_manager.h"
+#include "shell/ui/game_asset_manager.h"
 #include "modes/leaderboard.h"
 #include "modes/season_manager.h"
 #include "platform/scheduler.h"
@@ -14,7 +14,8 @@
 #include "player/common_util.h"
 #include "player/game_user_data.h"
 #include "services/event_manager.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/ui/common_reward.h"
 
 namespace tw {
 namespace {
@@ -101,7 +102,7 @@ void BattlePassCell::PressGetReward() {
   if (!claimed) return;
   // The reward pop-up adds the goods to the player's stock when they are collected.
   const CommonRewardModel reward = BattlePassManager::RewardOf(*claimed);
-  if (PopUpManager* pm = PopUpManager::instance()) pm->ShowCommonReward(reward);
+  ShowCommonReward(reward);
   EventManager::Track("get_battle_reward", CommonUtil::EventDic("id", claimed->ID));
 }
 

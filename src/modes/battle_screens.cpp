@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/game_asset_manager.h"
+#include "shell/ui/game_asset_manager.h"
 #include "core/game_manager.h"
 #include "modes/battle_game_manager.h"
 #include "modes/leaderboard.h"
@@ -18,9 +18,9 @@
 #include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
-#include "shell/attire.h"
-#include "shell/lock_break.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/avatar_setup.h"
+#include "shell/ui/lock_break.h"
+#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 
@@ -31,7 +31,7 @@ using ui::SetText;
 namespace {
 
 PopUpManager* PopUps() {
-  return GameManager::HasInstance() ? GameManager::instance()->popUpManager() : nullptr;
+  return GameManager::HasInstance() ? PopUpManager::instance() : nullptr;
 }
 
 void Toast(const std::string& key) {
@@ -79,7 +79,7 @@ void BattleUI::PressBattle() {
     Toast("Pass 2-5 to unlock");
     return;
   }
-  if (PopUpManager* pm = PopUps()) pm->ShowBattleMatching();
+  if (PopUps()) ShowBattleMatching();
   EventManager::Track("click_showndown");
 }
 
@@ -133,7 +133,7 @@ void BattleMatching::ShowCounter() { SetText(timeTitle, std::to_string(titleTime
 void BattleMatching::PressPlay() {
   if (searching_) return;
   if (GameUserData::instance().data.battleInfo.battleTicket <= 0) {
-    if (PopUpManager* pm = PopUps()) pm->ShowBuyTicket();
+    if (PopUps()) ShowBuyTicket();
     return;
   }
   searching_ = true;
@@ -161,18 +161,18 @@ void BattleMatching::PressPlay() {
   });
   Scheduler::Delay(search_, Random::Range(kSearchMin, kSearchMax), [this] {
     search_.Reset();
-    if (PopUpManager* pm = PopUps()) pm->CloseBattleMatching();
+    if (PopUps()) CloseBattleMatching();
     BattleGameManager::instance().GameStart();
   });
 }
 
 void BattleMatching::Close() {
   search_.Reset();
-  if (PopUpManager* pm = PopUps()) pm->CloseBattleMatching();
+  if (PopUps()) CloseBattleMatching();
 }
 
-void PopUpManager::ShowBattleMatching() { ShowFade(battleMatching); }
-void PopUpManager::CloseBattleMatching() { CloseFade(battleMatching); }
+void ShowBattleMatching() { PopUpManager::Show<BattleMatching>(); }
+void CloseBattleMatching() { PopUpManager::Close<BattleMatching>(); }
 
 // ---- BattleTicket ---------------------------------------------------------------------------------
 
@@ -199,11 +199,11 @@ void BattleTicket::Buy() {
 }
 
 void BattleTicket::PressClose() {
-  if (PopUpManager* pm = PopUps()) pm->CloseBuyTicket();
+  if (PopUps()) CloseBuyTicket();
 }
 
-void PopUpManager::ShowBuyTicket() { ShowFade(battleBuyTicket); }
-void PopUpManager::CloseBuyTicket() { CloseFade(battleBuyTicket); }
+void ShowBuyTicket() { PopUpManager::Show<BattleTicket>(); }
+void CloseBuyTicket() { PopUpManager::Close<BattleTicket>(); }
 
 // ---- BattleResult ---------------------------------------------------------------------------------
 
@@ -265,20 +265,20 @@ bool BattleResult::Leave() {
   if (leaving_) return false;
   leaving_ = true;
   BattleGameManager::instance().GameBack();
-  if (PopUpManager* pm = PopUps()) pm->CloseBattleResult();
+  if (PopUps()) CloseBattleResult();
   return true;
 }
 
 void BattleResult::PressContinue() {
   if (Leave())
-    if (PopUpManager* pm = PopUps()) pm->ShowBattleMatching();
+    if (PopUps()) ShowBattleMatching();
 }
 
 void BattleResult::PressClose() { Leave(); }
 
-void PopUpManager::ShowBattleResult(int32_t myScore, int32_t aiScore) {
-  if (BattleResult* r = ShowFadeOf<BattleResult>(battleResult)) r->Setup(myScore, aiScore);
+void ShowBattleResult(int32_t myScore, int32_t aiScore) {
+  if (BattleResult* r = PopUpManager::Show<BattleResult>()) r->Setup(myScore, aiScore);
 }
-void PopUpManager::CloseBattleResult() { CloseFade(battleResult); }
+void CloseBattleResult() { PopUpManager::Close<BattleResult>(); }
 
 }  // namespace tw

@@ -8,6 +8,7 @@
 #include "platform/event.h"
 #include "platform/lifetime.h"
 #include "platform/scene.h"
+#include "shell/ui/base_pop_up_manager.h"
 
 namespace tw {
 
@@ -32,6 +33,8 @@ class BattleUI : public Behaviour {
 
 class BattleMatching : public Behaviour {
  public:
+  static constexpr const char* kPopUp = "BattleMatching";
+  static constexpr PopShowType kPopShow = PopShowType::Fade;
   static constexpr const char* kTypeName = "BattleMatching";
   static constexpr float kSearchMin = 1.f, kSearchMax = 6.f;
   NodeRef view1, ticketText, view2, timeTitle;
@@ -56,6 +59,8 @@ class BattleMatching : public Behaviour {
 
 class BattleTicket : public Behaviour {
  public:
+  static constexpr const char* kPopUp = "BattleBuyTicket";
+  static constexpr PopShowType kPopShow = PopShowType::Fade;
   static constexpr const char* kTypeName = "BattleTicket";
   static constexpr int32_t kPrice = 200;
   static constexpr int32_t kTicketsPerPurchase = 1;
@@ -69,6 +74,8 @@ class BattleTicket : public Behaviour {
 
 class BattleResult : public Behaviour {
  public:
+  static constexpr const char* kPopUp = "BattleResult";
+  static constexpr PopShowType kPopShow = PopShowType::Fade;
   static constexpr const char* kTypeName = "BattleResult";
   NodeRef winHead, failedHead;
   NodeRef rankScore, rank;
@@ -92,5 +99,13 @@ class BattleResult : public Behaviour {
   bool Leave();
   bool leaving_ = false;
 };
+
+// Opening and closing its pop-ups.
+void ShowBattleMatching();
+void CloseBattleMatching();
+void ShowBattleResult(int32_t myScore, int32_t aiScore);
+void CloseBattleResult();
+void ShowBuyTicket();
+void CloseBuyTicket();
 
 }  // namespace tw

@@ -14,8 +14,9 @@
 #include "player/game_user_data.h"
 #include "player/task_manager.h"
 #include "player/theme_manager.h"
-#include "shell/audio_manager.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/audio_manager.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/ui/common_reward.h"
 
 namespace tw {
 
@@ -226,14 +227,13 @@ void FastEliminateManager::OnGameOver(Ending why) {
   model.coins = collectedCoins;
   // The reward pop-up pays the pot when it is collected (twice for a video).
   OnGameEnded.Raise(collectedCoins);
-  if (PopUpManager* pm = PopUpManager::instance())
-    pm->ShowPartyRewar(model, [] {
+  ShowPartyRewar(model, [] {
       if (FastEliminateManager* game = Find()) game->PressBack();
     });
 }
 
 void FastEliminateManager::PressBack() {
-  if (PopUpManager* pm = PopUpManager::instance()) pm->CloseFastEliminate();
+  CloseFastEliminate();
 }
 
 Node* FastEliminateManager::BotTap() const {
@@ -342,7 +342,7 @@ void FastBufferManager::CheckBreak(int32_t id) {
 
 // ---- Pop-ups ------------------------------------------------------------------------------------
 
-void PopUpManager::ShowFastEliminate() { ShowFade(fastEliminate); }
-void PopUpManager::CloseFastEliminate() { CloseFade(fastEliminate); }
+void ShowFastEliminate() { PopUpManager::Show<FastEliminate>(); }
+void CloseFastEliminate() { PopUpManager::Close<FastEliminate>(); }
 
 }  // namespace tw

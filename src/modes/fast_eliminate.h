@@ -13,6 +13,7 @@
 #include "core/rules/cover.h"
 #include "platform/event.h"
 #include "platform/scene_singleton.h"
+#include "shell/ui/base_pop_up_manager.h"
 
 namespace tw {
 
@@ -29,7 +30,11 @@ class FastChessItem : public ChessItem {
 };
 
 // The screen's marker; the managers live on its children.
-class FastEliminate : public Behaviour {};
+class FastEliminate : public Behaviour {
+ public:
+  static constexpr const char* kPopUp = "FastEliminate";
+  static constexpr PopShowType kPopShow = PopShowType::Fade;
+};
 
 // One tile of the designed board: centre in board units and layer.
 struct FastTilePlace {
@@ -129,5 +134,9 @@ class FastBufferManager : public ScreenSingleton<FastBufferManager> {
   std::set<const FastChessItem*> pending_;
   std::map<const FastChessItem*, std::weak_ptr<Tween>> moves_;
 };
+
+// Opening and closing its pop-ups.
+void ShowFastEliminate();
+void CloseFastEliminate();
 
 }  // namespace tw

@@ -13,8 +13,9 @@
 #include "player/game_user_data.h"
 #include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
-#include "shell/pop_up_manager.h"
-#include "shell/toast_manager.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/ui/toast_manager.h"
+#include "shell/ui/common_reward.h"
 
 namespace tw {
 
@@ -54,7 +55,6 @@ SymbolLook LookOf(SlotPayout p) {
   return {"", ""};
 }
 
-PopUpManager* Pop() { return PopUpManager::instance(); }
 
 }  // namespace
 
@@ -324,11 +324,11 @@ void LuckSolt::Finish() {
   SetActive(closeBtn, true);
   const CommonRewardModel model = reward();
   // The reward pop-up pays what the reels show when it is collected (twice for a video).
-  if (PopUpManager* pm = Pop()) pm->ShowPartyRewar(model, {});
+  ShowPartyRewar(model, {});
 }
 
 void LuckSolt::PressClose() {
-  if (PopUpManager* pm = Pop()) pm->CloseLuckSolt();
+  CloseLuckSolt();
 }
 
 void SlotSpinButton::OnPointerDown(PointerEvent&) {
@@ -339,12 +339,9 @@ void SlotSpinButton::OnPointerUp(PointerEvent&) {
   if (LuckSolt* s = node()->GetBehaviourInParent<LuckSolt>()) s->PointerUp();
 }
 
-void PopUpManager::ShowLuckSolt() {
-  ShowFade(GameUserData::IsInstallVersionOlder146() ? luckSolt : luckSoltOld);
-}
-void PopUpManager::CloseLuckSolt() {
-  CloseFade(GameUserData::IsInstallVersionOlder146() ? luckSolt : luckSoltOld);
-}
+std::string LuckSolt::PopUpName() { return GameUserData::IsInstallVersionOlder146() ? "LuckSolt" : "LuckSoltOld"; }
+void ShowLuckSolt() { PopUpManager::Show<LuckSolt>(); }
+void CloseLuckSolt() { PopUpManager::Close<LuckSolt>(); }
 
 void RegisterLuckSoltControllers() {
   Templates::RegisterController<LuckSolt>("LuckSolt");

@@ -8,6 +8,7 @@
 
 #include "platform/scene.h"
 #include "platform/scene_singleton.h"
+#include "shell/ui/base_pop_up_manager.h"
 #include "player/user_data.h"
 
 namespace tw {
@@ -28,6 +29,10 @@ struct SlotReels {
 
 class LuckSolt : public ScreenSingleton<LuckSolt> {
  public:
+  static constexpr const char* kPopUp = "LuckSolt";
+  // The slot of installs older than 1.4.6, else the older slot's layout.
+  static std::string PopUpName();
+  static constexpr PopShowType kPopShow = PopShowType::Fade;
   static constexpr int32_t kSlotTask = 10;
   static constexpr int32_t kCoinsSymbol = 50;
 
@@ -119,5 +124,9 @@ class SlotSpinButton : public Behaviour {
 };
 
 void RegisterLuckSoltControllers();
+
+// Opening and closing its pop-ups.
+void ShowLuckSolt();
+void CloseLuckSolt();
 
 }  // namespace tw

@@ -8,8 +8,9 @@
 #include "player/common_util.h"
 #include "services/event_manager.h"
 #include "services/max_ad_manager.h"
-#include "shell/alert.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/alert.h"
+#include "shell/ui/pop_up_manager.h"
+#include "modes/fast_eliminate.h"
 
 namespace tw {
 
@@ -74,12 +75,12 @@ bool PartyManager::OpenFast(bool fromTask) {
   PopUpManager* pm = Pop();
   if (!pm) return false;
   if (party.fastTimes >= kFastPerDay) {
-    pm->ShowFastEliminate();
+    ShowFastEliminate();
     return true;
   }
   if (party.fastTimes <= 0) return false;
   Alert2* ask =
-      pm->ShowAlert2(Localization::Get("Watch a video and continue the\ngame?"), Localization::Get("Notice"));
+      ShowAlert2(Localization::Get("Watch a video and continue the\ngame?"), Localization::Get("Notice"));
   if (ask) ui::OnClick(ask->confirmBtn, [fromTask] { WatchForFast(fromTask); });
   return true;
 }
@@ -97,10 +98,8 @@ void PartyManager::WatchForFast(bool track) {
   MaxRewardedAd::instance().ShowAd(
       [track] {
         if (track) EventManager::Track("click_quickmatch");
-        if (PopUpManager* pm = Pop()) {
-          pm->CloseAlert2();
-          pm->ShowFastEliminate();
-        }
+        CloseAlert2();
+        ShowFastEliminate();
       },
       RewardedAdReward::PartyFastTimes);
 }

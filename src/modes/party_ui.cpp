@@ -8,12 +8,13 @@
 #include "player/qorv_coins_manager.h"
 #include "progression/treasure.h"
 #include "services/event_manager.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/pop_up_manager.h"
+#include "core/outer_screens.h"
+#include "modes/luck_solt.h"
 
 namespace tw {
 
 namespace {
-PopUpManager* Pop() { return PopUpManager::instance(); }
 }  // namespace
 
 void PartyUI::Bind(Binder& b) {
@@ -58,22 +59,22 @@ void PartyUI::RefreshUI() {
 }
 
 void PartyUI::PressCoins() {
-  if (PopUpManager* pm = Pop()) pm->ShowIAPShop();
+  OuterScreens::Open(OuterScreens::Get().iapShop);
 }
 
 void PartyUI::PressClose() {
-  if (PopUpManager* pm = Pop()) pm->ClosePartyUI();
+  ClosePartyUI();
 }
 
 void PartyUI::PressLuckSlot() {
-  if (PopUpManager* pm = Pop()) pm->ShowLuckSolt();
+  ShowLuckSolt();
   EventManager::Track("party_click_luckyturn");
 }
 
 void PartyUI::PressTreasure() {
   PartyManager& party = PartyManager::instance();
   if (!party.CanGetTreasure()) return;
-  if (PopUpManager* pm = Pop()) pm->ShowPartyTreasure();
+  ShowPartyTreasure();
   party.GetTreasure();
   EventManager::Track("party_click_chest");
 }
@@ -104,14 +105,14 @@ void PartyTreasure::PressCollection() {
   if (collected_) return;
   collected_ = true;
   if (treasure) treasure->GetReward();
-  if (PopUpManager* pm = Pop()) pm->ClosePartyTreasure();
+  ClosePartyTreasure();
 }
 
 // ---- Pop-ups ------------------------------------------------------------------------------------
 
-void PopUpManager::ShowPartyUI() { ShowFade(partyUI); }
-void PopUpManager::ClosePartyUI() { CloseFade(partyUI); }
-void PopUpManager::ShowPartyTreasure() { ShowFade(partyTreasure); }
-void PopUpManager::ClosePartyTreasure() { CloseFade(partyTreasure); }
+void ShowPartyUI() { PopUpManager::Show<PartyUI>(); }
+void ClosePartyUI() { PopUpManager::Close<PartyUI>(); }
+void ShowPartyTreasure() { PopUpManager::Show<PartyTreasure>(); }
+void ClosePartyTreasure() { PopUpManager::Close<PartyTreasure>(); }
 
 }  // namespace tw

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/scene.h"
+#include "shell/ui/base_pop_up_manager.h"
 
 namespace tw {
 
@@ -11,6 +12,8 @@ class Treasure;
 
 class PartyUI : public Behaviour {
  public:
+  static constexpr const char* kPopUp = "PartyUI";
+  static constexpr PopShowType kPopShow = PopShowType::Fade;
   std::string toastManagerPrefab = "ToastManager";
   NodeRef toastManager;  // its own toasts, shown over the hub
   NodeRef coinsText;
@@ -32,6 +35,8 @@ class PartyUI : public Behaviour {
 
 class PartyTreasure : public Behaviour {
  public:
+  static constexpr const char* kPopUp = "PartyTreasure";
+  static constexpr PopShowType kPopShow = PopShowType::Fade;
   static constexpr float kCollectAfter = 1.f;
   Treasure* treasure = nullptr;
   NodeRef collectionBtn;
@@ -44,5 +49,11 @@ class PartyTreasure : public Behaviour {
  private:
   bool collected_ = false;
 };
+
+// Opening and closing its pop-ups.
+void ShowPartyUI();
+void ClosePartyUI();
+void ShowPartyTreasure();
+void ClosePartyTreasure();
 
 }  // namespace tw

@@ -8,8 +8,9 @@
 #include "player/common_util.h"
 #include "player/game_user_data.h"
 #include "services/game_config_key.h"
-#include "shell/home_layout.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/home_ports.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/ui/alert.h"
 
 namespace tw {
 namespace {
@@ -66,9 +67,8 @@ void SeasonManager::CountDown() {
   OnLeftTimeUpdate.Raise();
   // A week that ends while the player looks at the battle or season page is announced at once.
   if (rolledOver)
-    if (HomeLayout* l = HomeLayout::Find();
-        l && l->node()->activeInHierarchy() &&
-        (l->currentIndex == HomeLayout::kBattlePage || l->currentIndex == HomeLayout::kSeasonPage))
+    if (HomePager* l = HomePager::Find();
+        l && (l->Showing(HomePager::kBattlePage) || l->Showing(HomePager::kSeasonPage)))
       CheckAlertNewSeason();
 }
 
@@ -87,7 +87,7 @@ void SeasonManager::CheckAlertNewSeason() {
   // The reset comes before the stamp: a run killed in between resets again, never skips it.
   ResetSeason();
   CommonUtil::NoteCurrentDatetime(GameConfigKey::kNewSeasonAlertTime);
-  if (PopUpManager* pm = PopUpManager::instance()) pm->ShowAlert3("New Season Notice", "Notice");
+  ShowAlert3("New Season Notice", "Notice");
   OnNewSeasonStartedDelegate.Raise();
 }
 

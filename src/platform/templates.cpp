@@ -1,6 +1,9 @@
 // Template loading, style lookups and controller binding.
 #include "platform/templates.h"
 
+#include <cxxabi.h>
+#include <cstdlib>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -843,6 +846,14 @@ void Templates::ClearCache() {
 Color ParseColor(const Json& value, Color fallback) {
   std::string error;
   return ReadColor(value, error).value_or(fallback);
+}
+
+std::string Templates::ClassName(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> full(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  std::string name = status == 0 && full ? full.get() : type.name();
+  const size_t colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
 }  // namespace tw

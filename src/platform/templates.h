@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/json.h"
@@ -19,6 +20,13 @@ class Templates {
   static void RegisterController(const std::string& name) {
     RegisterFactory(name, [] { return BehaviourHooks::Make<T>(); });
   }
+  // Registers each controller under its own class name, which is the name its templates use.
+  template <typename... T>
+  static void RegisterControllers() {
+    (RegisterController<T>(ClassName(typeid(T))), ...);
+  }
+  // "GameManager" for tw::GameManager.
+  static std::string ClassName(const std::type_info& type);
   static void RegisterFactory(const std::string& name, Factory factory);
   static bool HasController(const std::string& name);
 

@@ -12,7 +12,6 @@
 #include "player/avatar_manager.h"
 #include "player/common_util.h"
 #include "player/game_user_data.h"
-#include "services/event_manager.h"
 
 namespace tw {
 namespace {
@@ -199,7 +198,8 @@ TaskModel* TaskManager::Find(int32_t taskId) {
 }
 
 void TaskManager::EventTask(const TaskModel& taskModel, bool isReward) {
-  EventManager::Track(
+  if (!trackEvent) return;
+  trackEvent(
       isReward ? "task_get_rewarded" : "complete_task",
       std::map<std::string, std::string>{{"id", std::to_string(taskModel.id)},
                                          {"phase", std::to_string(taskModel.currentGoaslIndex)}});

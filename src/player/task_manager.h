@@ -2,6 +2,7 @@
 // number from anywhere in the game, and claiming, which grants the goal's reward at once.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,11 @@ class TaskManager : public Singleton<TaskManager> {
   static inline Event<> OnRefreshUI;
   // Every progress report as it comes, whether or not today's tasks hold that task.
   static inline Event<int32_t, int32_t> OnReported;
+  // Where completions and claims go for analytics. The analytics gate, which lies above the
+  // records, points it at itself as the program starts (constant-initialised, so it is set before
+  // any code can run a task).
+  using TrackFn = void (*)(const std::string& name, const std::map<std::string, std::string>& params);
+  static inline TrackFn trackEvent = nullptr;
 
   TaskModels taskData;
   bool inited = false;

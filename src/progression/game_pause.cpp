@@ -5,9 +5,10 @@
 
 #include "platform/localization.h"
 #include "platform/templates.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 #include "progression/result_screen_util.h"
 #include "services/event_manager.h"
+#include "core/outer_screens.h"
 
 namespace tw {
 
@@ -27,10 +28,8 @@ void GamePause::Awake() {
   OnClick(themeBtn, [this] { PressTheme(); });
   OnClick(homeBtn, [this] { PressHome(); });
   // A button that could open nothing is left out while the game ships no skin list.
-  PopUpManager* pm = PopUps();
-  auto names = Templates::AllTemplateNames();
   Node* theme = themeBtn.get();
-  if (!theme || (pm && std::find(names.begin(), names.end(), pm->skinList) != names.end())) return;
+  if (!theme || OuterScreens::Get().skinList) return;
   theme->SetActive(false);
   // The card closes up around the remaining buttons.
   Node* column = theme->parent();
@@ -45,25 +44,25 @@ void GamePause::Start() {
 void GamePause::PressClose() {
   if (leaving_) return;
   leaving_ = true;
-  if (PopUpManager* pm = PopUps()) pm->CloseGamePause();
+  if (PopUps()) CloseGamePause();
   EventManager::Track("pause_click_continue");
 }
 
 void GamePause::PressRestart() {
-  if (LeaveOnce(leaving_, LeaveTo::Restart, &PopUpManager::CloseGamePause))
+  if (LeaveOnce(leaving_, LeaveTo::Restart, &CloseGamePause))
     EventManager::Track("pause_click_restart");
 }
 
 void GamePause::PressTheme() {
-  if (PopUpManager* pm = PopUps()) pm->ShowSkinList();
+  if (PopUps()) OuterScreens::Open(OuterScreens::Get().skinList);
 }
 
 void GamePause::PressHome() {
-  if (LeaveOnce(leaving_, LeaveTo::Home, &PopUpManager::CloseGamePause))
+  if (LeaveOnce(leaving_, LeaveTo::Home, &CloseGamePause))
     EventManager::Track("pause_click_home");
 }
 
-void PopUpManager::ShowGamePause() { ShowCard(gamePause); }
-void PopUpManager::CloseGamePause() { CloseCard(gamePause); }
+void ShowGamePause() { PopUpManager::Show<GamePause>(); }
+void CloseGamePause() { PopUpManager::Close<GamePause>(); }
 
 }  // namespace tw

@@ -4,7 +4,7 @@
 #include "core/game_buffer_manager.h"
 #include "platform/scheduler.h"
 #include "platform/tween.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 #include "progression/result_screen_util.h"
 #include "services/event_manager.h"
 #include "services/global_config.h"
@@ -53,28 +53,28 @@ void LevelFailed::PressAd() {
 void LevelFailed::Reward() {
   if (leaving_) return;
   leaving_ = true;
-  if (PopUpManager* pm = PopUps()) pm->CloseLevelFailed();
+  if (PopUps()) CloseLevelFailed();
   if (auto* found = GameBufferManager::Find()) found->Resurgence();
 }
 
 void LevelFailed::PressRestart() {
-  if (LeaveOnce(leaving_, LeaveTo::Restart, &PopUpManager::CloseLevelFailed))
+  if (LeaveOnce(leaving_, LeaveTo::Restart, &CloseLevelFailed))
     EventManager::TrackWithLevel("level_fail_restart");
 }
 
 void LevelFailed::PressClose() {
-  if (LeaveOnce(leaving_, LeaveTo::Home, &PopUpManager::CloseLevelFailed))
+  if (LeaveOnce(leaving_, LeaveTo::Home, &CloseLevelFailed))
     EventManager::TrackWithLevel("level_fail_close");
 }
 
-void PopUpManager::ShowLevelFailed() {
-  if (GlobalConfig::GetGameConfig().level_fail_type == 1) levelFailed = levelFailed2;
-  ShowCard(levelFailed);
+void ShowLevelFailed() {
+  if (GlobalConfig::GetGameConfig().level_fail_type == 1) PopUpManager::UseTemplate<LevelFailed>("LevelFailed2");
+  PopUpManager::Show<LevelFailed>();
 }
 
-void PopUpManager::CloseLevelFailed() {
+void CloseLevelFailed() {
   if (GlobalConfig::GetGameConfig().level_fail_type == 1 && MaxMrecAd::HasInstance()) MaxMrecAd::instance().HiddenAd();
-  CloseCard(levelFailed);
+  PopUpManager::Close<LevelFailed>();
 }
 
 }  // namespace tw

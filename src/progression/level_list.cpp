@@ -7,7 +7,7 @@
 #include "platform/screen_helpers.h"
 #include "platform/templates.h"
 #include "progression/map_ui.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 namespace {
@@ -63,10 +63,8 @@ void LevelBtn::PressPlay() {
   gm->currentLevelID = levelID;
   gm->GameStart();
   Scheduler::Delay(nullptr, 0.f, [] {
-    if (PopUpManager* pm = PopUpManager::instance()) {
-      pm->CloseLevelList();
-      pm->CloseMap();
-    }
+    CloseLevelList();
+    CloseMap();
   });
 }
 
@@ -127,12 +125,12 @@ void LevelList::RefreshUI() {
 }
 
 void LevelList::PressClose() {
-  if (PopUpManager* pm = PopUpManager::instance()) pm->CloseLevelList();
+  CloseLevelList();
 }
 
-void PopUpManager::ShowLevelList(int32_t mapID) {
-  if (LevelList* list = ShowCardOf<LevelList>(levelList)) list->SetupWithMapID(mapID);
+void ShowLevelList(int32_t mapID) {
+  if (LevelList* list = PopUpManager::Show<LevelList>()) list->SetupWithMapID(mapID);
 }
-void PopUpManager::CloseLevelList() { CloseCard(levelList); }
+void CloseLevelList() { PopUpManager::Close<LevelList>(); }
 
 }  // namespace tw

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "platform/scene.h"
-#include "progression/map_manager.h"
+#include "shell/ui/base_pop_up_manager.h"
+#include "progression/maps/map_manager.h"
 
 namespace tw {
 
@@ -31,6 +32,8 @@ class LevelBtn : public Behaviour {
 
 class LevelList : public Behaviour {
  public:
+  static constexpr const char* kPopUp = "LevelList";
+  static constexpr PopShowType kPopShow = PopShowType::Card;
   NodeRef levelProgress;
   NodeRef levelList;
   std::string levelBtnPrefab = "LevelBtn";
@@ -47,5 +50,9 @@ class LevelList : public Behaviour {
  private:
   NodeRef title_, closeBtn_, flower_;
 };
+
+// Opening and closing its pop-ups.
+void ShowLevelList(int32_t mapID);
+void CloseLevelList();
 
 }  // namespace tw

@@ -53,7 +53,7 @@ void LevelReward::Start() {
 
 void LevelReward::CollectAndGoOn() {
   auto goOn = [] {
-    if (PopUpManager* pm = PopUps()) pm->CloseLevelReward();
+    if (PopUps()) CloseLevelReward();
     if (GameManager* gm = Game()) gm->ResetGame();
   };
   if (collectAnima)
@@ -99,7 +99,7 @@ void LevelReward::PressAd() {
   EventManager::Track("chest_click_ad");
 }
 
-void PopUpManager::ShowLevelReward() { ShowFade(levelReward); }
-void PopUpManager::CloseLevelReward() { CloseFade(levelReward); }
+void ShowLevelReward() { PopUpManager::Show<LevelReward>(); }
+void CloseLevelReward() { PopUpManager::Close<LevelReward>(); }
 
 }  // namespace tw

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/scene.h"
+#include "shell/ui/base_pop_up_manager.h"
 
 namespace tw {
 
@@ -12,6 +13,8 @@ class Treasure;
 
 class LevelReward : public Behaviour {
  public:
+  static constexpr const char* kPopUp = "LevelReward";
+  static constexpr PopShowType kPopShow = PopShowType::Fade;
   Treasure* treasure = nullptr;
   CollectAnima* collectAnima = nullptr;
   bool showing = false;  // a button was pressed
@@ -32,5 +35,9 @@ class LevelReward : public Behaviour {
   void Grant(int32_t times);
   bool stored_ = false;
 };
+
+// Opening and closing its pop-ups.
+void ShowLevelReward();
+void CloseLevelReward();
 
 }  // namespace tw

@@ -14,12 +14,13 @@
 #include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
 #include "progression/level_chest.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 #include "progression/result_screen_util.h"
 #include "services/event_manager.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
-#include "shell/audio_manager.h"
+#include "shell/ui/audio_manager.h"
+#include "progression/level_reward.h"
 
 namespace tw {
 
@@ -199,10 +200,8 @@ void LevelSuccess::ShowReward() {
   Node* chest = box.get();
   auto handOver = [this] {
     node()->SetActive(false);
-    if (PopUpManager* pm = PopUps()) {
-      pm->CloseLevelSuccess();
-      pm->ShowLevelReward();
-    }
+    CloseLevelSuccess();
+    ShowLevelReward();
   };
   if (!chest) {
     Scheduler::Delay(node(), 2.f, handOver);
@@ -227,36 +226,36 @@ void LevelSuccess::PressAd() {
 }
 
 void LevelSuccess::PressNext() {
-  if (LeaveOnce(leaving_, LeaveTo::Restart, &PopUpManager::CloseLevelSuccess))
+  if (LeaveOnce(leaving_, LeaveTo::Restart, &CloseLevelSuccess))
     EventManager::Track("level_completed_continue",
                         std::map<std::string, std::string>{{"level", std::to_string(wonLevel_)}});
 }
 
 void LevelSuccess::PressHome() {
-  if (LeaveOnce(leaving_, LeaveTo::Home, &PopUpManager::CloseLevelSuccess))
+  if (LeaveOnce(leaving_, LeaveTo::Home, &CloseLevelSuccess))
     EventManager::Track("level_completed_home",
                         std::map<std::string, std::string>{{"level", std::to_string(wonLevel_)}});
 }
 
-void PopUpManager::ShowLevelSuccess() {
-  // Read at every call; the chosen variant replaces the field so that the close finds what was shown.
+void ShowLevelSuccess() {
+  // Read at every call; a chosen variant stays in use until the app restarts.
   switch (GlobalConfig::GetGameConfig().level_success_type) {
     case 1:
-      levelSuccess = levelSuccess2;
+      PopUpManager::UseTemplate<LevelSuccess>("LevelSuccess2");
       break;
     case 2:
-      levelSuccess = levelSuccess3;
+      PopUpManager::UseTemplate<LevelSuccess>("LevelSuccess3");
       break;
     default:
       break;
   }
-  ShowCard(levelSuccess);
+  PopUpManager::Show<LevelSuccess>();
 }
 
-void PopUpManager::CloseLevelSuccess() {
+void CloseLevelSuccess() {
   if (GlobalConfig::GetGameConfig().level_success_type == 1 && MaxMrecAd::HasInstance())
     MaxMrecAd::instance().HiddenAd();
-  CloseCard(levelSuccess);
+  PopUpManager::Close<LevelSuccess>();
 }
 
 }  // namespace tw

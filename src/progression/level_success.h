@@ -4,11 +4,14 @@
 #include <cstdint>
 
 #include "platform/scene.h"
+#include "shell/ui/base_pop_up_manager.h"
 
 namespace tw {
 
 class LevelSuccess : public Behaviour {
  public:
+  static constexpr const char* kPopUp = "LevelSuccess";
+  static constexpr PopShowType kPopShow = PopShowType::Card;
   NodeRef coinText;
   NodeRef progressText;
   NodeRef progress2;                // the chest bar, a fill from 0 to 1
@@ -51,5 +54,9 @@ class LevelSuccess : public Behaviour {
   bool buttonsShown_ = false;
   bool leaving_ = false;
 };
+
+// Opening and closing its pop-ups.
+void ShowLevelSuccess();
+void CloseLevelSuccess();
 
 }  // namespace tw

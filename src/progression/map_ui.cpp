@@ -11,9 +11,10 @@
 #include "platform/templates.h"
 #include "platform/tween.h"
 #include "progression/level_list.h"
-#include "progression/map_manager.h"
+#include "progression/maps/map_manager.h"
 #include "services/game_config_key.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/pop_up_manager.h"
+#include "core/outer_screens.h"
 
 namespace tw {
 namespace {
@@ -56,7 +57,6 @@ constexpr float kListPad = 24.f;
 using ui::OnClick;
 using ui::SetText;
 
-PopUpManager* Pop() { return PopUpManager::instance(); }
 
 }  // namespace
 
@@ -111,11 +111,11 @@ void EachMapUI::SetIsUnlock(bool isUnlock) {
 
 void EachMapUI::PressMap() {
   if (!unlocked_) return;
-  if (PopUpManager* pm = Pop()) pm->ShowLevelList(mapID);
+  ShowLevelList(mapID);
 }
 
 void EachMapUI::PressLockBtn() {
-  if (PopUpManager* pm = Pop()) pm->ShowNewTheme(mapID);
+  OuterScreens::Open(OuterScreens::Get().newTheme, mapID);
 }
 
 // ---- MapUI -------------------------------------------------------------------------------------
@@ -214,7 +214,7 @@ void MapUI::Start() {
         markerMoving_ = true;
         Tweens::LocalMove(m, target, kMarkerMove).OnComplete([this, nowMap] {
           markerMoving_ = false;
-          if (PopUpManager* pm = Pop()) pm->ShowNewTheme(nowMap);
+          OuterScreens::Open(OuterScreens::Get().newTheme, nowMap);
         });
       });
     } else {
@@ -224,15 +224,15 @@ void MapUI::Start() {
 }
 
 void MapUI::PressNowLevelList() {
-  if (PopUpManager* pm = Pop()) pm->ShowLevelList(MapManager::instance().MaxLevelMapID());
+  ShowLevelList(MapManager::instance().MaxLevelMapID());
 }
 
 void MapUI::PressClose() {
-  if (PopUpManager* pm = Pop()) pm->CloseMap();
+  CloseMap();
 }
 
 void MapUI::PressSkin() {
-  if (PopUpManager* pm = Pop()) pm->ShowSkinList();
+  OuterScreens::Open(OuterScreens::Get().skinList);
 }
 
 std::string MapFlowerSprite(int32_t mapID) {
@@ -254,7 +254,7 @@ void RegisterMapControllers() {
   Templates::RegisterController<LevelBtn>("LevelBtn");
 }
 
-void PopUpManager::ShowMap() { ShowFade(map); }
-void PopUpManager::CloseMap() { CloseFade(map); }
+void ShowMap() { PopUpManager::Show<MapUI>(); }
+void CloseMap() { PopUpManager::Close<MapUI>(); }
 
 }  // namespace tw

@@ -7,6 +7,7 @@
 #include "platform/math.h"
 #include "platform/scene.h"
 #include "platform/scheduler.h"
+#include "shell/ui/base_pop_up_manager.h"
 
 namespace tw {
 
@@ -38,6 +39,8 @@ class EachMapUI : public Behaviour {
 
 class MapUI : public Behaviour {
  public:
+  static constexpr const char* kPopUp = "Map";
+  static constexpr PopShowType kPopShow = PopShowType::Fade;
   static constexpr const char* kEachMapTemplate = "EachMap";
   static constexpr float kMarkerDelay = 0.2f;
   static constexpr float kMarkerMove = 1.0f;
@@ -74,5 +77,9 @@ Color MapCardColor(int32_t mapID);
 
 // The controllers of the map screens, and the level list's set-up slot of the pop-up manager.
 void RegisterMapControllers();
+
+// Opening and closing its pop-ups.
+void ShowMap();
+void CloseMap();
 
 }  // namespace tw

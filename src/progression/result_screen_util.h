@@ -6,7 +6,7 @@
 #include "core/game_manager.h"
 #include "platform/scene.h"
 #include "platform/screen_helpers.h"
-#include "shell/pop_up_manager.h"
+#include "shell/ui/pop_up_manager.h"
 
 namespace tw::result_ui {
 
@@ -16,18 +16,15 @@ using ui::SetText;
 
 inline GameManager* Game() { return GameManager::HasInstance() ? GameManager::instance() : nullptr; }
 
-inline PopUpManager* PopUps() {
-  GameManager* gm = Game();
-  return gm ? gm->popUpManager() : PopUpManager::instance();
-}
+inline PopUpManager* PopUps() { return PopUpManager::instance(); }
 
 // A result or pause screen's leave, once: the game leaves the level, then the screen's pop-up closes.
 // False when it had left already (the caller then sends no event).
-inline bool LeaveOnce(bool& leaving, LeaveTo to, void (PopUpManager::*close)()) {
+inline bool LeaveOnce(bool& leaving, LeaveTo to, void (*close)()) {
   if (leaving) return false;
   leaving = true;
   if (GameManager* gm = Game()) gm->LeaveLevel(to);
-  if (PopUpManager* pm = PopUps()) (pm->*close)();
+  close();
   return true;
 }
 

@@ -10,8 +10,8 @@
 #include "player/qorv_coins_manager.h"
 #include "progression/result_screen_util.h"
 #include "services/game_config_key.h"
-#include "shell/audio_manager.h"
-#include "shell/ui_util.h"
+#include "shell/ui/audio_manager.h"
+#include "shell/ui/ui_util.h"
 
 namespace tw {
 

@@ -3,6 +3,7 @@
 
 #include "platform/attribution.h"
 #include "platform/log.h"
+#include "player/task_manager.h"
 
 namespace tw {
 namespace {
@@ -25,6 +26,16 @@ void SendToSdks(const TrackedEvent& e) {
   AppEventsSdk& social = AppEvents::Sdk();
   if (social.IsInitialized()) social.LogAppEvent(e.name, e.params);
 }
+}  // namespace
+
+namespace {
+// The daily tasks' record reports through the analytics gate without knowing it.
+[[maybe_unused]] const bool kTasksTracked = [] {
+  TaskManager::trackEvent = [](const std::string& name, const std::map<std::string, std::string>& params) {
+    EventManager::Track(name, params);
+  };
+  return true;
+}();
 }  // namespace
 
 void EventManager::Track(const std::string& eventName) { Track(eventName, Json::object()); }

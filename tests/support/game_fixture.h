@@ -30,9 +30,9 @@
 #include "services/event_manager.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
-#include "shell/common_reward.h"
-#include "shell/pop_up_manager.h"
-#include "shell/toast_manager.h"
+#include "shell/ui/common_reward.h"
+#include "shell/ui/pop_up_manager.h"
+#include "shell/ui/toast_manager.h"
 #include "support/sent_events.h"
 
 namespace tw::testing {
@@ -153,12 +153,12 @@ class GameTest : public ::testing::Test {
     PopUpManager* pm = PopUpManager::instance();
     ASSERT_NE(pm, nullptr);
     harness->Step(0.3f);
-    Node* open = pm->FindOpen(pm->commonReward);
+    Node* open = pm->FindOpen("CommonReward");
     ASSERT_NE(open, nullptr) << whenMissing;
     auto* ui = open->GetBehaviour<CommonRewardUI>();
     ASSERT_NE(ui, nullptr);
     ASSERT_TRUE(harness->TapNode(ui->collectBtn2.get()));
-    ASSERT_TRUE(harness->StepUntil([pm] { return pm->FindOpen(pm->commonReward) == nullptr; }, 10.f));
+    ASSERT_TRUE(harness->StepUntil([pm] { return pm->FindOpen("CommonReward") == nullptr; }, 10.f));
   }
 
   // A new run of the game on the same data folder (not booted yet).

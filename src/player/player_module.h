@@ -1,0 +1,8 @@
+// The records' module: its controllers and its steps of the start-up order.
+#pragma once
+
+namespace tw {
+
+void RegisterPlayerModule();
+
+}  // namespace tw

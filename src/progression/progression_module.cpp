@@ -1,0 +1,41 @@
+#include "progression/progression_module.h"
+
+#include "core/outer_screens.h"
+#include "platform/startup.h"
+#include "platform/templates.h"
+#include "progression/game_pause.h"
+#include "progression/level_chest.h"
+#include "progression/level_failed.h"
+#include "progression/level_reward.h"
+#include "progression/level_success.h"
+#include "progression/map_ui.h"
+#include "progression/treasure.h"
+#include "shell/ui/pop_up_manager.h"
+
+namespace tw {
+
+void RegisterProgressionModule() {
+  RegisterMapControllers();
+  Templates::RegisterControllers<LevelSuccess, LevelFailed, LevelReward, Treasure, GamePause>();
+  // A win a kill interrupted is complete now: the level chest takes it into account.
+  StartupSteps::Add(90, "stored win", [] { LevelChest::SettleStoredWin(); });
+  OuterScreens& outer = OuterScreens::Get();
+  outer.levelSuccess = [] {
+    ShowLevelSuccess();
+    return PopUpManager::FindOpen<LevelSuccess>() != nullptr;
+  };
+  outer.levelFailed = [] {
+    ShowLevelFailed();
+    return PopUpManager::FindOpen<LevelFailed>() != nullptr;
+  };
+  outer.gamePause = [] {
+    ShowGamePause();
+    return PopUpManager::FindOpen<GamePause>() != nullptr;
+  };
+  outer.map = [] {
+    ShowMap();
+    return PopUpManager::FindOpen<MapUI>() != nullptr;
+  };
+}
+
+}  // namespace tw
