@@ -31,10 +31,6 @@ namespace tw {
 
 namespace {
 
-PopUpManager* PopUps() {
-  return GameManager::HasInstance() ? PopUpManager::instance() : nullptr;
-}
-
 // The highest map whose arrival was announced ("Max-Map", kept by the map screen).
 int32_t OldMaxMap() { return SettingsStore::GetInt("Max-Map", 1); }
 
@@ -72,7 +68,7 @@ bool BaseGamePlay::CheckShowPregetGrid() {
     return false;
   }
   // Waiting for an offer that never opened would leave the level without a board.
-  if (!PopUps() || !OuterScreens::Open(OuterScreens::Get().adGridUI)) {
+  if (!GameManager::HasInstance() || !OuterScreens::Open(OuterScreens::Get().adGridUI)) {
     Log::Error("slot offer could not be opened; the level starts without it");
     return false;
   }
@@ -103,7 +99,7 @@ void BaseGamePlay::PlayStart() {
 void BaseGamePlay::CheckNewMap() {
   int32_t map = MapManager::instance().MaxLevelMapID();
   if (OldMaxMap() >= map) return;
-  Alert* alert = PopUps() ? ShowAlert(Localization::Get("Unlock New Map")) : nullptr;
+  Alert* alert = GameManager::HasInstance() ? ShowAlert(Localization::Get("Unlock New Map")) : nullptr;
   if (!alert) return;
   Node* ok = alert->okBtn.get();
   if (!ok || !ok->button) return;
@@ -111,7 +107,7 @@ void BaseGamePlay::CheckNewMap() {
     bool announced = false;
     if (map == 2)
       announced = ShowHomeMapHelp();
-    else if (PopUps())
+    else if (GameManager::HasInstance())
       announced = OuterScreens::Open(OuterScreens::Get().map);
     // The map screen stores the new map; when nothing could show it, store it here so that the
     // notice does not cut every later level short.
@@ -137,7 +133,7 @@ void BaseGamePlay::OnGameOver(bool isSuccess) {
   int level = GameManager::HasInstance() ? GameManager::instance()->currentLevelID : 1;
   Log::Info("level " + std::to_string(level) + (isSuccess ? " won" : " lost"));
   EventManager::TrackWithLevel(isSuccess ? "level_completed" : "level_fail");
-  if (PopUps()) OuterScreens::Open(isSuccess ? OuterScreens::Get().levelSuccess : OuterScreens::Get().levelFailed);
+  if (GameManager::HasInstance()) OuterScreens::Open(isSuccess ? OuterScreens::Get().levelSuccess : OuterScreens::Get().levelFailed);
   OnLevelEnded.Raise(isSuccess);
 }
 

@@ -32,10 +32,6 @@ namespace tw {
 
 namespace {
 
-PopUpManager* PopUps() {
-  return GameManager::HasInstance() ? PopUpManager::instance() : nullptr;
-}
-
 // What tells the three props apart; everything else about using one is shared.
 struct PropRule {
   PropType type;
@@ -213,7 +209,7 @@ void GamePlayUI::PressProp(PropType prop) {
   if (!play || !play->isPlaying) return;
   GameUserData& user = GameUserData::instance();
   if (user.data.*r.count <= 0) {
-    if (PopUps()) OuterScreens::Open(OuterScreens::Get().coinsShop, static_cast<int32_t>(prop));
+    if (GameManager::HasInstance()) OuterScreens::Open(OuterScreens::Get().coinsShop, static_cast<int32_t>(prop));
     EventManager::TrackWithLevel("prop_none");
     return;
   }
@@ -257,14 +253,14 @@ void GamePlayUI::PressProp(PropType prop) {
 // ---- buttons ------------------------------------------------------------------------------------
 
 void GamePlayUI::PressPiggyBank() {
-  if (PopUps()) OuterScreens::Open(OuterScreens::Get().piggyBank);
+  if (GameManager::HasInstance()) OuterScreens::Open(OuterScreens::Get().piggyBank);
   EventManager::Track("game_click_piggybank");
 }
 
 void GamePlayUI::PressPause() {
   EventManager::Track("game_click_pause");
   // Without a pause screen the button still has to let the player out of the level.
-  if (!PopUps() || !OuterScreens::Open(OuterScreens::Get().gamePause))
+  if (!GameManager::HasInstance() || !OuterScreens::Open(OuterScreens::Get().gamePause))
     if (GameManager* gm = GameManager::instance()) gm->PauseBackHome();
 }
 
@@ -316,7 +312,7 @@ void GamePlayUI::PressOpenTreasure() {
     MaxRewardedAd::instance().ShowAd(nullptr, RewardedAdReward::FreeCoins);
     return;
   }
-  if (PopUps()) OuterScreens::Open(OuterScreens::Get().freeCoins);
+  if (GameManager::HasInstance()) OuterScreens::Open(OuterScreens::Get().freeCoins);
 }
 
 void GamePlayUI::ResetTreasureTime() {
@@ -327,7 +323,7 @@ void GamePlayUI::ResetTreasureTime() {
 void GamePlayUI::CollectionCoins(Vec2 pos) {
   if (AudioManager::HasInstance())
     AudioManager::instance().PlaySound(AudioManager::instance().collectPiggyBankCoins);
-  if (PopUpManager* pm = PopUps()) pm->CollectCoins(pos, piggyTarget.get(), 5, CollectAnimaType::Batch);
+  if (PopUpManager* pm = GameManager::HasInstance() ? PopUpManager::instance() : nullptr) pm->CollectCoins(pos, piggyTarget.get(), 5, CollectAnimaType::Batch);
 }
 
 }  // namespace tw

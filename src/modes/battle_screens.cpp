@@ -30,12 +30,8 @@ using ui::SetText;
 
 namespace {
 
-PopUpManager* PopUps() {
-  return GameManager::HasInstance() ? PopUpManager::instance() : nullptr;
-}
-
 void Toast(const std::string& key) {
-  if (PopUpManager* pm = PopUps()) pm->ShowToast(Localization::Get(key));
+  if (PopUpManager* pm = GameManager::HasInstance() ? PopUpManager::instance() : nullptr) pm->ShowToast(Localization::Get(key));
 }
 
 bool CanPlayBattle() { return GameManager::HasInstance() && GameManager::instance()->CanPlayBattle(); }
@@ -79,7 +75,7 @@ void BattleUI::PressBattle() {
     Toast("Pass 2-5 to unlock");
     return;
   }
-  if (PopUps()) ShowBattleMatching();
+  if (GameManager::HasInstance()) ShowBattleMatching();
   EventManager::Track("click_showndown");
 }
 
@@ -133,7 +129,7 @@ void BattleMatching::ShowCounter() { SetText(timeTitle, std::to_string(titleTime
 void BattleMatching::PressPlay() {
   if (searching_) return;
   if (GameUserData::instance().data.battleInfo.battleTicket <= 0) {
-    if (PopUps()) ShowBuyTicket();
+    if (GameManager::HasInstance()) ShowBuyTicket();
     return;
   }
   searching_ = true;
@@ -161,14 +157,14 @@ void BattleMatching::PressPlay() {
   });
   Scheduler::Delay(search_, Random::Range(kSearchMin, kSearchMax), [this] {
     search_.Reset();
-    if (PopUps()) CloseBattleMatching();
+    if (GameManager::HasInstance()) CloseBattleMatching();
     BattleGameManager::instance().GameStart();
   });
 }
 
 void BattleMatching::Close() {
   search_.Reset();
-  if (PopUps()) CloseBattleMatching();
+  if (GameManager::HasInstance()) CloseBattleMatching();
 }
 
 void ShowBattleMatching() { PopUpManager::Show<BattleMatching>(); }
@@ -199,7 +195,7 @@ void BattleTicket::Buy() {
 }
 
 void BattleTicket::PressClose() {
-  if (PopUps()) CloseBuyTicket();
+  if (GameManager::HasInstance()) CloseBuyTicket();
 }
 
 void ShowBuyTicket() { PopUpManager::Show<BattleTicket>(); }
@@ -265,13 +261,13 @@ bool BattleResult::Leave() {
   if (leaving_) return false;
   leaving_ = true;
   BattleGameManager::instance().GameBack();
-  if (PopUps()) CloseBattleResult();
+  if (GameManager::HasInstance()) CloseBattleResult();
   return true;
 }
 
 void BattleResult::PressContinue() {
   if (Leave())
-    if (PopUps()) ShowBattleMatching();
+    if (GameManager::HasInstance()) ShowBattleMatching();
 }
 
 void BattleResult::PressClose() { Leave(); }

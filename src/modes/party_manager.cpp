@@ -15,7 +15,6 @@
 namespace tw {
 
 namespace {
-PopUpManager* Pop() { return PopUpManager::instance(); }
 }  // namespace
 
 void PartyManager::Store(const char* key, int32_t value) {
@@ -72,7 +71,7 @@ void PartyManager::GetTreasure() {
 
 bool PartyManager::OpenFast(bool fromTask) {
   PartyManager& party = instance();
-  PopUpManager* pm = Pop();
+  PopUpManager* pm = PopUpManager::instance();
   if (!pm) return false;
   if (party.fastTimes >= kFastPerDay) {
     ShowFastEliminate();
@@ -88,7 +87,7 @@ bool PartyManager::OpenFast(bool fromTask) {
 void PartyManager::ShowQuick() {
   GameManager* gm = GameManager::HasInstance() ? GameManager::instance() : nullptr;
   if (!(gm && gm->CanPlayQuick())) {
-    if (PopUpManager* pm = Pop()) pm->ShowToast(Localization::Get("Pass 2-15 to unlock"));
+    if (PopUpManager* pm = PopUpManager::instance()) pm->ShowToast(Localization::Get("Pass 2-15 to unlock"));
     return;
   }
   if (OpenFast(true)) EventManager::Track("click_quickmatch");

@@ -44,7 +44,7 @@ void GamePause::Start() {
 void GamePause::PressClose() {
   if (leaving_) return;
   leaving_ = true;
-  if (PopUps()) CloseGamePause();
+  if (PopUpManager::instance()) CloseGamePause();
   EventManager::Track("pause_click_continue");
 }
 
@@ -54,7 +54,7 @@ void GamePause::PressRestart() {
 }
 
 void GamePause::PressTheme() {
-  if (PopUps()) OuterScreens::Open(OuterScreens::Get().skinList);
+  if (PopUpManager::instance()) OuterScreens::Open(OuterScreens::Get().skinList);
 }
 
 void GamePause::PressHome() {

@@ -53,7 +53,7 @@ void LevelFailed::PressAd() {
 void LevelFailed::Reward() {
   if (leaving_) return;
   leaving_ = true;
-  if (PopUps()) CloseLevelFailed();
+  if (PopUpManager::instance()) CloseLevelFailed();
   if (auto* found = GameBufferManager::Find()) found->Resurgence();
 }
 

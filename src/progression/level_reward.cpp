@@ -53,7 +53,7 @@ void LevelReward::Start() {
 
 void LevelReward::CollectAndGoOn() {
   auto goOn = [] {
-    if (PopUps()) CloseLevelReward();
+    if (PopUpManager::instance()) CloseLevelReward();
     if (GameManager* gm = Game()) gm->ResetGame();
   };
   if (collectAnima)

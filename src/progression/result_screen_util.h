@@ -16,7 +16,6 @@ using ui::SetText;
 
 inline GameManager* Game() { return GameManager::HasInstance() ? GameManager::instance() : nullptr; }
 
-inline PopUpManager* PopUps() { return PopUpManager::instance(); }
 
 // A result or pause screen's leave, once: the game leaves the level, then the screen's pop-up closes.
 // False when it had left already (the caller then sends no event).

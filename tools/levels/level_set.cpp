@@ -8,7 +8,7 @@
 
 #include "platform/json.h"
 #include "platform/random.h"
-#include "player/theme_manager.h"
+#include "core/rules/tile_skins.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +58,8 @@ std::optional<GamePlayData> PreparedLayoutOf(const LevelSet& set, int level) {
   return rules::PrepareLayout(it->second, level == 1);
 }
 
-int GameSkinPictureCount() { return static_cast<int>(ThemeManager::instance().CurrentChessSkin().size()); }
+// Every skin has the same number of pictures.
+int GameSkinPictureCount() { return static_cast<int>(rules::TileSkinSprites().front().size()); }
 
 int GuideProgressBefore(int level) { return std::clamp(level - 1, 0, 5); }
 

@@ -13,7 +13,7 @@
 #include "level_set.h"
 #include "picture.h"
 #include "platform/resources.h"
-#include "player/theme_manager.h"
+#include "core/rules/tile_skins.h"
 #include "report.h"
 #include "solver.h"
 #include "play.h"
@@ -230,11 +230,7 @@ LayoutPicture PictureOf(const tw::GamePlayData& layout, const std::string& title
 }
 
 // The nine tile skins as the game holds them.
-std::vector<std::vector<std::string>> TileSkins() {
-  tw::ThemeManager tm;
-  return {tm.chessSprite1, tm.chessSprite2, tm.chessSprite3, tm.chessSprite4, tm.chessSprite5,
-          tm.chessSprite6, tm.chessSprite7, tm.chessSprite8, tm.chessSprite9};
-}
+std::vector<std::vector<std::string>> TileSkins() { return tw::rules::TileSkinSprites(); }
 
 int CmdRender(const Args& a) {
   if (a.out.empty()) {

@@ -21,7 +21,6 @@ using ui::SetSprite;
 using ui::SetText;
 using UT = AvatarManager::UnlockType;
 
-PopUpManager* Pop() { return PopUpManager::instance(); }
 const ManInfo& My() { return GameUserData::instance().data.myInfo; }
 
 // An avatar shows inside frame 0; a frame shows alone.
@@ -227,7 +226,7 @@ void AttireUnlock::SetUp(AvatarManager::AvatarInfoModel* m) {
 
 void AttireUnlock::PressButton() {
   if (!model) return;
-  PopUpManager* pm = Pop();
+  PopUpManager* pm = PopUpManager::instance();
   switch (model->unlockType) {
     case UT::coins: {
       QORVCoinsManager& coins = QORVCoinsManager::instance();

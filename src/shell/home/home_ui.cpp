@@ -27,7 +27,6 @@ namespace {
 constexpr auto SetShown = ui::SetActive;
 constexpr auto OnPress = ui::OnClick;
 
-PopUpManager* Pop() { return PopUpManager::instance(); }
 
 }  // namespace
 
@@ -144,7 +143,7 @@ void HomeUI::PressMap() {
 
 void HomeUI::PressParty() {
   if (GameManager::ReachedLevel() <= 20) {
-    if (PopUpManager* pm = Pop()) pm->ShowToast(Localization::Get("Pass Level 2-10 to unlock party"));
+    if (PopUpManager* pm = PopUpManager::instance()) pm->ShowToast(Localization::Get("Pass Level 2-10 to unlock party"));
     return;
   }
   EventManager::Track("home_click_party");

@@ -32,7 +32,6 @@ using ui::SetActive;
 using ui::SetSprite;
 using ui::SetText;
 
-PopUpManager* Pop() { return PopUpManager::instance(); }
 
 // What the level screen left of today's extra-slot offers.
 int32_t TodaysOffersLeft() {
@@ -40,7 +39,7 @@ int32_t TodaysOffersLeft() {
 }
 
 void Toast(const char* key) {
-  if (PopUpManager* pm = Pop()) pm->ShowToast(Localization::Get(key));
+  if (PopUpManager* pm = PopUpManager::instance()) pm->ShowToast(Localization::Get(key));
 }
 
 }  // namespace
@@ -97,7 +96,7 @@ void ShopProducts::PurchaseSuccess() {
   Toast("Purchase succeed");
   const auto& products = IAPConfig::instance().allProducts;
   if (lastIndex >= 0 && static_cast<size_t>(lastIndex) < products.size() && lastButton_)
-    if (PopUpManager* pm = Pop()) pm->CollectCoinsToWallet(lastButton_.get(), products[lastIndex].value);
+    if (PopUpManager* pm = PopUpManager::instance()) pm->CollectCoinsToWallet(lastButton_.get(), products[lastIndex].value);
   lastIndex = -1;
   lastButton_.reset();
 }
@@ -174,7 +173,7 @@ void Shop::PurchaseByCoins(const char* type) {
 }
 
 void Shop::PressClose() {
-  PopUpManager* pm = Pop();
+  PopUpManager* pm = PopUpManager::instance();
   const auto& d = GameUserData::instance().data;
   const int32_t held = wishType == Recall     ? d.recallCount
                        : wishType == Tip      ? d.autoTipCount

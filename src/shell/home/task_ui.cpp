@@ -32,10 +32,9 @@ using ui::SetSprite;
 using ui::SetText;
 
 
-PopUpManager* Pop() { return PopUpManager::instance(); }
 
 void ShowToast(const std::string& key) {
-  if (PopUpManager* pm = Pop()) pm->ShowToast(Localization::Get(key));
+  if (PopUpManager* pm = PopUpManager::instance()) pm->ShowToast(Localization::Get(key));
 }
 
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
@@ -140,7 +139,7 @@ void TaskCell::PressGet() {
 
 void TaskCell::PressGo() {
   if (currentTaskModel.Isfinish()) return;
-  PopUpManager* pm = Pop();
+  PopUpManager* pm = PopUpManager::instance();
   switch (currentTaskModel.action) {
     case TaskAcitonType::playgame:
       if (GameManager::HasInstance()) GameManager::instance()->GameStartMax();
@@ -279,7 +278,7 @@ void WatchAdTask::PressOk() {
         reward.coins = coins;
         GameUserData::instance().AddReardModel(reward);
         TaskManager::FinishTask(3, 1);
-        PopUpManager* pm = Pop();
+        PopUpManager* pm = PopUpManager::instance();
         HomeLayout* home = HomeLayout::Find();
         Node* head = home ? home->head.get() : nullptr;
         HeaderUI* header = head ? head->GetBehaviour<HeaderUI>() : nullptr;

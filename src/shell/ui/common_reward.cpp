@@ -30,7 +30,6 @@ Sprites Assets() {
   return {"emoji/1FA99", "emoji/21A9", "emoji/1F4A1", "emoji/1F500", "emoji/1F3AB"};
 }
 
-PopUpManager* Pop() { return PopUpManager::instance(); }
 
 }  // namespace
 
@@ -120,7 +119,7 @@ void CommonRewardUI::RewardFB() {
 
 void CommonRewardUI::Finish(int32_t coins) {
   if (callBack) callBack();
-  PopUpManager* pm = Pop();
+  PopUpManager* pm = PopUpManager::instance();
   if (pm && coins > 0) pm->CollectCoinsToWallet(node(), coins);
   auto close = [] {
     CloseCommonReward();
