@@ -25,7 +25,6 @@
 #include "shell/ui/alert.h"
 #include "player/common_util.h"
 #include "core/home_help.h"
-#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 

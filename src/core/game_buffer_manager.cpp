@@ -14,7 +14,6 @@
 #include "player/task_manager.h"
 #include "services/global_config.h"
 #include "shell/ui/audio_manager.h"
-#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 

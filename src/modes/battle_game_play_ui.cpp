@@ -19,7 +19,6 @@
 #include "player/theme_manager.h"
 #include "shell/ui/avatar_setup.h"
 #include "shell/ui/audio_manager.h"
-#include "shell/ui/pop_up_manager.h"
 #include "core/outer_screens.h"
 
 namespace tw {

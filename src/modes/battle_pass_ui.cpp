@@ -14,7 +14,6 @@
 #include "player/common_util.h"
 #include "player/game_user_data.h"
 #include "services/event_manager.h"
-#include "shell/ui/pop_up_manager.h"
 #include "shell/ui/common_reward.h"
 
 namespace tw {

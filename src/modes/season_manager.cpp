@@ -9,7 +9,6 @@
 #include "player/game_user_data.h"
 #include "services/game_config_key.h"
 #include "shell/ui/home_ports.h"
-#include "shell/ui/pop_up_manager.h"
 #include "shell/ui/alert.h"
 
 namespace tw {

@@ -9,6 +9,7 @@
 #include "progression/result_screen_util.h"
 #include "services/event_manager.h"
 #include "core/outer_screens.h"
+#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 

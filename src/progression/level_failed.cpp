@@ -9,6 +9,7 @@
 #include "services/event_manager.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
+#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 

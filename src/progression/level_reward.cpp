@@ -11,6 +11,7 @@
 #include "progression/treasure.h"
 #include "services/event_manager.h"
 #include "services/max_ad_manager.h"
+#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 

@@ -21,6 +21,7 @@
 #include "services/max_ad_manager.h"
 #include "shell/ui/audio_manager.h"
 #include "progression/level_reward.h"
+#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 

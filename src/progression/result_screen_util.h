@@ -6,7 +6,6 @@
 #include "core/game_manager.h"
 #include "platform/scene.h"
 #include "platform/screen_helpers.h"
-#include "shell/ui/pop_up_manager.h"
 
 namespace tw::result_ui {
 

@@ -9,7 +9,6 @@
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "shell/home/home_layout.h"
-#include "shell/ui/pop_up_manager.h"
 #include "shell/home/settings_ui.h"
 #include "shell/home/profile.h"
 
