@@ -12,11 +12,14 @@
 #include "services/services_module.h"
 #include "shell/home/home_module.h"
 #include "shell/ui/audio_manager.h"
+#include "shell/ui/home_ports.h"
 #include "shell/ui/ui_module.h"
 
 namespace tw {
 
 void GameApp::RegisterControllers() {
+  // Lists that the modules add to start empty (each test case boots again); the rest is keyed.
+  HomeEntries::Get() = {};
   RegisterPlayerModule();
   RegisterServicesModule();
   RegisterMapsModule();

@@ -17,9 +17,11 @@
 #include "modes/party_manager.h"
 #include "modes/party_ui.h"
 #include "modes/push_game_play.h"
+#include "modes/season_manager.h"
 #include "platform/engine.h"
 #include "platform/startup.h"
 #include "platform/templates.h"
+#include "shell/ui/home_ports.h"
 
 namespace tw {
 namespace {
@@ -53,6 +55,21 @@ void RegisterModesModule() {
   RegisterLuckSoltControllers();
   StartupSteps::Add(30, "party allowances", [] { PartyManager::instance().Init(); });
   StartupSteps::Add(130, "battle pass", [] { BattlePassManager::instance().Init(); });
+  // On the home pager: the party's free plays dot the tasks tab, a pass reward the battle tab; the
+  // battle and season pages announce a new season; the battle page plays its unlock.
+  HomeEntries& home = HomeEntries::Get();
+  home.pages[HomePager::kTaskPage].redDot.push_back([] { return PartyManager::instance().HaveFreePlayTimes(); });
+  home.pages[HomePager::kBattlePage].redDot.push_back(
+      [] { return BattlePassManager::instance().HaveRewardNeddToPay(); });
+  for (int32_t page : {HomePager::kBattlePage, HomePager::kSeasonPage})
+    home.pages[page].shown.push_back([] { SeasonManager::instance().CheckAlertNewSeason(); });
+  home.pages[HomePager::kBattlePage].unlockAnima = [](Node* page) {
+    if (BattleUI* battle = page->GetBehaviourInChildren<BattleUI>()) battle->UnlockAnima();
+  };
+  home.redrawOn.push_back(  // a claim can leave none
+      [](std::function<void()> redraw) { return BattlePassManager::OnPassChange.Add(std::move(redraw)); });
+  home.redrawOn.push_back(
+      [](std::function<void()> redraw) { return PartyManager::OnTimesUpdate.Add(std::move(redraw)); });
   // Battles between levels are asked first, so the pager is back on the home page before the party
   // games look for it; a push-mode run plays only the push screen.
   AutoPlayer::AddSetup("battles", [](AutoPlayer& bot) -> std::shared_ptr<void> {

@@ -5,15 +5,11 @@
 #include <cmath>
 
 #include "core/game_manager.h"
-#include "modes/battle_screens.h"
-#include "modes/battle_pass_manager.h"
-#include "modes/season_manager.h"
 #include "platform/device.h"
 #include "platform/scroll_rect.h"
 #include "platform/settings_store.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
-#include "modes/party_manager.h"
 #include "player/game_user_data.h"
 #include "services/event_manager.h"
 #include "player/common_util.h"
@@ -205,8 +201,7 @@ void HomeLayout::Start() {
   RefreshRedDot();
   Listen(TaskManager::OnRefreshUI, [this] { RefreshRedDot(); });
   Listen(GameUserData::OnTrophyUpdated, [this] { RefreshRedDot(); });
-  Listen(BattlePassManager::OnPassChange, [this] { RefreshRedDot(); });  // a claim can leave none
-  Listen(PartyManager::OnTimesUpdate, [this] { RefreshRedDot(); });
+  for (auto& on : HomeEntries::Get().redrawOn) redraws_.push_back(on([this] { RefreshRedDot(); }));
   // A level reached can open the free plays of a mode.
   Listen(GameManager::OnMaxLevelChange, [this] { RefreshRedDot(); });
 }
@@ -331,30 +326,31 @@ void HomeLayout::MarkUnlock(int32_t type) {
 
 void HomeLayout::RefreshRedDot() {
   if (Node* d = taskRedDot.get())
-    d->SetActive(unlockLuck || unlockQuick || TaskManager::instance().HaveTaskNeedPay() || PartyManager::instance().HaveFreePlayTimes());
+    d->SetActive(unlockLuck || unlockQuick || TaskManager::instance().HaveTaskNeedPay() ||
+                 HomeEntries::Get().RedDot(kTaskPage));
   // The refill flag is one-shot: taken on every refresh, whatever else shows the dot.
   GameUserData& user = GameUserData::instance();
   bool refilled = user.BattleRedDot;
   user.BattleRedDot = false;
   if (Node* d = battleRedDot.get())
-    d->SetActive(unlockBattle || BattlePassManager::instance().HaveRewardNeddToPay() || refilled);
+    d->SetActive(unlockBattle || HomeEntries::Get().RedDot(kBattlePage) || refilled);
 }
 
 void HomeLayout::BattleDotDismissal() {
-  if (!BattlePassManager::instance().HaveRewardNeddToPay() && !SettingsStore::HasKey(keyBattle))
+  if (!HomeEntries::Get().RedDot(kBattlePage) && !SettingsStore::HasKey(keyBattle))
     if (Node* d = battleRedDot.get()) d->SetActive(false);
 }
 
 void HomeLayout::CheckPassEnd() {
-  if (currentIndex == kBattlePage || currentIndex == kSeasonPage)
-    SeasonManager::instance().CheckAlertNewSeason();
+  HomeEntries& entries = HomeEntries::Get();
+  if (auto it = entries.pages.find(currentIndex); it != entries.pages.end())
+    for (auto& shown : it->second.shown) shown();
   if (currentIndex == kBattlePage) {
     BattleDotDismissal();
     if (unlockBattle) {
       unlockBattle = false;
       SettingsStore::SetInt(keyBattle, 0);
-      if (Node* page = Page(kBattlePage))
-        if (BattleUI* battle = page->GetBehaviourInChildren<BattleUI>()) battle->UnlockAnima();
+      if (auto& anima = entries.pages[kBattlePage].unlockAnima; anima && Page(kBattlePage)) anima(Page(kBattlePage));
       RefreshRedDot();
     }
   }

@@ -117,6 +117,7 @@ class HomeLayout : public HomePager {
   void FixOffsetX();
   void BattleDotDismissal();
   std::weak_ptr<Tween> snap_;
+  std::vector<Subscription> redraws_;
 };
 
 }  // namespace tw

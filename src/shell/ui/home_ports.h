@@ -3,6 +3,11 @@
 // without knowing the home screen.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "platform/event.h"
 
 #include "platform/scene.h"
 #include "platform/scene_singleton.h"
@@ -21,6 +26,32 @@ class HomePager : public ScreenSingleton<HomePager> {
   virtual Node* TabNode(int32_t index) const = 0;
   // type: battle 0, quick 1, luck 2.
   virtual void MarkUnlock(int32_t type) = 0;
+};
+
+// What the modes add to the pager's pages, registered by their modules: reasons for a page's tab to
+// show its red dot, the events after which the dots are drawn again, what a page does each time the
+// pager settles on it, and its mode's unlock animation.
+struct HomeEntries {
+  struct PageEntries {
+    std::vector<std::function<bool()>> redDot;
+    std::vector<std::function<void()>> shown;
+    std::function<void(Node* page)> unlockAnima;
+  };
+  std::map<int32_t, PageEntries> pages;
+  std::vector<std::function<Subscription(std::function<void()> redraw)>> redrawOn;
+
+  static HomeEntries& Get() {
+    static HomeEntries entries;
+    return entries;
+  }
+  // True when one of the page's reasons holds.
+  bool RedDot(int32_t page) const {
+    auto it = pages.find(page);
+    if (it == pages.end()) return false;
+    for (auto& reason : it->second.redDot)
+      if (reason()) return true;
+    return false;
+  }
 };
 
 // The home page: its buttons and the help cover that the guide's finger lives on.
