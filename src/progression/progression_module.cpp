@@ -10,7 +10,6 @@
 #include "progression/level_success.h"
 #include "progression/map_ui.h"
 #include "progression/treasure.h"
-#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 
@@ -20,22 +19,10 @@ void RegisterProgressionModule() {
   // A win a kill interrupted is complete now: the level chest takes it into account.
   StartupSteps::Add(90, "stored win", [] { LevelChest::SettleStoredWin(); });
   OuterScreens& outer = OuterScreens::Get();
-  outer.levelSuccess = [] {
-    ShowLevelSuccess();
-    return PopUpManager::FindOpen<LevelSuccess>() != nullptr;
-  };
-  outer.levelFailed = [] {
-    ShowLevelFailed();
-    return PopUpManager::FindOpen<LevelFailed>() != nullptr;
-  };
-  outer.gamePause = [] {
-    ShowGamePause();
-    return PopUpManager::FindOpen<GamePause>() != nullptr;
-  };
-  outer.map = [] {
-    ShowMap();
-    return PopUpManager::FindOpen<MapUI>() != nullptr;
-  };
+  outer.levelSuccess = OuterScreens::Opening<LevelSuccess>(&ShowLevelSuccess);
+  outer.levelFailed = OuterScreens::Opening<LevelFailed>(&ShowLevelFailed);
+  outer.gamePause = OuterScreens::Opening<GamePause>(&ShowGamePause);
+  outer.map = OuterScreens::Opening<MapUI>(&ShowMap);
 }
 
 }  // namespace tw

@@ -12,18 +12,8 @@
 #include "shell/home/shop.h"
 #include "shell/home/skin_list.h"
 #include "shell/home/task_ui.h"
-#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
-namespace {
-
-template <typename T>
-bool IsOpen() {
-  return PopUpManager::FindOpen<T>() != nullptr;
-}
-
-}  // namespace
-
 void RegisterHomeModule() {
   Templates::RegisterControllers<HomeUI, HomeLayout, TabItem, HeaderUI, Settings, PiggyBank>();
   RegisterSkinControllers();
@@ -32,38 +22,14 @@ void RegisterHomeModule() {
   RegisterShopControllers();
   RegisterTaskControllers();
   OuterScreens& outer = OuterScreens::Get();
-  outer.adGridUI = [] {
-    ShowAdGridUI();
-    return IsOpen<GridAdUnlock>();
-  };
-  outer.coinsShop = [](int32_t propType) {
-    ShowCoinsShop(propType);
-    return IsOpen<Shop>();
-  };
-  outer.iapShop = [] {
-    ShowIAPShop();
-    return IsOpen<Shop>();
-  };
-  outer.freeCoins = [] {
-    ShowFressCoins();
-    return IsOpen<FreeCoins>();
-  };
-  outer.boxPropShop = [] {
-    ShowBoxPropShop();
-    return IsOpen<BoxPropShop>();
-  };
-  outer.piggyBank = [] {
-    ShowPiggyBank();
-    return IsOpen<PiggyBank>();
-  };
-  outer.skinList = [] {
-    ShowSkinList();
-    return IsOpen<SkinList>();
-  };
-  outer.newTheme = [](int32_t mapID) {
-    ShowNewTheme(mapID);
-    return IsOpen<NewTheme>();
-  };
+  outer.adGridUI = OuterScreens::Opening<GridAdUnlock>(&ShowAdGridUI);
+  outer.coinsShop = OuterScreens::Opening<Shop>(&ShowCoinsShop);
+  outer.iapShop = OuterScreens::Opening<Shop>(&ShowIAPShop);
+  outer.freeCoins = OuterScreens::Opening<FreeCoins>(&ShowFressCoins);
+  outer.boxPropShop = OuterScreens::Opening<BoxPropShop>(&ShowBoxPropShop);
+  outer.piggyBank = OuterScreens::Opening<PiggyBank>(&ShowPiggyBank);
+  outer.skinList = OuterScreens::Opening<SkinList>(&ShowSkinList);
+  outer.newTheme = OuterScreens::Opening<NewTheme>(&ShowNewTheme);
 }
 
 }  // namespace tw
