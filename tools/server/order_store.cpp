@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -30,6 +31,13 @@ const char* kPostgresSchema =
     " purchase_time BIGINT NOT NULL,"
     " accepted_at BIGINT NOT NULL)";
 
+// A refused insert: the same device, platform and product is a retry of the stored order.
+InsertResult Refused(const Order& o, const std::string& platform, const std::string& product,
+                     const std::string& device) {
+  const bool same = !o.deviceId.empty() && device == o.deviceId && platform == o.platform && product == o.productId;
+  return same ? InsertResult::Repeated : InsertResult::Duplicate;
+}
+
 int64_t UnixNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -42,6 +50,7 @@ class SqliteOrderStore : public OrderStore {
   explicit SqliteOrderStore(std::string path) : path_(std::move(path)) {}
   ~SqliteOrderStore() override {
     if (insert_) sqlite3_finalize(insert_);
+    if (stored_) sqlite3_finalize(stored_);
     if (db_) sqlite3_close(db_);
   }
 
@@ -58,6 +67,8 @@ class SqliteOrderStore : public OrderStore {
         "INSERT INTO orders (transaction_id, platform, product_id, device_id, purchase_time, accepted_at)"
         " VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (transaction_id) DO NOTHING";
     if (sqlite3_prepare_v2(db_, insert, -1, &insert_, nullptr) != SQLITE_OK) return Fail(error);
+    const char* stored = "SELECT platform, product_id, device_id FROM orders WHERE transaction_id = ?1";
+    if (sqlite3_prepare_v2(db_, stored, -1, &stored_, nullptr) != SQLITE_OK) return Fail(error);
     return true;
   }
 
@@ -79,7 +90,22 @@ class SqliteOrderStore : public OrderStore {
       if (error) *error = sqlite3_errmsg(db_);
       return InsertResult::Failed;
     }
-    return changes == 1 ? InsertResult::Accepted : InsertResult::Duplicate;
+    if (changes == 1) return InsertResult::Accepted;
+    sqlite3_reset(stored_);
+    sqlite3_bind_text(stored_, 1, o.transactionId.data(), static_cast<int>(o.transactionId.size()), SQLITE_STATIC);
+    InsertResult result = InsertResult::Failed;
+    auto column = [&](int i) {
+      const unsigned char* t = sqlite3_column_text(stored_, i);
+      return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stored_, i)))
+               : std::string();
+    };
+    if (sqlite3_step(stored_) == SQLITE_ROW)
+      result = Refused(o, column(0), column(1), column(2));
+    else if (error)
+      *error = sqlite3_errmsg(db_);
+    sqlite3_reset(stored_);
+    sqlite3_clear_bindings(stored_);
+    return result;
   }
 
   int64_t Count() override {
@@ -104,6 +130,7 @@ class SqliteOrderStore : public OrderStore {
   std::string path_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
+  sqlite3_stmt* stored_ = nullptr;
   std::mutex mutex_;
 };
 
@@ -152,8 +179,9 @@ class PostgresOrderStore : public OrderStore {
     for (int attempt = 0; attempt < 2; ++attempt) {
       PGresult* r = PQexecParams(c, kInsert, 6, nullptr, values, nullptr, nullptr, 0);
       if (PQresultStatus(r) == PGRES_COMMAND_OK) {
-        result = std::string(PQcmdTuples(r)) == "1" ? InsertResult::Accepted : InsertResult::Duplicate;
+        const bool inserted = std::string(PQcmdTuples(r)) == "1";
         PQclear(r);
+        result = inserted ? InsertResult::Accepted : Stored(c, o, error);
         break;
       }
       if (error) *error = std::string("PostgreSQL: ") + PQerrorMessage(c);
@@ -179,6 +207,20 @@ class PostgresOrderStore : public OrderStore {
   std::string Describe() const override { return "PostgreSQL"; }
 
  private:
+  // A separate statement, so that it sees a conflicting order committed while the insert waited.
+  InsertResult Stored(PGconn* c, const Order& o, std::string* error) {
+    const char* values[] = {o.transactionId.c_str()};
+    PGresult* r = PQexecParams(c, "SELECT platform, product_id, device_id FROM orders WHERE transaction_id = $1", 1,
+                               nullptr, values, nullptr, nullptr, 0);
+    InsertResult result = InsertResult::Failed;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+      result = Refused(o, PQgetvalue(r, 0, 0), PQgetvalue(r, 0, 1), PQgetvalue(r, 0, 2));
+    else if (error)
+      *error = std::string("PostgreSQL: ") + PQerrorMessage(c);
+    PQclear(r);
+    return result;
+  }
+
   PGconn* Take() {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [&] { return !free_.empty(); });
