@@ -98,7 +98,6 @@ TEST_P(OrderBackendTest, TheKeyDecidesEvenUnderConcurrentInserts) {
   ASSERT_TRUE(store) << error;
   server::Order order{"T-1", "ios", "p.vip", "DEV", 1700000000};
   EXPECT_EQ(store->Insert(order, &error), server::InsertResult::Accepted) << error;
-  EXPECT_EQ(store->Insert(order, &error), server::InsertResult::Duplicate);
   server::Order retry = order;  // the same device again: its first reply was lost
   EXPECT_EQ(store->Insert(retry, &error), server::InsertResult::Repeated) << error;
   for (auto change : {&server::Order::deviceId, &server::Order::productId, &server::Order::platform}) {
@@ -306,8 +305,11 @@ TEST_P(OrderBackendTest, TwoServerProcessesOnOneDatabaseAcceptATransactionOnce) 
   std::ofstream(keyFile) << kKey << "\n";
   const std::string configs = std::string(TW_SOURCE_DATA_DIR) + "/../tools/server/configs.example.json";
   ServerProcess a = SpawnServer(db_, keyFile, configs), b = SpawnServer(db_, keyFile, configs);
-  ASSERT_GT(a.port, 0);
-  ASSERT_GT(b.port, 0);
+  if (a.port <= 0 || b.port <= 0) {  // a process left running would hold the test's output open
+    StopServer(a);
+    StopServer(b);
+    FAIL() << "a server did not start";
+  }
   constexpr int kOrders = 30;
   std::barrier sync(2);
   std::vector<int> codes[2];

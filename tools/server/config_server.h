@@ -46,7 +46,7 @@ struct ServerOptions {
   size_t maxBodyBytes = 16 * 1024;  // longer requests get a 413
   // One line per request; called from the server's worker threads, one call at a time.
   std::function<void(const std::string&)> log;
-  // Connections (listener.h): threads working on requests (0: twice the cores, at least 16), open
+  // Connections (listener.h): threads working on requests (0: four per core, at least 128), open
   // connections from one client address, and how long a request may take to arrive whole.
   int threads = 0;
   int maxConnectionsPerAddress = 256;

@@ -441,7 +441,7 @@ void Listener::Start() {
   ev.data.u64 = kWakeTag;
   epoll_ctl(s.epollFd, EPOLL_CTL_ADD, s.wakeFd, &ev);
   int threads = s.options.threads;
-  if (threads <= 0) threads = std::max(16, 2 * static_cast<int>(std::thread::hardware_concurrency()));
+  if (threads <= 0) threads = std::max(128, 4 * static_cast<int>(std::thread::hardware_concurrency()));
   for (int i = 0; i < threads; ++i) s.threads.emplace_back([&s] { s.Work(); });
   s.reaper = std::thread([&s] { s.Reap(); });
 }

@@ -31,7 +31,7 @@ struct ListenerOptions {
   std::string bind = "127.0.0.1";
   int port = 0;                 // 0: any free port
   int backlog = 1024;           // connections the kernel queues before they are accepted
-  int threads = 0;              // 0: twice the cores, at least 16 (handlers may wait on a database)
+  int threads = 0;              // 0: four per core, at least 128 (handlers may wait on a database)
   int maxConnections = 8192;    // more are closed at once
   int maxPerAddress = 256;      // open connections from one client address; more are closed at once
   size_t maxHeadBytes = 8192;   // request line and headers

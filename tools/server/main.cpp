@@ -37,9 +37,9 @@ bool ParseInt(const std::string& text, long low, long high, long* out) {
   return true;
 }
 
-// Request lines go to stdout from a thread of their own, written in batches: a request never waits
-// on the terminal or pipe, and there is one write per batch, not one flush per line. --log-flush
-// writes and flushes each line as it comes instead (for a reader that wants every line at once).
+// Request lines go to stdout from a thread of their own, written every 50 ms (or sooner when much
+// has gathered): a request never waits on the terminal or pipe, and there is one write per batch,
+// not one flush per line. --log-flush writes and flushes each line as it comes instead.
 class LogWriter {
  public:
   explicit LogWriter(bool flushEachLine) : flushEachLine_(flushEachLine) {
@@ -62,12 +62,14 @@ class LogWriter {
       std::fflush(stdout);
       return;
     }
+    bool full;
     {
       std::lock_guard lock(mutex_);
       pending_ += line;
       pending_ += '\n';
+      full = pending_.size() >= kBatchBytes;
     }
-    wake_.notify_one();
+    if (full) wake_.notify_one();
   }
 
  private:
@@ -75,7 +77,7 @@ class LogWriter {
     std::string batch;
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return done_ || !pending_.empty(); });
+      wake_.wait_for(lock, std::chrono::milliseconds(50), [&] { return done_ || pending_.size() >= kBatchBytes; });
       batch.swap(pending_);
       const bool last = done_;
       lock.unlock();
@@ -89,6 +91,7 @@ class LogWriter {
     }
   }
 
+  static constexpr size_t kBatchBytes = 256 * 1024;
   const bool flushEachLine_;
   std::mutex mutex_;
   std::condition_variable wake_;

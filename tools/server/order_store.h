@@ -35,7 +35,7 @@ class OrderStore {
   // `db` is a postgresql:// (or postgres://) connection URL, or else the path of a SQLite file
   // (created when missing). nullptr, with the reason in `error`, when it cannot be opened.
   // `connections` is the PostgreSQL pool size.
-  static constexpr int kDefaultConnections = 32;
+  static constexpr int kDefaultConnections = 8;
   static std::unique_ptr<OrderStore> Open(const std::string& db, std::string* error,
                                           int connections = kDefaultConnections);
 };
