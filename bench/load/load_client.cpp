@@ -167,7 +167,7 @@ class Connection {
 };
 
 struct ClientResult {
-  int64_t ok = 0, failed = 0;
+  int64_t ok = 0, failed = 0, inWindow = 0;  // inWindow: answered before the time was up
   std::vector<uint32_t> micros;
 };
 
@@ -258,6 +258,7 @@ int main(int argc, char** argv) {
             std::min<int64_t>(UINT32_MAX, std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count())));
         if (status == 200) ++r.ok;
         else ++r.failed;
+        if (status == 200 && t1 <= deadline) ++r.inWindow;
       }
     });
   }
@@ -267,13 +268,15 @@ int main(int argc, char** argv) {
                       .count();
   start.arrive_and_wait();
   for (auto& t : threads) t.join();
-  const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+  // A client still waiting when the time is up is waited for (its latency counts), but the rate
+  // is of the replies within the time.
 
-  int64_t ok = 0, failed = 0, fewest = INT64_MAX, starved = 0;
+  int64_t ok = 0, failed = 0, fewest = INT64_MAX, starved = 0, inWindow = 0;
   std::vector<uint32_t> all;
   for (const auto& r : results) {
     ok += r.ok;
     failed += r.failed;
+    inWindow += r.inWindow;
     fewest = std::min(fewest, r.ok);
     if (r.ok <= 1) ++starved;
     all.insert(all.end(), r.micros.begin(), r.micros.end());
@@ -284,7 +287,7 @@ int main(int argc, char** argv) {
   };
   std::printf("%-18s clients %4d  %9.0f/s  ok %8lld  failed %6lld  fewest per client %6lld  clients with <=1 reply %3lld"
               "  p50 %7.2f ms  p99 %7.2f ms  max %8.2f ms\n",
-              (o.label.empty() ? o.route : o.label).c_str(), o.clients, ok / elapsed, static_cast<long long>(ok),
+              (o.label.empty() ? o.route : o.label).c_str(), o.clients, inWindow / o.seconds, static_cast<long long>(ok),
               static_cast<long long>(failed), static_cast<long long>(fewest), static_cast<long long>(starved),
               pct(0.50), pct(0.99), all.empty() ? 0.0 : all.back() / 1000.0);
   return 0;

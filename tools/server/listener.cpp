@@ -316,6 +316,8 @@ struct Listener::State {
         break;
       }
       bool close = false;
+      // No deadline while the request is worked on: a slow database is not the client's fault.
+      c->deadline = INT64_MAX;
       std::string reply = handler(std::string_view(c->in).substr(0, f.length), c->peer, c->peerPort, &close);
       // The request processing answers "Expect" itself; one interim reply is enough.
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
