@@ -314,6 +314,8 @@ TEST(ServerLoadTest, SlowClientsDoNotStarveANormalOne) {
   options.configsPath = configs;
   options.orders = orders;
   options.threads = 4;  // far fewer threads than slow clients
+  // Deadlines far away: the slow clients stay for the whole test, however loaded the machine.
+  options.requestTimeout = options.idleTimeout = std::chrono::minutes(2);
   server::ConfigServer server(options);
   ASSERT_TRUE(server.Start());
 
@@ -362,19 +364,23 @@ TEST(ServerLoadTest, DeadlinesAndAPerAddressCap) {
   EXPECT_EQ(silent.ReadToClose(), "");
   EXPECT_GE(server.connections().timedOut, 1);
 
+  // The cap, on a server whose deadlines cannot close the held connections first.
+  options.requestTimeout = options.idleTimeout = std::chrono::minutes(2);
+  server::ConfigServer capped(options);
+  ASSERT_TRUE(capped.Start());
   std::vector<RawClient> held;
-  for (int i = 0; i < 3; ++i) held.emplace_back("127.0.0.3", server.Port());
-  ASSERT_TRUE(WaitFor([&] { return server.connections().open >= 3; }));
-  RawClient over("127.0.0.3", server.Port());
+  for (int i = 0; i < 3; ++i) held.emplace_back("127.0.0.3", capped.Port());
+  ASSERT_TRUE(WaitFor([&] { return capped.connections().open >= 3; }));
+  RawClient over("127.0.0.3", capped.Port());
   over.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(over.ReadToClose(), "") << "a fourth from one address is closed unanswered";
-  EXPECT_GE(server.connections().refused, 1);
-  RawClient other("127.0.0.6", server.Port());
+  EXPECT_GE(capped.connections().refused, 1);
+  RawClient other("127.0.0.6", capped.Port());
   ASSERT_TRUE(other.Send("GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
   EXPECT_NE(other.ReadToClose().find("200 OK"), std::string::npos);
 
   // Pipelined requests are answered in order; a body sent without a length is refused.
-  RawClient pipelined("127.0.0.7", server.Port());
+  RawClient pipelined("127.0.0.7", capped.Port());
   ASSERT_TRUE(pipelined.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\nGET /nothing HTTP/1.1\r\nHost: x\r\n\r\n"
                              "POST /v1/iap-orders HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
   const std::string replies = pipelined.ReadToClose();
