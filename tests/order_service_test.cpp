@@ -242,6 +242,15 @@ TEST(OrderServiceTest, ChecksEveryReceiptAndAcceptsATransactionOnce) {
     }
   }
   EXPECT_EQ(store->Count(), 3);
+  // A multipart body is not the game's form: refused as such.
+  httplib::MultipartFormDataItems parts = {{"receipt_data", Token(vip, "M-1"), "", ""},
+                                           {"transaction_identifier", "M-1", "", ""}};
+  auto multipart = client.Post("/v1/iap-orders", parts);
+  ASSERT_TRUE(multipart);
+  EXPECT_EQ(multipart->status, 400);
+  EXPECT_EQ(json::parse(multipart->body)["code"], server::kOrderMissingField);
+  EXPECT_FALSE(multipart->has_header("EXCEPTION_WHAT"));
+
   auto res = httplib::Client("127.0.0.1", noStore.Port()).Post("/v1/iap-orders", ios("N-1", Token(vip, "N-1")));
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 503);

@@ -314,9 +314,18 @@ void RegisterRoutes(httplib::Server& http, const ServerOptions& options) {
 
   RegisterOrderRoutes(http, options, log);
   http.set_payload_max_length(options.maxBodyBytes);
+  // A handler that throws answers 500 without the exception's text (the library would send it
+  // in a header).
+  http.set_exception_handler([log](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
+    SendJson(res, 500, {{"code", 500}, {"msg", "internal error"}});
+    log(req.method + " " + LogText(req.path) + " -> 500 (a handler failed)");
+  });
   http.set_error_handler([log](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return;  // our own handlers' errors carry a body and a log line already
-    const char* msg = res.status == 404 ? "not found" : res.status == 413 ? "request too large" : "bad request";
+    const char* msg = res.status == 404   ? "not found"
+                      : res.status == 413 ? "request too large"
+                      : res.status >= 500 ? "internal error"
+                                          : "bad request";
     SendJson(res, res.status, {{"code", res.status}, {"msg", msg}});
     log(req.method + " " + LogText(req.path) + " -> " + std::to_string(res.status));
   });

@@ -99,9 +99,10 @@ void RegisterOrderRoutes(httplib::Server& http, const ServerOptions& options,
                                   httplib::Response& res, const httplib::ContentReader& reader) {
     const bool ios = platform == "ios";
     // Read here rather than by the library, whose own limit for forms is half of ours.
+    // Only a URL-encoded form is read; the library's multipart reading is not set up for it here.
     httplib::Params form = req.params;
     std::string body;
-    const bool read = reader([&](const char* data, size_t n) {
+    const bool read = !req.is_multipart_form_data() && reader([&](const char* data, size_t n) {
       body.append(data, n);
       return true;
     });
@@ -129,7 +130,7 @@ void RegisterOrderRoutes(httplib::Server& http, const ServerOptions& options,
     if (!store) {
       out = Refuse(503, kOrderNotConfigured, "order service not configured");
     } else if (!read) {
-      out = Refuse(400, kOrderMissingField, "body unreadable");
+      out = Refuse(400, kOrderMissingField, "the body is not a URL-encoded form");
     } else if (missing) {
       out = Refuse(400, kOrderMissingField, std::string("missing field ") + missing);
     } else if (!UsableId(txn) || !UsableId(product) || !UsableId(device)) {
