@@ -281,8 +281,13 @@ struct Listener::State {
       else Arm(c, EPOLLIN | EPOLLRDHUP);
       return;
     }
+    const size_t waiting = c->out.size();
     if (!Flush(c)) return Close(c);
-    if (!c->out.empty()) return Arm(c, EPOLLOUT);
+    if (!c->out.empty()) {
+      // A long reply to a slow reader: the deadline runs from the last progress.
+      if (c->out.size() < waiting) SetDeadline(c, options.writeTimeout);
+      return Arm(c, EPOLLOUT);
+    }
     if (c->closeAfterWrite) return Close(c);
 
     for (int served = 0; served < kRequestsPerTurn && !c->in.empty(); ++served) {
