@@ -98,23 +98,29 @@ TEST_P(OrderBackendTest, TheKeyDecidesEvenUnderConcurrentInserts) {
   ASSERT_TRUE(store) << error;
   server::Order order{"T-1", "ios", "p.vip", "DEV", 1700000000};
   EXPECT_EQ(store->Insert(order, &error), server::InsertResult::Accepted) << error;
-  EXPECT_EQ(store->Insert(order, &error), server::InsertResult::Duplicate);
-  order.productId = "another";  // the transaction alone decides
-  EXPECT_EQ(store->Insert(order, &error), server::InsertResult::Duplicate);
+  server::Order retry = order;  // the same device again: its first reply was lost
+  EXPECT_EQ(store->Insert(retry, &error), server::InsertResult::Repeated) << error;
+  for (auto change : {&server::Order::deviceId, &server::Order::productId, &server::Order::platform}) {
+    server::Order other = order;  // the transaction alone decides who has it
+    other.*change = "another";
+    EXPECT_EQ(store->Insert(other, &error), server::InsertResult::Duplicate);
+  }
 
   // Eight threads insert the same forty transactions: each is accepted exactly once.
   constexpr int kThreads = 8, kOrders = 40;
   std::atomic<int> accepted{0}, failed{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&] {
+    threads.emplace_back([&, t] {
       for (int i = 0; i < kOrders; ++i) {
         std::string e;
-        switch (store->Insert({"C-" + std::to_string(i), "android", "p", "D", 1}, &e)) {
+        // Each thread is a device of its own: one accepts, the others are refused.
+        switch (store->Insert({"C-" + std::to_string(i), "android", "p", "D" + std::to_string(t), 1}, &e)) {
           case server::InsertResult::Accepted:
             ++accepted;
             break;
           case server::InsertResult::Duplicate:
+          case server::InsertResult::Repeated:
             break;
           case server::InsertResult::Failed:
             ++failed;
@@ -131,7 +137,7 @@ TEST_P(OrderBackendTest, TheKeyDecidesEvenUnderConcurrentInserts) {
   store.reset();
   store = server::OrderStore::Open(db_, &error);
   ASSERT_TRUE(store) << error;
-  EXPECT_EQ(store->Insert({"T-1", "ios", "p.vip", "DEV", 1}, &error), server::InsertResult::Duplicate);
+  EXPECT_EQ(store->Insert({"T-1", "ios", "p.vip", "DEV", 1}, &error), server::InsertResult::Repeated);
 }
 
 // ---- the routes ----------------------------------------------------------------------------------
@@ -165,66 +171,59 @@ TEST(OrderServiceTest, ChecksEveryReceiptAndAcceptsATransactionOnce) {
 
   const std::string vip = "com.example.tilewright.vipweek";
   using Form = httplib::Params;
+  // The game's whole form for a route; `changes` replace fields, an empty name removes one.
+  auto ios = [&](const std::string& txn, const std::string& token, Form changes = {}) {
+    Form f{{"receipt_data", token}, {"transaction_identifier", txn}, {"idfa", ""}, {"device_id", "D"},
+           {"appsflyer_id", "af"}};
+    for (auto& [k, v] : changes) (v == "-" ? (void)f.erase(k) : (void)(f.erase(k), f.emplace(k, v)));
+    return f;
+  };
+  auto android = [&](const std::string& txn, const std::string& token, Form changes = {}) {
+    Form f{{"token", token},     {"order_id", txn},     {"product_id", vip},
+           {"advertising_id", "I"}, {"device_id", "D"}, {"appsflyer_id", ""}};
+    for (auto& [k, v] : changes) (v == "-" ? (void)f.erase(k) : (void)(f.erase(k), f.emplace(k, v)));
+    return f;
+  };
   struct Case {
     const char* name;
     const char* path;
     Form form;
     int status, code;
   } cases[] = {
-      {"iPhone order",
-       "/v1/iap-orders",
-       {{"receipt_data", Token(vip, "A-1")},
-        {"transaction_identifier", "A-1"},
-        {"device_id", "D"},
-        {"idfa", "I"}},
-       200,
-       0},
-      {"the same again",
-       "/v1/iap-orders",
-       {{"receipt_data", Token(vip, "A-1")}, {"transaction_identifier", "A-1"}},
-       409,
+      {"iPhone order", "/v1/iap-orders", ios("A-1", Token(vip, "A-1")), 200, 0},
+      // A retry whose reply was lost: the same device gets the same acceptance.
+      {"the same again from its device", "/v1/iap-orders", ios("A-1", Token(vip, "A-1")), 200, 0},
+      {"the same from another device", "/v1/iap-orders", ios("A-1", Token(vip, "A-1"), {{"device_id", "E"}}), 409,
        server::kOrderAlreadyUsed},
-      {"signed with another key",
-       "/v1/iap-orders",
-       {{"receipt_data", Token(vip, "A-2", "forged")}, {"transaction_identifier", "A-2"}},
-       403,
+      {"the same on the other route", "/v1/android-orders", android("A-1", Token(vip, "A-1")), 409,
+       server::kOrderAlreadyUsed},
+      {"signed with another key", "/v1/iap-orders", ios("A-2", Token(vip, "A-2", "forged")), 403,
        server::kOrderBadSignature},
-      {"another transaction's receipt",
-       "/v1/iap-orders",
-       {{"receipt_data", Token(vip, "A-3")}, {"transaction_identifier", "A-4"}},
-       403,
+      {"another transaction's receipt", "/v1/iap-orders", ios("A-4", Token(vip, "A-3")), 403,
        server::kOrderMismatch},
-      {"receipt not base64",
-       "/v1/iap-orders",
-       {{"receipt_data", "%%%"}, {"transaction_identifier", "A-5"}},
-       400,
-       server::kOrderBadReceipt},
-      {"receipt of the wrong shape",
-       "/v1/iap-orders",
-       {{"receipt_data", "eyJhIjoxfQ=="}, {"transaction_identifier", "A-5"}},
-       400,
-       server::kOrderBadReceipt},
-      {"no receipt", "/v1/iap-orders", {{"transaction_identifier", "A-6"}}, 400, server::kOrderMissingField},
-      {"Google Play order",
-       "/v1/android-orders",
-       {{"token", Token(vip, "G-1")}, {"order_id", "G-1"}, {"product_id", vip}, {"advertising_id", "I"}},
-       200,
-       0},
-      {"another product's token",
-       "/v1/android-orders",
-       {{"token", Token(vip, "G-2")}, {"order_id", "G-2"}, {"product_id", vip + "x"}},
-       403,
-       server::kOrderMismatch},
-      {"no product",
-       "/v1/android-orders",
-       {{"token", Token(vip, "G-3")}, {"order_id", "G-3"}},
-       400,
+      {"receipt not base64", "/v1/iap-orders", ios("A-5", "%%%"), 400, server::kOrderBadReceipt},
+      {"receipt of the wrong shape", "/v1/iap-orders", ios("A-5", "eyJhIjoxfQ=="), 400, server::kOrderBadReceipt},
+      {"no receipt", "/v1/iap-orders", ios("A-6", "", {{"receipt_data", "-"}}), 400, server::kOrderMissingField},
+      {"no idfa", "/v1/iap-orders", ios("A-7", Token(vip, "A-7"), {{"idfa", "-"}}), 400, server::kOrderMissingField},
+      {"no attribution id", "/v1/iap-orders", ios("A-7", Token(vip, "A-7"), {{"appsflyer_id", "-"}}), 400,
        server::kOrderMissingField},
-      {"an oversized body",
-       "/v1/android-orders",
-       {{"token", std::string(20000, 'A')}, {"order_id", "G-4"}},
-       413,
-       413},
+      {"an empty device id", "/v1/iap-orders", ios("A-7", Token(vip, "A-7"), {{"device_id", ""}}), 400,
+       server::kOrderMissingField},
+      {"a NUL in the transaction", "/v1/iap-orders", ios(std::string("A-8\0x", 5), Token(vip, std::string("A-8\0x", 5))),
+       400, server::kOrderBadField},
+      {"a line break in the device id", "/v1/iap-orders", ios("A-9", Token(vip, "A-9"), {{"device_id", "D\nE"}}), 400,
+       server::kOrderBadField},
+      {"Google Play order", "/v1/android-orders", android("G-1", Token(vip, "G-1")), 200, 0},
+      {"another product's token", "/v1/android-orders", android("G-2", Token(vip, "G-2"), {{"product_id", vip + "x"}}),
+       403, server::kOrderMismatch},
+      {"no product", "/v1/android-orders", android("G-3", Token(vip, "G-3"), {{"product_id", "-"}}), 400,
+       server::kOrderMissingField},
+      {"no advertising id", "/v1/android-orders", android("G-3", Token(vip, "G-3"), {{"advertising_id", "-"}}), 400,
+       server::kOrderMissingField},
+      // Forms up to the promised 16 KiB are read, longer ones refused.
+      {"a long form", "/v1/android-orders", android("G-5", Token(vip, "G-5"), {{"padding", std::string(12000, 'p')}}),
+       200, 0},
+      {"an oversized body", "/v1/android-orders", android("G-4", std::string(20000, 'A')), 413, 413},
   };
   httplib::Client client("127.0.0.1", server.Port());
   for (const Case& c : cases) {
@@ -242,10 +241,17 @@ TEST(OrderServiceTest, ChecksEveryReceiptAndAcceptsATransactionOnce) {
       EXPECT_TRUE(body["msg"].is_string());
     }
   }
-  EXPECT_EQ(store->Count(), 2);
-  auto res = httplib::Client("127.0.0.1", noStore.Port())
-                 .Post("/v1/iap-orders",
-                       Form{{"receipt_data", Token(vip, "N-1")}, {"transaction_identifier", "N-1"}});
+  EXPECT_EQ(store->Count(), 3);
+  // A multipart body is not the game's form: refused as such.
+  httplib::MultipartFormDataItems parts = {{"receipt_data", Token(vip, "M-1"), "", ""},
+                                           {"transaction_identifier", "M-1", "", ""}};
+  auto multipart = client.Post("/v1/iap-orders", parts);
+  ASSERT_TRUE(multipart);
+  EXPECT_EQ(multipart->status, 400);
+  EXPECT_EQ(json::parse(multipart->body)["code"], server::kOrderMissingField);
+  EXPECT_FALSE(multipart->has_header("EXCEPTION_WHAT"));
+
+  auto res = httplib::Client("127.0.0.1", noStore.Port()).Post("/v1/iap-orders", ios("N-1", Token(vip, "N-1")));
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 503);
   EXPECT_EQ(json::parse(res->body)["code"], server::kOrderNotConfigured);
@@ -254,6 +260,7 @@ TEST(OrderServiceTest, ChecksEveryReceiptAndAcceptsATransactionOnce) {
   for (const auto& line : lines) {
     EXPECT_EQ(line.find(Token(vip, "A-1")), std::string::npos) << line;
     EXPECT_EQ(line.find(kKey), std::string::npos) << line;
+    EXPECT_EQ(line.find('\0'), std::string::npos) << line;
   }
 }
 
@@ -307,8 +314,11 @@ TEST_P(OrderBackendTest, TwoServerProcessesOnOneDatabaseAcceptATransactionOnce) 
   std::ofstream(keyFile) << kKey << "\n";
   const std::string configs = std::string(TW_SOURCE_DATA_DIR) + "/../tools/server/configs.example.json";
   ServerProcess a = SpawnServer(db_, keyFile, configs), b = SpawnServer(db_, keyFile, configs);
-  ASSERT_GT(a.port, 0);
-  ASSERT_GT(b.port, 0);
+  if (a.port <= 0 || b.port <= 0) {  // a process left running would hold the test's output open
+    StopServer(a);
+    StopServer(b);
+    FAIL() << "a server did not start";
+  }
   constexpr int kOrders = 30;
   std::barrier sync(2);
   std::vector<int> codes[2];
@@ -316,7 +326,8 @@ TEST_P(OrderBackendTest, TwoServerProcessesOnOneDatabaseAcceptATransactionOnce) 
     httplib::Client c("127.0.0.1", port);
     for (int i = 0; i < kOrders; ++i) {
       const std::string txn = "TWO-" + std::to_string(i);
-      httplib::Params form{{"token", Token("p.vip", txn)}, {"order_id", txn}, {"product_id", "p.vip"}};
+      httplib::Params form{{"token", Token("p.vip", txn)}, {"order_id", txn},        {"product_id", "p.vip"},
+                           {"advertising_id", ""},         {"device_id", "D" + std::to_string(which)}, {"appsflyer_id", ""}};
       sync.arrive_and_wait();
       auto res = c.Post("/v1/android-orders", form);
       codes[which].push_back(res ? json::parse(res->body, nullptr, false).value("code", -1) : -1);

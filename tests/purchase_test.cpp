@@ -423,12 +423,24 @@ TEST(PurchaseTest, SubscriptionValidatedByTheOrderService) {
     EXPECT_TRUE(log.Starting("Buy vip success").size() == 1);
 
     // Reinstalled: the store hands the owned subscription to the fresh install (restore on iPhone,
-    // every start on Google Play), and the game posts the same receipt again.
-    std::filesystem::remove(world.folder.File("userInfo.dat"));
-    std::filesystem::remove(world.folder.File("PurchaseCache.dat"));
-    EventManager::ClearSent();
-    world.Restart(OfferVip);
-    if (std::string(platform) == "iPhone") QORVPurchaser::instance().RestorePurchases();
+    // every start on Google Play), and the game posts the same receipt again. From the device that
+    // bought it, that is the same acceptance again; from another device, a replay refused.
+    auto reinstall = [&](bool anotherDevice) {
+      std::filesystem::remove(world.folder.File("userInfo.dat"));
+      std::filesystem::remove(world.folder.File("PurchaseCache.dat"));
+      if (anotherDevice) {
+        std::filesystem::remove(world.folder.File("device_id"));
+        Device::ResetForTests();
+        Device::SetPlatform(platform);
+      }
+      EventManager::ClearSent();
+      world.Restart(OfferVip);
+      if (std::string(platform) == "iPhone") QORVPurchaser::instance().RestorePurchases();
+    };
+    reinstall(false);
+    ASSERT_TRUE(PumpUntil([&] { return log.Starting("Buy vip success").size() == 2; }));
+    EXPECT_EQ(PurchaseWorld::Events(), VipStore());
+    reinstall(true);
     ASSERT_TRUE(PumpUntil([&] { return PurchaseWorld::Events().size() >= 4; }));
     EXPECT_EQ(PurchaseWorld::Events(), VipRefused(server::kOrderAlreadyUsed));
     EXPECT_EQ(orders->Count(), 1);

@@ -44,15 +44,6 @@ bool Base64Decode(std::string_view text, std::string* out) {
   return true;
 }
 
-// Request values in log lines: short and printable.
-std::string Printable(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text.substr(0, 64))
-    out += (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') ? '?' : c;
-  if (text.size() > 64) out += "...";
-  return out;
-}
-
 struct Outcome {
   int status = 200;
   int code = kOrderAccepted;
@@ -90,45 +81,79 @@ std::optional<ReceiptToken> CheckReceiptToken(std::string_view token, const std:
   return t;
 }
 
+bool UsableId(std::string_view id) {
+  if (id.size() > kMaxIdBytes) return false;
+  for (unsigned char c : id)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
 void RegisterOrderRoutes(httplib::Server& http, const ServerOptions& options,
                          std::function<void(const std::string&)> log) {
   auto store = options.orders;
   const std::string key = options.storeKey;
 
-  // platform: "ios" (receipt_data + transaction_identifier) or "android" (token + order_id + product_id).
+  // platform: "ios" or "android". Every field of the game's form must be there; the advertising
+  // and attribution ids may be empty (not known yet on the device).
   auto handle = [store, key, log](const std::string& platform, const httplib::Request& req,
-                                  httplib::Response& res) {
+                                  httplib::Response& res, const httplib::ContentReader& reader) {
     const bool ios = platform == "ios";
-    auto field = [&](const char* name) {
-      return req.has_param(name) ? req.get_param_value(name) : std::string();
+    // Read here rather than by the library, whose own limit for forms is half of ours.
+    // Only a URL-encoded form is read; the library's multipart reading is not set up for it here.
+    httplib::Params form = req.params;
+    std::string body;
+    const bool read = !req.is_multipart_form_data() && reader([&](const char* data, size_t n) {
+      body.append(data, n);
+      return true;
+    });
+    if (read && req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+      httplib::detail::parse_query_text(body, form);
+    auto field = [&](const char* name) -> const std::string* {
+      auto it = form.find(name);
+      return it == form.end() ? nullptr : &it->second;
     };
-    const std::string txn = field(ios ? "transaction_identifier" : "order_id");
-    const std::string product = ios ? std::string() : field("product_id");
-    const std::string device = field("device_id");
+    auto text = [&](const char* name) { return field(name) ? *field(name) : std::string(); };
+    const char* receiptName = ios ? "receipt_data" : "token";
+    const char* txnName = ios ? "transaction_identifier" : "order_id";
+    const std::string txn = text(txnName);
+    const std::string product = ios ? std::string() : text("product_id");
+    const std::string device = text("device_id");
+    const char* missing = nullptr;
+    for (const char* name : {receiptName, txnName, ios ? "" : "product_id", "device_id"})
+      if (*name && text(name).empty() && !missing) missing = name;
+    for (const char* name : {ios ? "idfa" : "advertising_id", "appsflyer_id"})
+      if (!field(name) && !missing) missing = name;
+
     Outcome out;
     ReceiptToken token;
+    bool again = false;
     if (!store) {
       out = Refuse(503, kOrderNotConfigured, "order service not configured");
-    } else if (const char* missing = field(ios ? "receipt_data" : "token").empty()
-                                         ? (ios ? "receipt_data" : "token")
-                                     : txn.empty() ? (ios ? "transaction_identifier" : "order_id")
-                                     : (!ios && product.empty()) ? "product_id"
-                                                                 : nullptr) {
+    } else if (!read) {
+      out = Refuse(400, kOrderMissingField, "the body is not a URL-encoded form");
+    } else if (missing) {
       out = Refuse(400, kOrderMissingField, std::string("missing field ") + missing);
+    } else if (!UsableId(txn) || !UsableId(product) || !UsableId(device)) {
+      out = Refuse(400, kOrderBadField, "an id holds control characters or is too long");
     } else {
       int code = 0;
-      auto checked = CheckReceiptToken(field(ios ? "receipt_data" : "token"), key, &code);
+      auto checked = CheckReceiptToken(text(receiptName), key, &code);
       if (!checked) {
         out = code == kOrderBadSignature ? Refuse(403, code, "bad signature")
                                          : Refuse(400, code, "receipt unreadable");
       } else if (checked->transactionId != txn || (!ios && checked->productId != product)) {
         out = Refuse(403, kOrderMismatch, "receipt is for another purchase");
+      } else if (!UsableId(checked->productId)) {
+        out = Refuse(400, kOrderBadField, "an id holds control characters or is too long");
       } else {
         token = *checked;
         std::string error;
         switch (store->Insert({token.transactionId, platform, token.productId, device, token.purchaseTime},
                               &error)) {
           case InsertResult::Accepted:
+            break;
+          case InsertResult::Repeated:
+            again = true;  // its first reply was lost: the same acceptance again
             break;
           case InsertResult::Duplicate:
             out = Refuse(409, kOrderAlreadyUsed, "transaction already used");
@@ -140,21 +165,23 @@ void RegisterOrderRoutes(httplib::Server& http, const ServerOptions& options,
         if (out.code == kOrderStorageError) log("order store error: " + error);
       }
     }
-    json body = {{"code", out.code}};
+    json reply = {{"code", out.code}};
     if (out.code == kOrderAccepted)
-      body["data"] = {{"transaction_id", token.transactionId}};
+      reply["data"] = {{"transaction_id", token.transactionId}};
     else
-      body["msg"] = out.msg;
+      reply["msg"] = out.msg;
     res.status = out.status;
-    res.set_content(body.dump(), "application/json; charset=utf-8");
-    log("POST " + req.path + " transaction=\"" + Printable(txn) + "\" product=\"" +
-        Printable(ios ? token.productId : product) + "\" -> " + std::to_string(out.status) + " code " +
-        std::to_string(out.code));
+    res.set_content(reply.dump(), "application/json; charset=utf-8");
+    log("POST " + req.path + " transaction=\"" + LogText(txn) + "\" product=\"" +
+        LogText(ios ? token.productId : product) + "\" -> " + std::to_string(out.status) + " code " +
+        std::to_string(out.code) + (again ? " (again)" : ""));
   };
-  http.Post("/v1/iap-orders",
-            [handle](const httplib::Request& req, httplib::Response& res) { handle("ios", req, res); });
+  http.Post("/v1/iap-orders", [handle](const httplib::Request& req, httplib::Response& res,
+                                       const httplib::ContentReader& reader) { handle("ios", req, res, reader); });
   http.Post("/v1/android-orders",
-            [handle](const httplib::Request& req, httplib::Response& res) { handle("android", req, res); });
+            [handle](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+              handle("android", req, res, reader);
+            });
 }
 
 }  // namespace tw::server

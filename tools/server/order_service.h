@@ -22,7 +22,8 @@ enum OrderCode : int {
   kOrderBadReceipt = 1002,     // the receipt or token does not decode (400)
   kOrderBadSignature = 1003,   // the signature does not match (403)
   kOrderMismatch = 1004,       // the receipt is for another product or transaction (403)
-  kOrderAlreadyUsed = 1005,    // the transaction was accepted before (409)
+  kOrderAlreadyUsed = 1005,    // the transaction was accepted before, for another device (409)
+  kOrderBadField = 1006,       // a transaction, product or device id with control characters or too long (400)
   kOrderStorageError = 1500,   // the database did not answer (503)
   kOrderNotConfigured = 1503,  // the server runs without an order store (503)
 };
@@ -33,6 +34,10 @@ struct ReceiptToken {
   std::string transactionId;
   int64_t purchaseTime = 0;
 };
+
+// Transaction, product and device ids are stored and logged: printable and at most this long.
+constexpr size_t kMaxIdBytes = 256;
+bool UsableId(std::string_view id);
 
 // Decodes a token (base64 of {"product_id", "transaction_id", "purchase_time", "signature"}) and
 // checks its HMAC-SHA256 under `key`. nullopt with the reply code in `code` otherwise.

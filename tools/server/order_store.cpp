@@ -4,8 +4,12 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <list>
+#include <unordered_map>
+#include <unordered_set>
 #include <mutex>
 #include <vector>
 
@@ -30,6 +34,13 @@ const char* kPostgresSchema =
     " purchase_time BIGINT NOT NULL,"
     " accepted_at BIGINT NOT NULL)";
 
+// A refused insert: the same device, platform and product is a retry of the stored order.
+InsertResult Refused(const Order& o, const std::string& platform, const std::string& product,
+                     const std::string& device) {
+  const bool same = !o.deviceId.empty() && device == o.deviceId && platform == o.platform && product == o.productId;
+  return same ? InsertResult::Repeated : InsertResult::Duplicate;
+}
+
 int64_t UnixNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -42,6 +53,7 @@ class SqliteOrderStore : public OrderStore {
   explicit SqliteOrderStore(std::string path) : path_(std::move(path)) {}
   ~SqliteOrderStore() override {
     if (insert_) sqlite3_finalize(insert_);
+    if (stored_) sqlite3_finalize(stored_);
     if (db_) sqlite3_close(db_);
   }
 
@@ -58,6 +70,8 @@ class SqliteOrderStore : public OrderStore {
         "INSERT INTO orders (transaction_id, platform, product_id, device_id, purchase_time, accepted_at)"
         " VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (transaction_id) DO NOTHING";
     if (sqlite3_prepare_v2(db_, insert, -1, &insert_, nullptr) != SQLITE_OK) return Fail(error);
+    const char* stored = "SELECT platform, product_id, device_id FROM orders WHERE transaction_id = ?1";
+    if (sqlite3_prepare_v2(db_, stored, -1, &stored_, nullptr) != SQLITE_OK) return Fail(error);
     return true;
   }
 
@@ -79,7 +93,22 @@ class SqliteOrderStore : public OrderStore {
       if (error) *error = sqlite3_errmsg(db_);
       return InsertResult::Failed;
     }
-    return changes == 1 ? InsertResult::Accepted : InsertResult::Duplicate;
+    if (changes == 1) return InsertResult::Accepted;
+    sqlite3_reset(stored_);
+    sqlite3_bind_text(stored_, 1, o.transactionId.data(), static_cast<int>(o.transactionId.size()), SQLITE_STATIC);
+    InsertResult result = InsertResult::Failed;
+    auto column = [&](int i) {
+      const unsigned char* t = sqlite3_column_text(stored_, i);
+      return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stored_, i)))
+               : std::string();
+    };
+    if (sqlite3_step(stored_) == SQLITE_ROW)
+      result = Refused(o, column(0), column(1), column(2));
+    else if (error)
+      *error = sqlite3_errmsg(db_);
+    sqlite3_reset(stored_);
+    sqlite3_clear_bindings(stored_);
+    return result;
   }
 
   int64_t Count() override {
@@ -104,6 +133,7 @@ class SqliteOrderStore : public OrderStore {
   std::string path_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
+  sqlite3_stmt* stored_ = nullptr;
   std::mutex mutex_;
 };
 
@@ -140,30 +170,44 @@ class PostgresOrderStore : public OrderStore {
     return true;
   }
 
+  // Orders that arrive while others are being written go together in one statement, so that one
+  // commit (one log flush) accepts many: the database's work per order falls as the load rises,
+  // where one insert per order would make every order wait for a commit of its own. Each pooled
+  // connection writes one batch at a time; an order that finds a connection free is written at once.
   InsertResult Insert(const Order& o, std::string* error) override {
-    const std::string time = std::to_string(o.purchaseTime), now = std::to_string(UnixNow());
-    const char* values[] = {o.transactionId.c_str(), o.platform.c_str(), o.deviceId.c_str(),
-                            o.productId.c_str(),     time.c_str(),       now.c_str()};
-    static const char* kInsert =
-        "INSERT INTO orders (transaction_id, platform, device_id, product_id, purchase_time, accepted_at)"
-        " VALUES ($1, $2, $3, $4, $5::bigint, $6::bigint) ON CONFLICT (transaction_id) DO NOTHING";
-    PGconn* c = Take();
-    InsertResult result = InsertResult::Failed;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      PGresult* r = PQexecParams(c, kInsert, 6, nullptr, values, nullptr, nullptr, 0);
-      if (PQresultStatus(r) == PGRES_COMMAND_OK) {
-        result = std::string(PQcmdTuples(r)) == "1" ? InsertResult::Accepted : InsertResult::Duplicate;
-        PQclear(r);
-        break;
+    Pending p;
+    p.order = &o;
+    std::unique_lock lock(queueMutex_);
+    queue_.push_back(&p);
+    while (!p.done) {
+      if (writers_ >= static_cast<int>(all_.size()) || queue_.empty()) {
+        p.wake.wait(lock);
+        continue;
       }
-      if (error) *error = std::string("PostgreSQL: ") + PQerrorMessage(c);
-      PQclear(r);
-      // A connection the server dropped is opened again once; the insert is safe to repeat.
-      if (PQstatus(c) != CONNECTION_BAD) break;
-      PQreset(c);
+      ++writers_;
+      std::vector<Pending*> batch;
+      std::unordered_set<std::string_view> ids;  // a transaction twice waits for the next batch
+      for (auto it = queue_.begin(); it != queue_.end() && batch.size() < kMaxBatch;) {
+        if (ids.insert((*it)->order->transactionId).second) {
+          batch.push_back(*it);
+          it = queue_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      lock.unlock();
+      Write(batch);
+      lock.lock();
+      --writers_;
+      for (Pending* q : batch) {
+        q->done = true;
+        q->wake.notify_one();
+      }
+      // The next batch is led by an order still waiting.
+      if (!queue_.empty()) queue_.front()->wake.notify_one();
     }
-    Give(c);
-    return result;
+    if (error) *error = p.error;
+    return p.result;
   }
 
   int64_t Count() override {
@@ -179,6 +223,101 @@ class PostgresOrderStore : public OrderStore {
   std::string Describe() const override { return "PostgreSQL"; }
 
  private:
+  struct Pending {
+    const Order* order = nullptr;
+    InsertResult result = InsertResult::Failed;
+    std::string error;
+    bool done = false;
+    std::condition_variable wake;  // done, or a connection is free to write the queue
+  };
+  static constexpr size_t kMaxBatch = 512;
+
+  // An array literal: every element quoted, quotes and backslashes escaped.
+  template <typename Get>
+  static std::string ArrayOf(const std::vector<Pending*>& batch, Get get) {
+    std::string s = "{";
+    for (Pending* p : batch) {
+      if (s.size() > 1) s += ',';
+      s += '"';
+      for (char ch : std::string(get(*p->order))) {
+        if (ch == '"' || ch == '\\') s += '\\';
+        s += ch;
+      }
+      s += '"';
+    }
+    return s + "}";
+  }
+
+  void Write(const std::vector<Pending*>& batch) {
+    const std::string now = std::to_string(UnixNow());
+    const std::string arrays[] = {
+        ArrayOf(batch, [](const Order& o) { return o.transactionId; }),
+        ArrayOf(batch, [](const Order& o) { return o.platform; }),
+        ArrayOf(batch, [](const Order& o) { return o.deviceId; }),
+        ArrayOf(batch, [](const Order& o) { return o.productId; }),
+        ArrayOf(batch, [](const Order& o) { return std::to_string(o.purchaseTime); }),
+        ArrayOf(batch, [&](const Order&) { return now; }),
+    };
+    const char* values[6];
+    for (int i = 0; i < 6; ++i) values[i] = arrays[i].c_str();
+    static const char* kInsert =
+        "INSERT INTO orders (transaction_id, platform, device_id, product_id, purchase_time, accepted_at)"
+        " SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::bigint[], $6::bigint[])"
+        " ON CONFLICT (transaction_id) DO NOTHING RETURNING transaction_id";
+    PGconn* c = Take();
+    std::unordered_set<std::string> inserted;
+    std::string error;
+    bool ok = false;
+    for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+      PGresult* r = PQexecParams(c, kInsert, 6, nullptr, values, nullptr, nullptr, 0);
+      if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+        ok = true;
+        for (int i = 0; i < PQntuples(r); ++i) inserted.insert(PQgetvalue(r, i, 0));
+      } else {
+        error = std::string("PostgreSQL: ") + PQerrorMessage(c);
+      }
+      PQclear(r);
+      // A connection the server dropped is opened again once; the statement is safe to repeat.
+      if (ok || PQstatus(c) != CONNECTION_BAD) break;
+      PQreset(c);
+    }
+    std::vector<Pending*> refused;
+    for (Pending* p : batch) {
+      if (!ok) {
+        p->error = error;
+      } else if (inserted.count(p->order->transactionId)) {
+        p->result = InsertResult::Accepted;
+      } else {
+        refused.push_back(p);
+      }
+    }
+    if (!refused.empty()) Stored(c, refused);
+    Give(c);
+  }
+
+  // The stored orders of refused inserts, read by a statement of their own so that it sees an
+  // order another instance committed while the insert waited for it.
+  void Stored(PGconn* c, const std::vector<Pending*>& refused) {
+    const std::string ids = ArrayOf(refused, [](const Order& o) { return o.transactionId; });
+    const char* values[] = {ids.c_str()};
+    PGresult* r = PQexecParams(c,
+                               "SELECT transaction_id, platform, product_id, device_id FROM orders"
+                               " WHERE transaction_id = ANY($1::text[])",
+                               1, nullptr, values, nullptr, nullptr, 0);
+    std::unordered_map<std::string, int> rows;
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    for (int i = 0; ok && i < PQntuples(r); ++i) rows[PQgetvalue(r, i, 0)] = i;
+    for (Pending* p : refused) {
+      auto row = rows.find(p->order->transactionId);
+      if (row != rows.end())
+        p->result = Refused(*p->order, PQgetvalue(r, row->second, 1), PQgetvalue(r, row->second, 2),
+                            PQgetvalue(r, row->second, 3));
+      else
+        p->error = ok ? "PostgreSQL: the order vanished" : std::string("PostgreSQL: ") + PQerrorMessage(c);
+    }
+    PQclear(r);
+  }
+
   PGconn* Take() {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [&] { return !free_.empty(); });
@@ -198,6 +337,9 @@ class PostgresOrderStore : public OrderStore {
   std::vector<PGconn*> all_, free_;
   std::mutex mutex_;
   std::condition_variable ready_;
+  std::mutex queueMutex_;
+  std::list<Pending*> queue_;
+  int writers_ = 0;
 };
 
 }  // namespace

@@ -14,10 +14,13 @@ struct Order {
   int64_t purchaseTime = 0;  // Unix seconds, from the receipt
 };
 
-enum class InsertResult { Accepted, Duplicate, Failed };
+// Repeated: the transaction was stored before for the same device, platform and product (a retry
+// whose reply was lost), and is accepted again; Duplicate: it was stored for another.
+enum class InsertResult { Accepted, Repeated, Duplicate, Failed };
 
 // The table's primary key on the transaction id decides which insert wins; the server never checks
-// before it inserts, so any number of instances on one database accept a transaction once.
+// before it inserts, so any number of instances on one database accept a transaction once. Only a
+// refused insert reads the stored order, to tell a retry from a replay.
 class OrderStore {
  public:
   virtual ~OrderStore() = default;
@@ -32,7 +35,9 @@ class OrderStore {
   // `db` is a postgresql:// (or postgres://) connection URL, or else the path of a SQLite file
   // (created when missing). nullptr, with the reason in `error`, when it cannot be opened.
   // `connections` is the PostgreSQL pool size.
-  static std::unique_ptr<OrderStore> Open(const std::string& db, std::string* error, int connections = 8);
+  static constexpr int kDefaultConnections = 8;
+  static std::unique_ptr<OrderStore> Open(const std::string& db, std::string* error,
+                                          int connections = kDefaultConnections);
 };
 
 }  // namespace tw::server
