@@ -198,7 +198,8 @@ TEST_F(AvatarRecordTest, EveryShippedAvatarAndFrameCanBeUnlocked) {
   const int32_t allStars = 3 * static_cast<int32_t>(levels->size());
 
   for (const AvatarReward& r : pieces) {
-    const auto& list = r.avatarType == AvatarType::frame ? avatars.data.frameModels : avatars.data.avatarModels;
+    const auto& list =
+        r.avatarType == AvatarType::frame ? avatars.data.frameModels : avatars.data.avatarModels;
     EXPECT_TRUE(r.id < static_cast<int32_t>(list.size()) && r.count > 0)
         << "pieces of " << static_cast<int>(r.avatarType) << "/" << r.id << " x" << r.count;
   }

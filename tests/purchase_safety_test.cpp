@@ -7,9 +7,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "config_server.h"
-#include "order_service.h"
-#include "order_store.h"
 #include "platform/device.h"
 #include "platform/http.h"
 #include "platform/scheduler.h"
@@ -66,8 +63,7 @@ TEST(PurchaseSafetyTest, AGrantThatCouldNotBeSavedLeavesItsTransactionOpen) {
     int coins, recall;
   };
   const Case cases[] = {
-      {"the coins' write fails",
-       [](PurchaseWorld&) { QORVPurchaser::instance().BuyCoinsProduct(0); },
+      {"the coins' write fails", [](PurchaseWorld&) { QORVPurchaser::instance().BuyCoinsProduct(0); },
        [](PurchaseWorld&) -> std::function<void()> {
          SettingsStore::SetDiskFullForTests(true);
          return [] {
@@ -76,15 +72,13 @@ TEST(PurchaseSafetyTest, AGrantThatCouldNotBeSavedLeavesItsTransactionOpen) {
          };
        },
        true, 1000, 0},
-      {"the player record's write fails",
-       [](PurchaseWorld&) { QORVPurchaser::instance().BuyRecall(); },
+      {"the player record's write fails", [](PurchaseWorld&) { QORVPurchaser::instance().BuyRecall(); },
        [](PurchaseWorld& w) -> std::function<void()> {
          auto blocked = std::make_shared<BlockedFile>(w.folder.File("userInfo.dat"));
          return [blocked] { blocked->Lift(); };
        },
        true, 0, 10},
-      {"the journal's write fails",
-       [](PurchaseWorld&) { QORVPurchaser::instance().BuyCoinsProduct(0); },
+      {"the journal's write fails", [](PurchaseWorld&) { QORVPurchaser::instance().BuyCoinsProduct(0); },
        [](PurchaseWorld& w) -> std::function<void()> {
          auto blocked = std::make_shared<BlockedFile>(w.folder.File("PurchaseCache.dat"));
          return [blocked] { blocked->Lift(); };
@@ -146,8 +140,10 @@ TEST(PurchaseSafetyTest, TheNextGrantWritesOneThatCouldNotBeSavedFirst) {
 
 void OfferVip() { GlobalConfig::instance().data.iapVipConfig.vip_product = VipPlacementModel{kVip, 4.99f}; }
 
-const Events kVipStore = {{"purchase_vip_result", {{"result", 3}}}, {"purchase_vip_store", {{"productId", kVip}}}};
-const Events kVipNoAnswer = {{"purchase_vip_result", {{"result", 1}}}, {"purchase_vip_failed", {{"error", -2}}}};
+const Events kVipStore = {{"purchase_vip_result", {{"result", 3}}},
+                          {"purchase_vip_store", {{"productId", kVip}}}};
+const Events kVipNoAnswer = {{"purchase_vip_result", {{"result", 1}}},
+                             {"purchase_vip_failed", {{"error", -2}}}};
 
 Events Join(std::initializer_list<Events> parts) {
   Events all;
@@ -171,15 +167,7 @@ TEST(PurchaseSafetyTest, ASubscriptionCheckWaitsForTheServerAndIsSentAgain) {
     SCOPED_TRACE(platform);
     PurchaseWorld world;
     Device::SetPlatform(platform);
-    std::string error;
-    std::shared_ptr<server::OrderStore> orders = server::OrderStore::Open(world.folder.File("orders.db"), &error);
-    ASSERT_TRUE(orders) << error;
-    server::ServerOptions options;
-    options.configsPath = std::string(TW_SOURCE_DATA_DIR) + "/../tools/server/configs.example.json";
-    options.orders = orders;
-    options.storeKey = AppSettings::Get(StoreSandbox::kSigningKeySetting);
-    options.log = [](const std::string&) {};
-    server::ConfigServer server(options);
+    testing::OrderServer server(world.folder);
     ASSERT_TRUE(server.Start());
     AppSettings::OverrideApiUrl(kDown);
     OfferVip();
@@ -215,12 +203,13 @@ TEST(PurchaseSafetyTest, ASubscriptionCheckWaitsForTheServerAndIsSentAgain) {
     AppSettings::OverrideApiUrl(server.BaseUrl());
     Step(first);
     EXPECT_EQ(confirmed, 1);
-    EXPECT_EQ(orders->Count(), 1);
+    EXPECT_EQ(server.orders->Count(), 1);
     EXPECT_EQ(QORVPurchaser::instance().ChecksWaiting(), 0u);
     EXPECT_EQ(PurchaseWorld::OpenTransactions(), 0);
     EXPECT_EQ(PurchaseWorld::Events(), kVipNoAnswer) << "no report for a purchase of an earlier run";
     ASSERT_EQ(StoreSandbox::ReadLedger().size(), 1u);
-    EXPECT_FALSE(SettingsStore::HasKey(QORVPurchaser::kCheckKeyPrefix + StoreSandbox::ReadLedger()[0].transactionID));
+    EXPECT_FALSE(
+        SettingsStore::HasKey(QORVPurchaser::kCheckKeyPrefix + StoreSandbox::ReadLedger()[0].transactionID));
 
     // Answered: no later start asks again.
     EventManager::ClearSent();
@@ -240,10 +229,12 @@ TEST(PurchaseSafetyTest, ThePiggyBankPaysThePotAsItStoodWhenBought) {
     std::function<void(QORVCoinsManager&)> meanwhile;
     int32_t pot;  // after the delivery
   } cases[] = {
-      {"broken by videos, then 200 more", [](QORVCoinsManager& w) {
+      {"broken by videos, then 200 more",
+       [](QORVCoinsManager& w) {
          w.AddAndClearPiggyBank();  // the third video's reward
          w.AddPiggyBank(200);
-       }, 200},
+       },
+       200},
       {"broken by videos", [](QORVCoinsManager& w) { w.AddAndClearPiggyBank(); }, 0},
       {"grown by 100", [](QORVCoinsManager& w) { w.AddPiggyBank(100); }, 100},
       {"as it was", [](QORVCoinsManager&) {}, 0},

@@ -138,7 +138,7 @@ struct PendingGrant {
   int32_t coinsBefore = 0, coinsAfter = 0;
   bool removeAds = false;
   bool giftPurchased = false;
-  bool emptyPiggyBank = false;  // journals of earlier builds: the whole pot was paid out
+  bool emptyPiggyBank = false;              // journals of earlier builds: the whole pot was paid out
   int32_t piggyBefore = 0, piggyAfter = 0;  // the pot, when the bought pot leaves it
   bool operator==(const PendingGrant&) const = default;
 };

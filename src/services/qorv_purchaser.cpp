@@ -152,7 +152,8 @@ void QORVPurchaser::BuyProduct(int index) {
   if (index < 0 || index >= static_cast<int>(all.size())) return;
   const std::string& id = all[static_cast<size_t>(index)].productID;
   // The player buys the pot they see now, whatever happens to it before the store delivers.
-  if (EndsWith(id, "piggybank")) SettingsStore::SetInt(kBoughtPotKey, QORVCoinsManager::instance().piggyBankCount);
+  if (EndsWith(id, "piggybank"))
+    SettingsStore::SetInt(kBoughtPotKey, QORVCoinsManager::instance().piggyBankCount);
   BuyProductID(id);
 }
 
@@ -230,7 +231,8 @@ bool QORVPurchaser::BuyConsumableSucess(const IAPItem& item, const std::string& 
     // The pot as the player bought it (not the catalogue's 1500); the pot of now when that is unknown.
     auto& wallet = QORVCoinsManager::instance();
     const int32_t pot = SettingsStore::GetInt(kBoughtPotKey, wallet.piggyBankCount);
-    const bool granted = user.GrantPurchase({.transactionId = transactionID, .coins = pot, .fromPiggyBank = true});
+    const bool granted =
+        user.GrantPurchase({.transactionId = transactionID, .coins = pot, .fromPiggyBank = true});
     if (FinishWhenSaved(transactionID)) SettingsStore::DeleteKey(kBoughtPotKey);
     if (!granted) return false;
     TaskManager::FinishTask(6, 1);
@@ -277,7 +279,8 @@ void QORVPurchaser::RetryCheckLater(const std::string& transactionID) {
   if (it == checks_.end()) return;
   Check& c = it->second;
   c.inFlight = false;
-  const float delay = std::min(kRetryMaxSeconds, kRetryFirstSeconds * static_cast<float>(1 << std::min(c.attempts, 16)));
+  const float delay =
+      std::min(kRetryMaxSeconds, kRetryFirstSeconds * static_cast<float>(1 << std::min(c.attempts, 16)));
   ++c.attempts;
   std::weak_ptr<int> alive = alive_;
   c.retry = Scheduler::Delay(nullptr, delay, [this, alive, transactionID] {
