@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include <filesystem>
 
+#include "modes/battle_pass_manager.h"
+#include "platform/resources.h"
 #include "player/avatar_manager.h"
 #include "player/game_user_data.h"
 #include "player/qorv_coins_manager.h"
+#include "player/task_manager.h"
+#include "progression/maps/map_manager.h"
 #include "shell/ui/pop_up_manager.h"
 #include "shell/home/profile.h"
 #include "shell/ui/toast_manager.h"
@@ -168,6 +173,59 @@ TEST_F(AttireScreenTest, OwnedFirstCoinUnlockAndChoice) {
   EXPECT_EQ(profile->avatar->picture->sprite, AvatarManager::AvatarSprite(5));
   EXPECT_EQ(profile->frame->picture->sprite, "Avatar/frame_2.png");
   Shot("profile.png");
+}
+
+// Every avatar and frame of the shipped table can be had: free, paid, signed in, within the stars
+// the levels give, or by pieces that a task goal or a pass step pays (both come back: the tasks each
+// day, the pass each season).
+TEST_F(AvatarRecordTest, EveryShippedAvatarAndFrameCanBeUnlocked) {
+  AvatarManager& avatars = AvatarManager::instance();
+  avatars.ReadFromLocal();  // no file yet: the shipped table
+  ASSERT_FALSE(avatars.data.avatarModels.empty());
+  ASSERT_FALSE(avatars.data.frameModels.empty());
+  std::vector<AvatarReward> pieces;
+  for (const TaskModel& t : TaskManager::instance().ReadTable())
+    for (const TaskGoals& g : t.goals)
+      if (g.Avatar.id >= 0) pieces.push_back(g.Avatar);
+  std::vector<std::string> errors;
+  const auto pass = ReadBattlePassTable(Resources::LoadText("Battle/BattlePass").value_or(""), errors);
+  ASSERT_TRUE(pass) << (errors.empty() ? "" : errors[0]);
+  for (const BattlePassModel& step : *pass)
+    if (step.Type == PassRewardType::avatar && step.Avatar)
+      pieces.push_back({step.Avatar->id, step.Avatar->avatarType, step.Num});
+  const auto levels = ReadLevelTable(Resources::LoadText("Level").value_or(""), errors);
+  ASSERT_TRUE(levels) << (errors.empty() ? "" : errors[0]);
+  const int32_t allStars = 3 * static_cast<int32_t>(levels->size());
+
+  for (const AvatarReward& r : pieces) {
+    const auto& list =
+        r.avatarType == AvatarType::frame ? avatars.data.frameModels : avatars.data.avatarModels;
+    EXPECT_TRUE(r.id < static_cast<int32_t>(list.size()) && r.count > 0)
+        << "pieces of " << static_cast<int>(r.avatarType) << "/" << r.id << " x" << r.count;
+  }
+  for (AvatarType type : {AvatarType::avatar, AvatarType::frame}) {
+    const auto& list = type == AvatarType::frame ? avatars.data.frameModels : avatars.data.avatarModels;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Model& m = list[i];
+      bool reachable = false;
+      switch (m.unlockType) {
+        case UT::free:
+        case UT::facebook:
+        case UT::coins:
+          reachable = true;
+          break;
+        case UT::star:
+          reachable = m.unlockCount < allStars;  // more stars than the price are needed
+          break;
+        case UT::chip:
+          reachable = std::any_of(pieces.begin(), pieces.end(), [&](const AvatarReward& r) {
+            return r.avatarType == type && r.id == static_cast<int32_t>(i) && r.count > 0;
+          });
+          break;
+      }
+      EXPECT_TRUE(reachable) << (type == AvatarType::frame ? "frame " : "avatar ") << m.id;
+    }
+  }
 }
 
 }  // namespace

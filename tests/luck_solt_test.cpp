@@ -10,6 +10,7 @@
 #include "modes/party_bot.h"
 #include "core/game_manager.h"
 #include "modes/party_manager.h"
+#include "platform/localization.h"
 #include "player/common_util.h"
 #include "player/game_user_data.h"
 #include "player/task_manager.h"
@@ -236,8 +237,13 @@ TEST_F(LuckSoltTest, SpinButtonChargesByTodaysSpins) {
   EXPECT_TRUE(slot->closeBtn->activeSelf());
   Collect();
 
-  // 199 coins do not buy a spin of 200: the slot's own toast, nothing else.
+  // 199 coins do not buy a spin of 200: the slot's own toast, nothing else. Shown untranslated, the
+  // toast names its own key (the attire card's "Insufficient coins" reads the same in English).
   SetCoins(199);
+  struct Untranslated {
+    Untranslated() { Localization::SetLanguage("untranslated"); }
+    ~Untranslated() { Localization::SetLanguage("en"); }
+  } untranslated;
   ASSERT_TRUE(harness->TapNode(slot->spinBtn.get()));
   EXPECT_FALSE(slot->isScorll);
   EXPECT_EQ(wallet.Coins(), 199);
@@ -246,6 +252,7 @@ TEST_F(LuckSoltTest, SpinButtonChargesByTodaysSpins) {
   ASSERT_NE(toasts, nullptr);
   ASSERT_EQ(toasts->toasts.size(), 1u);
   EXPECT_EQ(toasts->toasts[0]->Find("Text")->text->value, "Not enough coins");
+  Localization::SetLanguage("en");
 
   // Paid spins cost 200, 220, ... up to 300, which then stays; each is told with the count before it.
   SetCoins(5000);

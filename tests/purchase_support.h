@@ -5,11 +5,16 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "config_server.h"
 #include "net_test_support.h"
+#include "order_store.h"
+#include "platform/app_settings.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
@@ -84,6 +89,40 @@ class PurchaseWorld {
   }
 
   ScratchDataFolder folder;
+};
+
+// The order service on a free port, as the maker runs it: orders kept in the world's folder, receipts
+// checked with the store sandbox's key, its log lines kept for the test.
+class OrderServer {
+ public:
+  explicit OrderServer(const ScratchDataFolder& folder) {
+    std::string error;
+    orders = server::OrderStore::Open(folder.File("orders.db"), &error);
+    EXPECT_TRUE(orders) << error;
+    options.configsPath = std::string(TW_SOURCE_DATA_DIR) + "/../tools/server/configs.example.json";
+    options.orders = orders;
+    options.storeKey = AppSettings::Get(StoreSandbox::kSigningKeySetting);
+    EXPECT_FALSE(options.storeKey.empty());
+    options.log = [this](const std::string& line) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(line);
+    };
+    server_ = std::make_unique<server::ConfigServer>(options);
+  }
+  bool Start() { return orders && server_->Start(); }
+  std::string BaseUrl() const { return server_->BaseUrl(); }
+  std::vector<std::string> Lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+  std::shared_ptr<server::OrderStore> orders;
+  server::ServerOptions options;
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+  std::unique_ptr<server::ConfigServer> server_;
 };
 
 }  // namespace tw::testing

@@ -387,22 +387,9 @@ TEST(PurchaseTest, SubscriptionValidatedByTheOrderService) {
     SCOPED_TRACE(platform);
     PurchaseWorld world;
     Device::SetPlatform(platform);
-    std::string error;
-    std::shared_ptr<server::OrderStore> orders =
-        server::OrderStore::Open(world.folder.File("orders.db"), &error);
-    ASSERT_TRUE(orders) << error;
-    server::ServerOptions options;
-    options.configsPath = std::string(TW_SOURCE_DATA_DIR) + "/../tools/server/configs.example.json";
-    options.orders = orders;
-    options.storeKey = AppSettings::Get(StoreSandbox::kSigningKeySetting);
-    ASSERT_FALSE(options.storeKey.empty());
-    std::vector<std::string> serverLines;
-    std::mutex linesMutex;
-    options.log = [&](const std::string& line) {
-      std::lock_guard lock(linesMutex);
-      serverLines.push_back(line);
-    };
-    server::ConfigServer server(options);
+    testing::OrderServer server(world.folder);
+    std::shared_ptr<server::OrderStore> orders = server.orders;
+    const server::ServerOptions& options = server.options;
     ASSERT_TRUE(server.Start());
     AppSettings::OverrideApiUrl(server.BaseUrl());
     OfferVip();
@@ -459,6 +446,7 @@ TEST(PurchaseTest, SubscriptionValidatedByTheOrderService) {
           HmacSha256Hex(options.storeKey, StoreSandbox::SignedMessage(e.productID, e.transactionID, e.time)));
     }
     std::vector<std::string> texts = log.lines;
+    const std::vector<std::string> serverLines = server.Lines();
     texts.insert(texts.end(), serverLines.begin(), serverLines.end());
     for (const auto& e : EventManager::Sent()) texts.push_back(e.params.dump());
     for (const auto& f : std::filesystem::directory_iterator(world.folder.path)) {

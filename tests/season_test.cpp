@@ -489,6 +489,11 @@ TEST_F(SeasonShotsTest, TheSeasonPage) {
   Pass()->ScrollToReached();
   harness->Step(0.5f);
   Shot("season_page.png");
+  // Each cell shows its reward's amount alone.
+  const auto& steps = BattlePassManager::instance().data.modelList;
+  ASSERT_EQ(Pass()->cells.size(), steps.size());
+  for (size_t i = 0; i < steps.size(); ++i)
+    EXPECT_EQ(Pass()->Cell(i)->contentText->text->value, std::to_string(steps[i].Num)) << i;
   // Scrolled: further down the board and along the track.
   Node* list = harness->Find("StartScreen/Canvas/Home/Pages/SeasonPage/Board/List");
   ASSERT_NE(list, nullptr);

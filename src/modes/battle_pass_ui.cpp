@@ -81,7 +81,7 @@ void BattlePassCell::SetupWithModel(const BattlePassModel& passModel, float prog
     bg->picture->color = next ? contentRewardSprite : contentNormalSprite;
   SetActive(rotaImg, canReward);
   SetActive(finishImg, passModel.alreadyReward);
-  SetText(contentText, "x" + std::to_string(passModel.Num));
+  SetText(contentText, std::to_string(passModel.Num));
   if (Node* icon = contentIcon.get(); icon && icon->picture) icon->picture->sprite = RewardSprite(passModel);
   // The last end cap is lit once its step is reached (SetAsFirst lights the first one always).
   SetActive(lastProgress2, reached);

@@ -192,7 +192,7 @@ void LuckSolt::PressBegin() {
   QORVCoinsManager& wallet = QORVCoinsManager::instance();
   if (wallet.Coins() < playPrice) {
     if (Node* t = toastManager.get())
-      if (auto* tm = t->GetBehaviour<ToastManager>()) tm->ShowToast(Localization::Get("Insufficient coins"));
+      if (auto* tm = t->GetBehaviour<ToastManager>()) tm->ShowToast(Localization::Get("Not enough coins"));
     return;
   }
   if (playPrice > 0) wallet.RemoveCoins(playPrice);

@@ -155,6 +155,7 @@ void GameUserData::ReadFromLocal() {
   }
   purchases = PurchaseRecord{};
   RecordFile::Load(Resources::PersistentDataPath() + purchasePath, purchases);
+  savedFinished_ = purchases.finishedTransactions.size();
   CompletePendingGrant();
   CheckResetTicket();
 }
@@ -189,9 +190,25 @@ bool GameUserData::IsTransactionFinished(const std::string& transactionId) const
   return std::find(f.begin(), f.end(), transactionId) != f.end();
 }
 
+bool GameUserData::IsTransactionSaved(const std::string& transactionId) const {
+  const auto& f = purchases.finishedTransactions;
+  const auto it = std::find(f.begin(), f.end(), transactionId);
+  return it != f.end() && static_cast<size_t>(it - f.begin()) < savedFinished_;
+}
+
+bool GameUserData::SavePurchases() {
+  if (!RecordFile::Save(Resources::PersistentDataPath() + purchasePath, purchases)) return false;
+  savedFinished_ = purchases.finishedTransactions.size();
+  return true;
+}
+
 bool GameUserData::GrantPurchase(const PurchaseGrant& grant) {
   if (grant.transactionId.empty() || IsTransactionFinished(grant.transactionId)) return false;
-  const int32_t coins = QORVCoinsManager::instance().currentCoins;
+  // One grant under way at a time: one that a failed write left must reach the disk first.
+  if (purchases.pending && (!CompletePendingGrant() || IsTransactionFinished(grant.transactionId)))
+    return false;
+  auto& wallet = QORVCoinsManager::instance();
+  const int32_t coins = wallet.currentCoins;
   PendingGrant p;
   p.transactionId = grant.transactionId;
   p.recallBefore = data.recallCount;
@@ -204,36 +221,61 @@ bool GameUserData::GrantPurchase(const PurchaseGrant& grant) {
   p.coinsAfter = SatAdd(coins, std::max(0, grant.coins));
   p.removeAds = grant.removeAds;
   p.giftPurchased = grant.giftPurchased;
-  p.emptyPiggyBank = grant.emptyPiggyBank;
+  if (grant.fromPiggyBank) {
+    // The pot only shrinks when it is broken: below the bought pot it is a new one.
+    const int32_t pot = wallet.piggyBankCount, bought = std::max(0, grant.coins);
+    p.piggyBefore = pot;
+    p.piggyAfter = pot >= bought ? pot - bought : pot;
+  }
   purchases.pending = p;
-  RecordFile::Save(Resources::PersistentDataPath() + purchasePath, purchases);
+  // Nothing is granted before the journal holds it: without it a later start could not tell.
+  if (!SavePurchases()) {
+    Log::Error("purchase journal cannot be saved; nothing granted for now");
+    purchases.pending.reset();
+    return false;
+  }
   CompletePendingGrant();
   return true;
 }
 
-void GameUserData::CompletePendingGrant() {
-  if (!purchases.pending) return;
+bool GameUserData::CompletePendingGrant() {
+  if (!purchases.pending) return true;
   const PendingGrant p = *purchases.pending;
-  bool props = false, changed = false;
+  bool props = false;
   auto settle = [&](int32_t& count, int32_t before, int32_t after) {
     if (count == before && after != before) {
       count = after;
-      props = changed = true;
+      props = true;
     }
   };
   settle(data.recallCount, p.recallBefore, p.recallAfter);
   settle(data.autoTipCount, p.tipBefore, p.tipAfter);
   settle(data.exchangeCount, p.exchangeBefore, p.exchangeAfter);
-  if (p.removeAds && !data.isRemoveAds) data.isRemoveAds = changed = true;
-  if (p.giftPurchased && !data.isGiftPurchased) data.isGiftPurchased = changed = true;
-  if (changed) SaveToLocal();
+  if (p.removeAds) data.isRemoveAds = true;
+  if (p.giftPurchased) data.isGiftPurchased = true;
+  // Written whenever the grant touches the record, also when an earlier try changed it in memory
+  // only.
+  const bool touchesRecord = p.recallAfter != p.recallBefore || p.tipAfter != p.tipBefore ||
+                             p.exchangeAfter != p.exchangeBefore || p.removeAds || p.giftPurchased;
+  bool saved = !touchesRecord || SaveToLocal();
   if (props) OnFreeUpdated.Raise();
   auto& wallet = QORVCoinsManager::instance();
-  if (wallet.currentCoins == p.coinsBefore && p.coinsAfter > p.coinsBefore) wallet.AddCoins(p.coinsAfter - p.coinsBefore);
-  if (p.emptyPiggyBank && wallet.piggyBankCount != 0) wallet.ClearPiggyBank();
+  // One commit for the coins and the pot, which also carries what an earlier failed write left.
+  saved = SettingsStore::Batch([&] {
+            if (wallet.currentCoins == p.coinsBefore && p.coinsAfter > p.coinsBefore)
+              wallet.AddCoins(p.coinsAfter - p.coinsBefore);
+            if (p.emptyPiggyBank && wallet.piggyBankCount != 0) wallet.ClearPiggyBank();
+            if (p.piggyAfter != p.piggyBefore && wallet.piggyBankCount == p.piggyBefore)
+              wallet.TakeFromPiggyBank(p.piggyBefore - p.piggyAfter);
+          }) &&
+          saved;
+  if (!saved) {
+    Log::Error("a purchase could not be saved; it stays under way until it can");
+    return false;
+  }
   purchases.finishedTransactions.push_back(p.transactionId);
   purchases.pending.reset();
-  RecordFile::Save(Resources::PersistentDataPath() + purchasePath, purchases);
+  return SavePurchases();
 }
 
 void GameUserData::AddReardModel(const CommonRewardModel& rewardModel) {

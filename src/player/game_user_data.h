@@ -51,16 +51,22 @@ class GameUserData : public Singleton<GameUserData> {
   // A bought product, granted once per store transaction: the journal first, then props and flags
   // (one save), then the coins, then the journal marks the transaction granted. A start after a kill
   // completes a grant under way before anything else runs. False, and nothing changes, when the
-  // transaction was granted before. The store transaction may be finished once this returns.
+  // transaction was granted before, or when the journal cannot take the grant (nor the one a failed
+  // write left under way). A grant whose writes failed stays under way: the next grant, or the next
+  // start, writes it again. The store transaction may be finished once IsTransactionSaved holds.
   struct PurchaseGrant {
     std::string transactionId;
     int32_t recall = 0, tip = 0, exchange = 0, coins = 0;
     bool removeAds = false;
     bool giftPurchased = false;
-    bool emptyPiggyBank = false;  // the piggy bank's pot is paid out: `coins` is the pot
+    // `coins` is the piggy bank's pot as the player bought it: it leaves the pot. Coins that came in
+    // since stay; a pot below it was broken since, and the new one stays whole.
+    bool fromPiggyBank = false;
   };
   bool GrantPurchase(const PurchaseGrant& grant);
   bool IsTransactionFinished(const std::string& transactionId) const;
+  // Granted, with the grant and its mark in the journal on disk.
+  bool IsTransactionSaved(const std::string& transactionId) const;
   void AddTicket(int count);
   void UseTicket();
   // The caller makes sure the count is above 0.
@@ -101,9 +107,11 @@ class GameUserData : public Singleton<GameUserData> {
  private:
   void CheckResetTicket();
   // Brings every count of the pending grant to its `after` value where it is still at `before`,
-  // then marks the transaction granted.
-  void CompletePendingGrant();
+  // writes them, then marks the transaction granted. False while any of it is not on disk.
+  bool CompletePendingGrant();
+  bool SavePurchases();
   Subscription appleLogin_;
+  size_t savedFinished_ = 0;  // how many of purchases.finishedTransactions the file holds
 };
 
 }  // namespace tw

@@ -53,6 +53,16 @@ void QORVCoinsManager::AddAndClearPiggyBank() {
   });
 }
 
+void QORVCoinsManager::TakeFromPiggyBank(int32_t amount) {
+  if (amount >= piggyBankCount) {
+    ClearPiggyBank();
+    return;
+  }
+  piggyBankCount = SatAdd(piggyBankCount, -int64_t{amount});
+  SettingsStore::SetInt(LOCALKEY_PIGGYBANK_COINS, piggyBankCount);
+  PiggyBankCountUpdated.Raise(piggyBankCount);
+}
+
 void QORVCoinsManager::ClearPiggyBank() {
   piggyBankCount = 0;
   SettingsStore::DeleteKey(LOCALKEY_PIGGYBANK_COINS);

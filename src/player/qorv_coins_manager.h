@@ -39,6 +39,8 @@ class QORVCoinsManager : public Singleton<QORVCoinsManager> {
   void AddAndClearPiggyBank();
   // Empties the pot without paying it out (a purchase that paid it already).
   void ClearPiggyBank();
+  // Takes coins out of the pot without paying them out (a purchase paid them already).
+  void TakeFromPiggyBank(int32_t amount);
 };
 
 }  // namespace tw

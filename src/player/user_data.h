@@ -138,7 +138,8 @@ struct PendingGrant {
   int32_t coinsBefore = 0, coinsAfter = 0;
   bool removeAds = false;
   bool giftPurchased = false;
-  bool emptyPiggyBank = false;
+  bool emptyPiggyBank = false;              // journals of earlier builds: the whole pot was paid out
+  int32_t piggyBefore = 0, piggyAfter = 0;  // the pot, when the bought pot leaves it
   bool operator==(const PendingGrant&) const = default;
 };
 
@@ -163,7 +164,9 @@ inline const RecordDesc& RecordDescOf(RecordTag<PendingGrant>) {
                                   .Field("coinsAfter", &PendingGrant::coinsAfter)
                                   .Field("removeAds", &PendingGrant::removeAds)
                                   .Field("giftPurchased", &PendingGrant::giftPurchased)
-                                  .Field("emptyPiggyBank", &PendingGrant::emptyPiggyBank);
+                                  .Field("emptyPiggyBank", &PendingGrant::emptyPiggyBank)
+                                  .Field("piggyBefore", &PendingGrant::piggyBefore)
+                                  .Field("piggyAfter", &PendingGrant::piggyAfter);
   return d;
 }
 

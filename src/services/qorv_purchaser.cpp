@@ -1,11 +1,14 @@
 // Purchases: the store listener, granting, restore, validation and analytics.
 #include "services/qorv_purchaser.h"
 
+#include <algorithm>
+
 #include "platform/attribution.h"
 #include "platform/device.h"
 #include "platform/http.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/settings_store.h"
 #include "player/game_user_data.h"
 #include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
@@ -147,13 +150,26 @@ QORVPurchaser::~QORVPurchaser() = default;
 void QORVPurchaser::BuyProduct(int index) {
   const auto& all = IAPConfig::instance().allProducts;
   if (index < 0 || index >= static_cast<int>(all.size())) return;
-  BuyProductID(all[static_cast<size_t>(index)].productID);
+  const std::string& id = all[static_cast<size_t>(index)].productID;
+  // The player buys the pot they see now, whatever happens to it before the store delivers.
+  if (EndsWith(id, "piggybank"))
+    SettingsStore::SetInt(kBoughtPotKey, QORVCoinsManager::instance().piggyBankCount);
+  BuyProductID(id);
 }
 
 void QORVPurchaser::BuyVip(const std::string& productId) {
   if (productId.empty()) return;
   isWantBuy = true;
   BuyProductID(productId);
+}
+
+bool QORVPurchaser::FinishWhenSaved(const std::string& transactionID) {
+  if (!GameUserData::instance().IsTransactionSaved(transactionID)) {
+    Log::Error("a purchase is not saved yet; the store delivers it again at the next start");
+    return false;
+  }
+  FinishTransaction(transactionID);
+  return true;
 }
 
 void QORVPurchaser::BuyFinish(const StoreProduct& product) {
@@ -163,7 +179,7 @@ void QORVPurchaser::BuyFinish(const StoreProduct& product) {
   auto& user = GameUserData::instance();
   // Delivered again (after a kill, or twice by the store): granted already, only finish it.
   if (user.IsTransactionFinished(txn)) {
-    FinishTransaction(txn);
+    FinishWhenSaved(txn);
     return;
   }
   switch (product.definition.type) {
@@ -171,70 +187,124 @@ void QORVPurchaser::BuyFinish(const StoreProduct& product) {
       const IAPItem* item = IAPConfig::instance().Find(id);
       if (!item) {
         user.GrantPurchase({.transactionId = txn});  // nothing to grant; remembered as done
-        FinishTransaction(txn);
+        FinishWhenSaved(txn);
         return;
       }
       Log::Info("ProcessPurchase: PASS. Product: '" + id + "'");
-      BuyConsumableSucess(*item, txn);
-      FinishTransaction(txn);
+      if (!BuyConsumableSucess(*item, txn)) return;
       ReportEvent(id, ReslutType_Success, Error_None);
       ReportEvent(id, ReslutType_Appstore, Error_None);
       return;
     }
-    case ProductType::NonConsumable:
-      user.GrantPurchase({.transactionId = txn, .removeAds = true});
-      FinishTransaction(txn);
+    case ProductType::NonConsumable: {
+      const bool granted = user.GrantPurchase({.transactionId = txn, .removeAds = true});
+      FinishWhenSaved(txn);
+      if (!granted) return;
       OnRemoveAdsPurchased.Raise();
       OnPurchaseSucceed.Raise();
       ReportEvent(id, ReslutType_Success, Error_None);
       ReportEvent(id, ReslutType_Appstore, Error_None);
       return;
-    case ProductType::Subscription:
+    }
+    case ProductType::Subscription: {
       // Nothing is granted on the device; the server decides.
-      user.GrantPurchase({.transactionId = txn});
-      FinishTransaction(txn);
-      if (product.hasReceipt()) {
-        ReportEvent(id, ReslutType_Appstore, Error_None);
-        ValidateReceipt(product);
+      if (!product.hasReceipt()) {
+        user.GrantPurchase({.transactionId = txn});
+        FinishWhenSaved(txn);
+        return;
       }
+      // Reported once, although a check that has not been answered brings it back at every start.
+      const std::string key = kCheckKeyPrefix + txn;
+      if (!SettingsStore::HasKey(key)) {
+        SettingsStore::SetInt(key, 1);
+        ReportEvent(id, ReslutType_Appstore, Error_None);
+      }
+      StartCheck(product);
       return;
+    }
   }
 }
 
-void QORVPurchaser::BuyConsumableSucess(const IAPItem& item, const std::string& transactionID) {
+bool QORVPurchaser::BuyConsumableSucess(const IAPItem& item, const std::string& transactionID) {
   auto& user = GameUserData::instance();
   if (EndsWith(item.productID, "piggybank")) {
-    // The pot as it is now, not the catalogue's 1500.
-    const int32_t pot = QORVCoinsManager::instance().piggyBankCount;
-    user.GrantPurchase({.transactionId = transactionID, .coins = pot, .emptyPiggyBank = true});
+    // The pot as the player bought it (not the catalogue's 1500); the pot of now when that is unknown.
+    auto& wallet = QORVCoinsManager::instance();
+    const int32_t pot = SettingsStore::GetInt(kBoughtPotKey, wallet.piggyBankCount);
+    const bool granted =
+        user.GrantPurchase({.transactionId = transactionID, .coins = pot, .fromPiggyBank = true});
+    if (FinishWhenSaved(transactionID)) SettingsStore::DeleteKey(kBoughtPotKey);
+    if (!granted) return false;
     TaskManager::FinishTask(6, 1);
     OnPiggyBankPurchased.Raise();
-    return;
+    return true;
   }
   const bool gift = EndsWith(item.productID, "gift");
-  user.GrantPurchase({.transactionId = transactionID,
-                      .recall = item.recallCount,
-                      .tip = item.tipCount,
-                      .exchange = item.exchangeCount,
-                      .coins = item.value,
-                      .giftPurchased = gift});
+  const bool granted = user.GrantPurchase({.transactionId = transactionID,
+                                           .recall = item.recallCount,
+                                           .tip = item.tipCount,
+                                           .exchange = item.exchangeCount,
+                                           .coins = item.value,
+                                           .giftPurchased = gift});
+  FinishWhenSaved(transactionID);
+  if (!granted) return false;
   if (gift) OnGiftPurchased.Raise();
   OnPurchaseSucceed.Raise();
+  return true;
 }
 
 void QORVPurchaser::FailedPurchase(const StoreProduct& product, PurchaseFailureReason reason) {
   const std::string& id = product.definition.id;
+  // A pot bought by nothing is forgotten; one still awaited by an earlier purchase is not.
+  if (EndsWith(id, "piggybank") && reason != PurchaseFailureReason::ExistingPurchasePending)
+    SettingsStore::DeleteKey(kBoughtPotKey);
   ReportEvent(id, reason == PurchaseFailureReason::UserCancelled ? ReslutType_Cancel : ReslutType_Failed, -1);
   Log::Info("OnPurchaseFailed: FAIL. Product: '" + id + "', PurchaseFailureReason: " + ToString(reason));
 }
 
 // ---- validation -----------------------------------------------------------------------------------
 
-void QORVPurchaser::ValidateReceipt(const StoreProduct& product) {
+void QORVPurchaser::StartCheck(const StoreProduct& product) {
+  const std::string txn = product.transactionID;
+  Check& c = checks_[txn];
+  if (c.inFlight) return;  // delivered again while its request is out
+  if (&c.product != &product) c.product = product;
+  c.retry.Cancel();
+  c.inFlight = true;
+  if (!ValidateReceipt(c.product)) EndCheck(txn);  // a receipt with nothing to send never will have
+}
+
+void QORVPurchaser::RetryCheckLater(const std::string& transactionID) {
+  auto it = checks_.find(transactionID);
+  if (it == checks_.end()) return;
+  Check& c = it->second;
+  c.inFlight = false;
+  const float delay =
+      std::min(kRetryMaxSeconds, kRetryFirstSeconds * static_cast<float>(1 << std::min(c.attempts, 16)));
+  ++c.attempts;
+  std::weak_ptr<int> alive = alive_;
+  c.retry = Scheduler::Delay(nullptr, delay, [this, alive, transactionID] {
+    if (alive.expired()) return;
+    auto again = checks_.find(transactionID);
+    if (again != checks_.end()) StartCheck(again->second.product);
+  });
+}
+
+void QORVPurchaser::EndCheck(const std::string& transactionID) {
+  // The server has answered: remembered as done, then closed at the store.
+  GameUserData::instance().GrantPurchase({.transactionId = transactionID});
+  if (FinishWhenSaved(transactionID)) SettingsStore::DeleteKey(kCheckKeyPrefix + transactionID);
+  if (auto it = checks_.find(transactionID); it != checks_.end()) {
+    it->second.retry.Cancel();
+    checks_.erase(it);
+  }
+}
+
+bool QORVPurchaser::ValidateReceipt(const StoreProduct& product) {
   const std::string& id = product.definition.id;
   Json receipt = Json::parse(product.receipt, nullptr, false);
   auto payload = StringMember(receipt, "Payload");
-  if (!payload) return;
+  if (!payload) return false;
   const bool iPhone = Device::IsIPhone();
   const AppInfo& app = AppInfo::instance();
   const std::string attribution = Attribution::Sdk().InstallId();
@@ -256,7 +326,7 @@ void QORVPurchaser::ValidateReceipt(const StoreProduct& product) {
     if (!token) {
       Log::Error("receipt of " + id + " cannot be read");
       ReportEvent(id, ReslutType_Failed, kReceiptUnreadable);
-      return;
+      return false;
     }
     fields = {{"advertising_id", app.kIDFA}, {"order_id", product.transactionID}, {"product_id", id},
               {"device_id", app.kDeviceMd5}, {"appsflyer_id", attribution},       {"token", *token}};
@@ -271,6 +341,7 @@ void QORVPurchaser::ValidateReceipt(const StoreProduct& product) {
     if (alive.expired()) return;
     OnValidationReply(r, url, id, txn, iPhone);
   });
+  return true;
 }
 
 void QORVPurchaser::OnValidationReply(const HttpResponse& response, const std::string& url,
@@ -280,32 +351,42 @@ void QORVPurchaser::OnValidationReply(const HttpResponse& response, const std::s
     Log::Info("RequestDone Error = " +
               (response.networkError ? response.error : "HTTP " + std::to_string(response.status)));
     Log::Info("Error URL = " + url);
-    // A refusal with an error status still carries the server's code.
+    // A refusal with an error status still carries the server's code; without one the server has
+    // not answered, and is asked again.
     auto parsed = response.networkError ? std::nullopt : QORVResponse::Parse(response.body);
-    ReportEvent(productId, ReslutType_Failed, parsed && parsed->code != 0 ? parsed->code : kNoUsableReply);
+    const bool answered = parsed && parsed->code != 0;
+    ReportEvent(productId, ReslutType_Failed, answered ? parsed->code : kNoUsableReply);
+    if (answered)
+      EndCheck(transactionID);
+    else
+      RetryCheckLater(transactionID);
     return;
   }
   Log::Info("RequestDone Success = " + url);
-  RequestSuccess(response.body, transactionID, productId, iPhone);
+  if (RequestSuccess(response.body, transactionID, productId, iPhone))
+    EndCheck(transactionID);
+  else
+    RetryCheckLater(transactionID);
 }
 
-void QORVPurchaser::RequestSuccess(const std::string& body, const std::string& transactionID,
+bool QORVPurchaser::RequestSuccess(const std::string& body, const std::string& transactionID,
                                    const std::string& productId, bool iPhone) {
   auto r = QORVResponse::Parse(body);
   if (!r) {
     ReportEvent(productId, ReslutType_Failed, kNoUsableReply);
-    return;
+    return false;
   }
   if (r->code != 0) {
     ReportEvent(productId, ReslutType_Failed, r->code);
-    return;
+    return true;
   }
   if (iPhone && (!r->data || r->data->transaction_id != transactionID)) {
     ReportEvent(productId, ReslutType_Failed, kOtherTransaction);
-    return;
+    return true;
   }
   if (!iPhone) Log::Info("BuyVipSuccess");
   BuySubscriptionSuccess(productId);
+  return true;
 }
 
 void QORVPurchaser::BuySubscriptionSuccess(const std::string& productId) {

@@ -2,11 +2,13 @@
 // validation by the maker's server, and the analytics of every outcome.
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/event.h"
+#include "platform/scheduler.h"
 #include "platform/singleton.h"
 #include "platform/store.h"
 #include "services/game_config_model.h"
@@ -110,19 +112,49 @@ class QORVPurchaser : public QORVBasePurchaser, public Singleton<QORVPurchaser> 
   // Tests shorten the validation wait for a silent server.
   void SetValidationTimeout(double seconds) { validationTimeout_ = seconds; }
 
+  // A subscription stays open at the store until the server has answered its check. A check that got
+  // no usable answer (no reply, a reply without a code) is sent again after kRetryFirstSeconds, then
+  // twice as long each time up to kRetryMaxSeconds, and at every start, where the store delivers the
+  // open transaction again.
+  static constexpr float kRetryFirstSeconds = 30.f;
+  static constexpr float kRetryMaxSeconds = 1800.f;
+  // Settings key (followed by the transaction id) of a check under way: its store report went out.
+  static constexpr const char* kCheckKeyPrefix = "ReceiptCheck.";
+  // Settings key of the piggy bank's pot as it stood when the player last pressed buy: what the
+  // purchase pays when it is delivered, also at a later start.
+  static constexpr const char* kBoughtPotKey = "PiggyBankBoughtPot";
+  // Subscription checks this run still waits for.
+  size_t ChecksWaiting() const { return checks_.size(); }
+
  protected:
   void BuyFinish(const StoreProduct& product) override;
   void FailedPurchase(const StoreProduct& product, PurchaseFailureReason reason) override;
 
  private:
-  void BuyConsumableSucess(const IAPItem& item, const std::string& transactionID);
-  void ValidateReceipt(const StoreProduct& product);
+  // False when nothing was granted now (granted before, or not savable yet).
+  bool BuyConsumableSucess(const IAPItem& item, const std::string& transactionID);
+  // Finishes the store transaction once its grant is on disk; otherwise the store keeps it open and
+  // delivers it again at the next start.
+  bool FinishWhenSaved(const std::string& transactionID);
+  void StartCheck(const StoreProduct& product);
+  void RetryCheckLater(const std::string& transactionID);
+  void EndCheck(const std::string& transactionID);
+  // False when the receipt holds nothing to send.
+  bool ValidateReceipt(const StoreProduct& product);
   void OnValidationReply(const HttpResponse& response, const std::string& url, const std::string& productId,
                          const std::string& transactionID, bool iPhone);
-  void RequestSuccess(const std::string& body, const std::string& transactionID, const std::string& productId,
+  // False when the body is no answer of the server (it is asked again).
+  bool RequestSuccess(const std::string& body, const std::string& transactionID, const std::string& productId,
                       bool iPhone);
   void BuySubscriptionSuccess(const std::string& productId);
 
+  struct Check {
+    StoreProduct product;
+    int attempts = 0;
+    bool inFlight = false;
+    TimerHandle retry;
+  };
+  std::map<std::string, Check> checks_;  // by transaction
   double validationTimeout_ = 15.0;
   std::unique_ptr<HttpClient> http_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
