@@ -135,11 +135,11 @@ TEST(EventsTool, ReadsTheRotatedFileFirstAndAnswersItsFlags) {
   const std::string all = TwoLaunches();
   const size_t split = all.find(Line("social", "activate_app", "{}", "2026-03-02 09:00:00"));
   std::ofstream(dir / "events.jsonl.1") << all.substr(0, split);
-  std::ofstream(dir / "events.jsonl") << all.substr(split) << "garbage\n";
+  std::ofstream(dir / "events.jsonl") << all.substr(split) << "garbage\n";  // its fourth line
 
   const ToolRun run = RunTool(dir.string() + " --png " + (dir / "s.png").string() + " --csv " + (dir / "f.csv").string());
   EXPECT_EQ(run.code, 0) << run.out;
-  EXPECT_NE(run.out.find("events.jsonl:2: not a JSON object"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("events.jsonl:4: not a JSON object"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("        1  2026-03-01 10:00:00         1         1         0"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("        2  2026-03-02 09:00:00"), std::string::npos) << run.out;
   EXPECT_GT(fs::file_size(dir / "s.png"), 1000u);

@@ -137,7 +137,7 @@ void Summary::Read(std::istream& in, const std::string& label) {
     if (!more && length == 0) break;
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() && length == 0) continue;
+    if (line.empty()) continue;  // a blank line
     EventLine e;
     std::string why;
     if (ParseEventLine(line, e, why)) {
