@@ -1,8 +1,7 @@
 // The studio's event summary: the counts, the funnel and the sessions of a small event file, the
 // lines it refuses, and its command line on a data folder with a rotated file.
-#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "event_log.h"
+#include "support/run_command.h"
 
 namespace tw {
 namespace {
@@ -110,21 +110,8 @@ TEST(EventSummary, SkipsLinesThatAreNotEventsAndReadsOn) {
   EXPECT_EQ(s.counts().at("level_begin"), 3);
 }
 
-struct ToolRun {
-  int code = -1;
-  std::string out;
-};
-
-ToolRun RunTool(const std::string& args) {
-  const std::string cmd = std::string(TW_BINARY_DIR) + "/tools/events/tilewright-events " + args + " 2>&1";
-  ToolRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+CommandRun RunTool(const std::string& args) {
+  return RunCommand(std::string(TW_BINARY_DIR) + "/tools/events/tilewright-events " + args);
 }
 
 TEST(EventsTool, ReadsTheRotatedFileFirstAndAnswersItsFlags) {
@@ -137,7 +124,7 @@ TEST(EventsTool, ReadsTheRotatedFileFirstAndAnswersItsFlags) {
   std::ofstream(dir / "events.jsonl.1") << all.substr(0, split);
   std::ofstream(dir / "events.jsonl") << all.substr(split) << "garbage\n";  // its fourth line
 
-  const ToolRun run = RunTool(dir.string() + " --png " + (dir / "s.png").string() + " --csv " + (dir / "f.csv").string());
+  const CommandRun run = RunTool(dir.string() + " --png " + (dir / "s.png").string() + " --csv " + (dir / "f.csv").string());
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_NE(run.out.find("events.jsonl:4: not a JSON object"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("        1  2026-03-01 10:00:00         1         1         0"), std::string::npos) << run.out;
@@ -158,7 +145,7 @@ TEST(EventsTool, ReadsTheRotatedFileFirstAndAnswersItsFlags) {
       {(dir / "missing").string(), 1, "cannot read " + (dir / "missing").string()},
   };
   for (const auto& f : flags) {
-    const ToolRun r = RunTool(f.args);
+    const CommandRun r = RunTool(f.args);
     EXPECT_EQ(r.code, f.code) << f.args << "\n" << r.out;
     EXPECT_NE(r.out.find(f.says), std::string::npos) << f.args << "\n" << r.out;
   }
