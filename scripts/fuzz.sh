@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-600}
 JOBS=${FUZZ_JOBS:-4}
 PARALLEL=${FUZZ_PARALLEL:-2}
-ALL="player_record map_stars config_record config_reply level_table layout template"
+ALL="player_record map_stars config_record config_reply level_table layout template event_line"
 TARGETS=${FUZZ_TARGETS:-$ALL}
 
 scripts/setup.sh --fuzz

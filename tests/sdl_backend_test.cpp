@@ -389,9 +389,10 @@ TEST(SdlBackend, MapsInputEvents) {
 TEST(SdlBackend, SoundFailsSoftAndPlaysBuiltInClips) {
   const char* old = std::getenv("SDL_AUDIODRIVER");
   std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  std::vector<std::string> errors;
+  std::vector<std::string> errors, notices;
   Log::SetSink([&](LogLevel level, std::string_view line) {
     if (level == LogLevel::Error) errors.emplace_back(line);
+    if (level == LogLevel::Notice) notices.emplace_back(line);
   });
   auto exercise = [] {
     for (const char* clip : {"click", "tap", "match", "fly", "coin", "piggy", "chest", "star", "win", "lose",
@@ -408,10 +409,12 @@ TEST(SdlBackend, SoundFailsSoftAndPlaysBuiltInClips) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   EXPECT_FALSE(Sound::Init());
   EXPECT_FALSE(Sound::Available());
-  EXPECT_EQ(errors.size(), 1u);
+  // No sound device is no fault of the game: one notice, and no error then or while playing.
+  EXPECT_EQ(notices.size(), 1u);
   exercise();
   Sound::Shutdown();
-  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(notices.size(), 1u);
+  EXPECT_EQ(errors.size(), 0u);
 
   // The dummy driver plays to nobody and is kept without the mixer; the disk driver is a device
   // that plays (into a file), so the mixer is loaded and every clip and the tune go through it.

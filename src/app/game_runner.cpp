@@ -21,13 +21,14 @@
 #include "platform/resources.h"
 #include "platform/settings_store.h"
 #include "platform/sound.h"
+#include "services/game_config_key.h"
 
 namespace tw {
 
 const char* GameUsage() {
   return "usage: tilewright [--headless [--fast]] [--seconds S] [--screenshot FILE.png] [--data-dir DIR]\n"
          "                  [--seed N] [--start-level N] [--autoplay] [--api-url URL]\n"
-         "                  [--now \"yyyy-MM-dd HH:mm:ss\"] [--push-mode]";
+         "                  [--now \"yyyy-MM-dd HH:mm:ss\"] [--push-mode] [--verbose] [--version]";
 }
 
 namespace {
@@ -69,6 +70,8 @@ bool ParseGameOptions(const std::vector<std::string>& args, GameOptions& o, std:
       o.pushMode = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
     } else if (a == "--seconds") {
       if (!value(v)) return false;
       if (!ParseNumber(v, o.seconds)) {
@@ -117,6 +120,10 @@ bool ParseGameOptions(const std::vector<std::string>& args, GameOptions& o, std:
 }
 
 int RunGame(const GameOptions& o) {
+  // The log level holds from the first line: the start-up's own diagnostics are written only when
+  // logging is on (or asked for), and never onto stdout, which carries the bot's report.
+  if (!GameConfigKey::isLog) Log::SetMinLevel(LogLevel::Error);
+  Log::SetVerbose(o.verbose);
   if (!o.dataDir.empty()) Resources::SetPersistentDataPath(o.dataDir);
   // One copy per data folder, before anything reads or writes there.
   DataFolderLock folderLock;

@@ -21,6 +21,7 @@ struct GameOptions {
   std::string apiUrl;           // overrides the configuration server's address
   std::optional<DateTime> now;  // the wall clock at launch ("yyyy-MM-dd HH:mm:ss", local time)
   bool pushMode = false;        // opens the push mode screen over the game
+  bool verbose = false;         // every log line, whatever the log level
 };
 
 // Parses argv; false with a message in `error` for a bad flag or value.

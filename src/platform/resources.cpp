@@ -14,15 +14,18 @@ namespace {
 std::string g_dataDir;
 std::string g_persistent;
 
+// The data folder: $TILEWRIGHT_DATA; else the install's share/tilewright/data beside the bin/
+// folder the game runs from (so an installed game needs nothing of the checkout); else a data/
+// folder in the build tree's ancestors; else the checkout the game was built from.
 std::string DefaultDataDir() {
-  if (const char* env = std::getenv("TILEWRIGHT_DATA")) return env;
+  if (const char* env = std::getenv("TILEWRIGHT_DATA"); env && *env) return env;
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+    const fs::path installed = exe.parent_path().parent_path() / "share" / "tilewright" / "data";
+    if (fs::exists(installed / "Level.json", ec)) return installed.string();
+    for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
       if (fs::exists(p / "data" / "Level.json", ec)) return (p / "data").string();
-      if (fs::exists(p / "share" / "tilewright" / "data", ec)) return (p / "share" / "tilewright" / "data").string();
-    }
   }
   return TW_SOURCE_DATA_DIR;
 }

@@ -92,6 +92,7 @@ class SdlBackend final : public Backend {
  public:
   ~SdlBackend() override;
   bool Start(const BackendOptions& options);
+  void SetWindowIcon();
 
   const SpriteFrame* GetSprite(std::string_view name) override;
   const TextImage* GetText(const TextRequest& request) override;
@@ -214,6 +215,7 @@ bool SdlBackend::Start(const BackendOptions& options) {
   }
   if (!options.headless) {
     SDL_SetWindowMinimumSize(window_, options.width / 4, options.height / 4);
+    SetWindowIcon();
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   }
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -304,6 +306,16 @@ std::optional<SpriteFrame> SdlBackend::LoadEmoji(uint32_t codePoint) {
   std::vector<uint32_t> pixels = ArgbPixels(glyph, side, side);
   SDL_FreeSurface(glyph);
   return Place(pixels, side, side, true);
+}
+
+// The window's own icon (the desktop's launcher has its own copies); a window without one is no fault.
+void SdlBackend::SetWindowIcon() {
+  const std::string path = Resources::PathOf("icon.png");
+  if (std::string why; path.empty() || !StartImages(why)) return;
+  if (SDL_Surface* icon = g_image.Load(path.c_str())) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
 }
 
 bool SdlBackend::StartImages(std::string& error) {

@@ -114,7 +114,7 @@ bool Sound::Init() {
   State& s = S();
   if (s.open) return true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Log::Error(std::string("no audio, playing silently: ") + SDL_GetError());
+    Log::Notice(std::string("no audio, playing silently: ") + SDL_GetError());
     return false;
   }
   // SDL's dummy driver plays to nobody: the mixer is not loaded, no device thread runs (and none
@@ -127,12 +127,12 @@ bool Sound::Init() {
     return true;
   }
   if (std::string why; !LoadMixer(why)) {
-    Log::Error("no audio, playing silently: cannot load the mixer: " + why);
+    Log::Notice("no audio, playing silently: cannot load the mixer: " + why);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   if (Mixer().OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    Log::Error(std::string("no audio device, playing silently: ") + Mix_GetError());
+    Log::Notice(std::string("no audio device, playing silently: ") + Mix_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }

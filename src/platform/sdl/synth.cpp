@@ -94,7 +94,10 @@ std::vector<uint8_t> ToWav(const Buffer& b, float peak) {
   for (float v : b.s) max = std::max(max, std::abs(v));
   const float gain = max > 0 ? peak / max : 0;
   const auto samples = static_cast<uint32_t>(b.s.size());
+  // Reserved up front: the header and the samples, one allocation (and g++ 12 then sees the bound
+  // of the first small inserts, which it otherwise warns about wrongly).
   std::vector<uint8_t> out;
+  out.reserve(44 + size_t{samples} * 2);
   auto u32 = [&out](uint32_t v) {
     for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
   };
