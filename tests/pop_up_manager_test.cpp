@@ -8,17 +8,18 @@
 #include <set>
 
 #include "core/game_manager.h"
-#include "player/game_user_data.h"
 #include "platform/ads_sandbox.h"
+#include "player/game_user_data.h"
 #include "services/game_config_key.h"
-#include "services/max_ad_manager.h"
 #include "services/global_config.h"
+#include "services/max_ad_manager.h"
 #include "shell/alert.h"
 #include "shell/common_reward.h"
 #include "shell/loading.h"
 #include "shell/shop.h"
 #include "shell/toast_manager.h"
 #include "support/game_fixture.h"
+#include "support/log_capture.h"
 
 namespace tw {
 namespace {
@@ -66,14 +67,8 @@ class PopUpTest : public testing::GameTest {
       if (r) out.push_back(r->name);
     return out;
   }
-  void CaptureErrors() {
-    Log::SetSink([this](LogLevel level, std::string_view line) {
-      if (level == LogLevel::Error) errors.emplace_back(line);
-    });
-  }
-
   PopUpManager* pm = nullptr;
-  std::vector<std::string> made, errors;
+  std::vector<std::string> made;
 };
 
 TEST_F(PopUpTest, CardsSlideInOverOneCoverThatFollowsTheNewestCard) {
@@ -302,7 +297,8 @@ TEST_F(PopUpTest, ToastsStackUpwardAndLiveTwoPointThreeSeconds) {
 
 TEST_F(PopUpTest, MissingTemplatesFailSoftWithOneErrorLine) {
   pm->instantiate = nullptr;  // the game's own path to data/ui
-  CaptureErrors();
+  testing::LogCapture log;
+  const auto& errors = log.errors;
   pm->settings = "NoSuchSettingsScreen";
   pm->ShowSettings();
   pm->map = "NoSuchMapScreen";

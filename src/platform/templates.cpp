@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
-#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/engine_state.h"
 #include "platform/localization.h"
 #include "platform/log.h"
 #include "platform/particles.h"
@@ -21,8 +22,14 @@
 namespace tw {
 namespace {
 
+// The controllers by name: a table of the program's own types, the same for every engine.
+std::unordered_map<std::string, Templates::Factory>& Factories() {
+  static std::unordered_map<std::string, Templates::Factory> factories;
+  return factories;
+}
+
+// What was read from data: each engine state reads its own.
 struct Registry {
-  std::unordered_map<std::string, Templates::Factory> factories;
   // A template is kept parsed once it is asked for a second time: a screen is built once, while
   // what is built again and again (tiles, cells, pop-ups) is worth keeping. The parsed form of a
   // big screen is several times the size of its file.
@@ -32,10 +39,7 @@ struct Registry {
   bool styleLoaded = false;
   std::string styleError;
 };
-Registry& R() {
-  static Registry r;
-  return r;
-}
+Registry& R() { return EngineState::Current().Get<Registry>(); }
 
 const Json& Style() {
   auto& r = R();
@@ -453,8 +457,8 @@ class Builder {
     }
     std::string cname;
     if (o.String("controller", cname)) {
-      auto f = R().factories.find(cname);
-      if (f == R().factories.end()) {
+      auto f = Factories().find(cname);
+      if (f == Factories().end()) {
         errors.push_back("template " + templateName + ": unknown controller " + cname);
       } else {
         Behaviour* b = n->AttachBehaviour(f->second(), /*awake=*/false);
@@ -750,9 +754,11 @@ Node* Finish(Builder& b, Node* root, const std::string& name, std::vector<std::s
 
 }  // namespace
 
-void Templates::RegisterFactory(const std::string& name, Factory factory) { R().factories[name] = std::move(factory); }
+void Templates::RegisterFactory(const std::string& name, Factory factory) {
+  Factories()[name] = std::move(factory);
+}
 
-bool Templates::HasController(const std::string& name) { return R().factories.count(name) > 0; }
+bool Templates::HasController(const std::string& name) { return Factories().count(name) > 0; }
 
 Node* Templates::Instantiate(const std::string& name, Node* parent) {
   if (!parent) return nullptr;

@@ -11,14 +11,15 @@
 #include <string>
 #include <thread>
 
+#include "app/game_app.h"
 #include "core/base_game_play.h"
 #include "core/chess_item.h"
-#include "app/game_app.h"
 #include "core/game_board_builder.h"
 #include "core/game_manager.h"
 #include "platform/ads_sandbox.h"
 #include "platform/app_settings.h"
 #include "platform/clock.h"
+#include "platform/engine_state.h"
 #include "platform/harness.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
@@ -59,12 +60,14 @@ class GameTest : public ::testing::Test {
   // Tests that look at pixels pass draw = true.
   explicit GameTest(bool draw = false) : draw_(draw) {}
 
+  // Each test runs on an engine state of its own: the folders, the settings, the clock, the random
+  // streams, the managers and the parsed templates start from nothing and go with the test.
   void SetUp() override {
-    previousDataDir_ = Resources::DataDir();
+    state_ = std::make_unique<EngineState>();
+    current_ = std::make_unique<EngineState::Scope>(*state_);
     Resources::SetDataDir(TW_SOURCE_DATA_DIR);
     Resources::SetPersistentDataPath(dir.path());
     SettingsStore::Open(dir.path() + "/settings.db");
-    AppSettings::Reload();
     AppSettings::OverrideApiUrl("http://127.0.0.1:9");  // the discard port: refused at once
     WallClock::Set(DateTime::FromCivil(2026, 12, 23, 10, 0, 0));
     Random::Seed(1234);
@@ -74,14 +77,8 @@ class GameTest : public ::testing::Test {
   void TearDown() override {
     GameApp::Shutdown();
     harness.reset();
-    MainQueue::Drain();
-    SettingsStore::Close();
-    Templates::ClearCache();
-    WallClock::UseSystem();
-    Log::SetMinLevel(LogLevel::Info);
-    Log::SetSink(nullptr);
-    // UseSmallLevels points at this test's folder, which goes with it.
-    Resources::SetDataDir(previousDataDir_);
+    state_.reset();
+    current_.reset();
   }
 
   // The configuration fetch answers in real time, on its own thread: waits for it on the wall clock
@@ -260,7 +257,8 @@ class GameTest : public ::testing::Test {
 
  private:
   bool draw_;
-  std::string previousDataDir_;
+  std::unique_ptr<EngineState> state_;
+  std::unique_ptr<EngineState::Scope> current_;
 };
 
 }  // namespace tw::testing

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/engine_state.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
-#include "platform/singleton.h"
 #include "support/game_fixture.h"
 
 namespace tw::testing {
@@ -17,27 +17,25 @@ class ManagersTest : public ::testing::Test {
  protected:
   explicit ManagersTest(DateTime now) : now_(now) {}
 
+  // A fresh engine state: no managers, no settings, the folders and the clock of this test only.
   void SetUp() override {
-    previousDataDir_ = Resources::DataDir();
+    state_ = std::make_unique<EngineState>();
+    current_ = std::make_unique<EngineState::Scope>(*state_);
     Resources::SetPersistentDataPath(dir.path());
     Resources::SetDataDir(dir.path());
-    SettingsStore::Close();
-    Singletons::ResetAll();
     WallClock::Set(now_);
   }
   void TearDown() override {
-    Singletons::ResetAll();
-    SettingsStore::Close();
-    WallClock::UseSystem();
-    // The folder goes with the test; later tests read the data they had before.
-    Resources::SetDataDir(previousDataDir_);
+    state_.reset();
+    current_.reset();
   }
 
   TempDir dir;
 
  private:
   DateTime now_;
-  std::string previousDataDir_;
+  std::unique_ptr<EngineState> state_;
+  std::unique_ptr<EngineState::Scope> current_;
 };
 
 }  // namespace tw::testing
