@@ -158,13 +158,18 @@ void TimerRunner::Sweep() {
 
 template <typename F>
 void TimerRunner::ForEach(int a, int b, F&& f) {
-  auto snapshot = items_;  // callbacks may add or cancel timers
+  // Callbacks may add or cancel timers: the walk goes over the list as it was, copied into storage
+  // kept from the last walk.
+  std::vector<std::shared_ptr<TimerItem>> snapshot = std::move(snapshot_);
+  snapshot.assign(items_.begin(), items_.end());
   for (auto& i : snapshot) {
     if (i->kind != a && i->kind != b) continue;
     if (i->cancelled || i->OwnerGone() || i->paused) continue;
     TimerItem::Busy busy(*i);
     f(*i);
   }
+  snapshot.clear();
+  if (snapshot.capacity() > snapshot_.capacity()) snapshot_ = std::move(snapshot);
 }
 
 void TimerRunner::UpdateFrameCallbacks(float dt) {
@@ -183,11 +188,11 @@ void TimerRunner::UpdateTimers(float dt) {
       }
       return;
     }
-    // A long frame may owe several calls of a repeating timer.
+    // A long frame may owe several calls of a repeating timer. Called in place: while it runs the
+    // item is busy, so ending it from inside keeps the function until the call returns.
     while (i.remaining <= 1e-6f && !i.cancelled && !i.OwnerGone() && !i.paused) {
       i.remaining += i.period;
-      auto fn = i.call;
-      fn();
+      i.call();
     }
   });
   ForEach(TimerItem::Script, TimerItem::Script, [dt](TimerItem& i) {

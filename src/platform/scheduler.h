@@ -72,6 +72,7 @@ class TimerRunner {
   void ForEach(int kindA, int kindB, F&& f);
   void Sweep();
   std::vector<std::shared_ptr<TimerItem>> items_;
+  std::vector<std::shared_ptr<TimerItem>> snapshot_;  // a walk's copy of items_, reused
 };
 
 // The running engine's timers, so call sites read the same everywhere.
