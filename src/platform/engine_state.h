@@ -6,8 +6,10 @@
 // One state is current at a time: the one a Scope made current, else the process's own. An Engine
 // runs on the state that was current when it was made, and makes it current for each frame.
 // What stays process-wide, on purpose: the log and the main thread's queue (other threads reach
-// them and have no state of their own), the files held open for writing (a file is the process's),
-// the controller factories (a table of the program's types), and the libraries opened at run time.
+// them and have no state of their own), the files held open for writing and the HTTP clients (a
+// file and a socket are the process's), the controller factories (a table of the program's types),
+// the audio device and the libraries opened at run time, and the timers and tweens made while no
+// engine runs (nothing ever steps them; the next engine ends them).
 #pragma once
 #include <array>
 #include <atomic>

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,7 +20,6 @@
 #include "platform/ads_sandbox.h"
 #include "platform/app_settings.h"
 #include "platform/clock.h"
-#include "platform/engine_state.h"
 #include "platform/harness.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
@@ -34,6 +34,7 @@
 #include "shell/common_reward.h"
 #include "shell/pop_up_manager.h"
 #include "shell/toast_manager.h"
+#include "support/fresh_engine_state.h"
 #include "support/sent_events.h"
 
 namespace tw::testing {
@@ -63,8 +64,7 @@ class GameTest : public ::testing::Test {
   // Each test runs on an engine state of its own: the folders, the settings, the clock, the random
   // streams, the managers and the parsed templates start from nothing and go with the test.
   void SetUp() override {
-    state_ = std::make_unique<EngineState>();
-    current_ = std::make_unique<EngineState::Scope>(*state_);
+    state_.emplace();
     Resources::SetDataDir(TW_SOURCE_DATA_DIR);
     Resources::SetPersistentDataPath(dir.path());
     SettingsStore::Open(dir.path() + "/settings.db");
@@ -78,7 +78,6 @@ class GameTest : public ::testing::Test {
     GameApp::Shutdown();
     harness.reset();
     state_.reset();
-    current_.reset();
   }
 
   // The configuration fetch answers in real time, on its own thread: waits for it on the wall clock
@@ -257,8 +256,7 @@ class GameTest : public ::testing::Test {
 
  private:
   bool draw_;
-  std::unique_ptr<EngineState> state_;
-  std::unique_ptr<EngineState::Scope> current_;
+  std::optional<FreshEngineState> state_;
 };
 
 }  // namespace tw::testing

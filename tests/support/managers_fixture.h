@@ -3,12 +3,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/engine_state.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
+#include "support/fresh_engine_state.h"
 #include "support/game_fixture.h"
 
 namespace tw::testing {
@@ -19,23 +20,18 @@ class ManagersTest : public ::testing::Test {
 
   // A fresh engine state: no managers, no settings, the folders and the clock of this test only.
   void SetUp() override {
-    state_ = std::make_unique<EngineState>();
-    current_ = std::make_unique<EngineState::Scope>(*state_);
+    state_.emplace();
     Resources::SetPersistentDataPath(dir.path());
     Resources::SetDataDir(dir.path());
     WallClock::Set(now_);
   }
-  void TearDown() override {
-    state_.reset();
-    current_.reset();
-  }
+  void TearDown() override { state_.reset(); }
 
   TempDir dir;
 
  private:
   DateTime now_;
-  std::unique_ptr<EngineState> state_;
-  std::unique_ptr<EngineState::Scope> current_;
+  std::optional<FreshEngineState> state_;
 };
 
 }  // namespace tw::testing
