@@ -151,6 +151,27 @@ TEST_F(EngineTest, TimersRepeatDelayAndTimedSequencesResume) {
   EXPECT_EQ(at.size(), before + 4);
 }
 
+// A timer's call may start timers (they first run in the next frame), end itself, or clear them all
+// (the rest of that walk is not called, and the one running keeps its function until it returns).
+TEST_F(EngineTest, TimersStartedEndedOrClearedFromACallWaitForTheNextFrame) {
+  std::vector<std::string> log;
+  std::string name = "first";  // too big to sit inside std::function: freed if the call ends early
+  int calls = 0;
+  Scheduler::EveryFrame(canvas, [&, name](float) {
+    log.push_back(name);
+    if (++calls == 1) Scheduler::EveryFrame(canvas, [&](float) { log.push_back("started"); });
+    if (calls == 3) {
+      Scheduler::Clear();
+      Scheduler::EveryFrame(canvas, [&](float) { log.push_back("after"); });
+      log.push_back(name);  // still callable after the clear ended it
+    }
+  });
+  Scheduler::EveryFrame(canvas, [&](float) { log.push_back("second"); });
+  for (int i = 0; i < 4; ++i) engine.Frame(1.f / 60, false);
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "first", "second", "started", "first", "first",
+                                           "after"}));
+}
+
 TEST_F(EngineTest, HitTestTakesTopmostCanvasThenDrawingOrderAndClicksRoute) {
   Node* top = engine.scene().CreateCanvas("Pop", 10);
   auto mk = [](Node* parent, const char* name, Vec2 pos) {

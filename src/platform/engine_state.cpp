@@ -50,7 +50,7 @@ EngineState& EngineState::Current() {
 size_t EngineState::NextSlot() {
   const size_t slot = g_slots.fetch_add(1);
   if (slot >= kSlots) {
-    std::fprintf(stderr, "engine state: more than %zu kinds of piece\n", kSlots);
+    std::fprintf(stderr, "engine state: more than %zu kinds of piece (raise kSlots)\n", kSlots);
     std::abort();
   }
   return slot;

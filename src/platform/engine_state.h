@@ -95,8 +95,9 @@ class EngineState {
     T value{};
   };
 
-  // Slots are numbered once per type for the whole process; each state has its own pieces.
-  static constexpr size_t kSlots = 192;
+  // Slots are numbered once per type for the whole process, one for each subsystem and each
+  // manager type; each state has its own pieces.
+  static constexpr size_t kSlots = 256;
   static size_t NextSlot();
   template <typename T>
   static size_t SlotOf() {

@@ -158,18 +158,17 @@ void TimerRunner::Sweep() {
 
 template <typename F>
 void TimerRunner::ForEach(int a, int b, F&& f) {
-  // Callbacks may add or cancel timers: the walk goes over the list as it was, copied into storage
-  // kept from the last walk.
-  std::vector<std::shared_ptr<TimerItem>> snapshot = std::move(snapshot_);
-  snapshot.assign(items_.begin(), items_.end());
-  for (auto& i : snapshot) {
+  // Callbacks may add timers (they go to the end, for the next walk), cancel them or clear the
+  // list (every timer it held is ended, so the walk stops). Each item is held while it runs.
+  const size_t n = items_.size();
+  const uint64_t clears = clears_;
+  for (size_t k = 0; k < n && clears == clears_; ++k) {
+    std::shared_ptr<TimerItem> i = items_[k];
     if (i->kind != a && i->kind != b) continue;
     if (i->cancelled || i->OwnerGone() || i->paused) continue;
     TimerItem::Busy busy(*i);
     f(*i);
   }
-  snapshot.clear();
-  if (snapshot.capacity() > snapshot_.capacity()) snapshot_ = std::move(snapshot);
 }
 
 void TimerRunner::UpdateFrameCallbacks(float dt) {
@@ -217,6 +216,7 @@ int TimerRunner::CancelAll(const Node* owner) {
 }
 
 void TimerRunner::Clear() {
+  ++clears_;
   auto all = std::move(items_);
   items_.clear();
   for (auto& i : all) i->End();
