@@ -12,18 +12,21 @@ namespace {
 std::atomic<EngineState*> g_current{nullptr};
 std::atomic<size_t> g_slots{0};
 
-EngineState& ProcessState() {
-  static EngineState state;
-  return state;
-}
 }  // namespace
 
 EngineState::EngineState() = default;
+EngineState::EngineState(ProcessTag) : process_(true) {}
+
+EngineState& EngineState::Process() {
+  static EngineState state{ProcessTag{}};
+  return state;
+}
 
 EngineState::~EngineState() {
+  // Current while it goes, so that what its pieces do on their way out reaches this state.
   Scope scope(*this);
   // At exit the process's own state drops what is left, as the run ends anyway.
-  if (this != &ProcessState())
+  if (!process_)
     while (MainQueue::Drain() > 0) {
     }
   // The managers first, newest first, as a run's end closes them; then whatever else remains.
@@ -44,7 +47,7 @@ EngineState::~EngineState() {
 
 EngineState& EngineState::Current() {
   EngineState* s = g_current.load(std::memory_order_relaxed);
-  return s ? *s : ProcessState();
+  return s ? *s : Process();
 }
 
 size_t EngineState::NextSlot() {

@@ -95,6 +95,11 @@ class EngineState {
     T value{};
   };
 
+  struct ProcessTag {};
+  explicit EngineState(ProcessTag);
+  // The state current when no Scope made another current: the game's, and the tools'.
+  static EngineState& Process();
+
   // Slots are numbered once per type for the whole process, one for each subsystem and each
   // manager type; each state has its own pieces.
   static constexpr size_t kSlots = 256;
@@ -109,6 +114,7 @@ class EngineState {
   std::array<std::atomic<Piece*>, kSlots> pieces_{};
   std::mutex mutex_;
   std::vector<size_t> order_;  // slots in the order their pieces were made
+  bool process_ = false;
 };
 
 }  // namespace tw
