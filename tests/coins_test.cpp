@@ -7,9 +7,10 @@
 
 #include "platform/resources.h"
 #include "platform/settings_store.h"
-#include "support/task_reports.h"
 #include "player/qorv_coins_manager.h"
+#include "support/fresh_engine_state.h"
 #include "support/log_capture.h"
+#include "support/task_reports.h"
 
 namespace tw {
 namespace {
@@ -19,14 +20,12 @@ class CoinsTest : public ::testing::Test {
   void SetUp() override {
     std::string t = (std::filesystem::temp_directory_path() / "tw-coins-XXXXXX").string();
     dir_ = mkdtemp(t.data());
+    state_.emplace();
     Resources::SetPersistentDataPath(dir_.string());
-    SettingsStore::Close();
-    Singletons::ResetAll();
     reports_.emplace();
   }
   void TearDown() override {
-    Singletons::ResetAll();
-    SettingsStore::Close();
+    state_.reset();
     std::filesystem::remove_all(dir_);
   }
   QORVCoinsManager& Restart() {
@@ -35,6 +34,7 @@ class CoinsTest : public ::testing::Test {
     return QORVCoinsManager::instance();
   }
   std::filesystem::path dir_;
+  std::optional<testing::FreshEngineState> state_;
   std::optional<testing::TaskReports> reports_;
 };
 

@@ -1,15 +1,21 @@
 // The engine layer on its own: tweens and easings, sequences, timers, lifetimes, frame walks, hit
 // testing.
+#include "platform/engine.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/clock.h"
+#include "platform/engine_state.h"
+#include "platform/random.h"
 #include "platform/scheduler.h"
+#include "platform/singleton.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
 
@@ -143,6 +149,27 @@ TEST_F(EngineTest, TimersRepeatDelayAndTimedSequencesResume) {
   size_t before = at.size();
   engine.Frame(2.f, false);
   EXPECT_EQ(at.size(), before + 4);
+}
+
+// A timer's call may start timers (they first run in the next frame), end itself, or clear them all
+// (the rest of that walk is not called, and the one running keeps its function until it returns).
+TEST_F(EngineTest, TimersStartedEndedOrClearedFromACallWaitForTheNextFrame) {
+  std::vector<std::string> log;
+  std::string name = "first";  // too big to sit inside std::function: freed if the call ends early
+  int calls = 0;
+  Scheduler::EveryFrame(canvas, [&, name](float) {
+    log.push_back(name);
+    if (++calls == 1) Scheduler::EveryFrame(canvas, [&](float) { log.push_back("started"); });
+    if (calls == 3) {
+      Scheduler::Clear();
+      Scheduler::EveryFrame(canvas, [&](float) { log.push_back("after"); });
+      log.push_back(name);  // still callable after the clear ended it
+    }
+  });
+  Scheduler::EveryFrame(canvas, [&](float) { log.push_back("second"); });
+  for (int i = 0; i < 4; ++i) engine.Frame(1.f / 60, false);
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "first", "second", "started", "first", "first",
+                                           "after"}));
 }
 
 TEST_F(EngineTest, HitTestTakesTopmostCanvasThenDrawingOrderAndClicksRoute) {
@@ -356,6 +383,65 @@ TEST_F(EngineTest, FrameWalksSeeTheTreeAsItWasWhenTheyBeganAndStartOnlyWhatIsSho
   auto* fixed = add(canvas, "F")->AddBehaviour<FixedRecorder>();
   Step(1.f);
   EXPECT_NEAR(fixed->steps, 50, 1);
+}
+
+// Two engines in one process, each on a state of its own: their random streams, managers, clocks and
+// the frame walks' lists do not meet, and one's state can go while the other runs on.
+TEST(EngineStateTest, TwoEnginesInOneProcessKeepTheirStateApart) {
+  struct Counter : Singleton<Counter> {
+    int n = 0;
+  };
+  auto a = std::make_unique<EngineState>();
+  auto b = std::make_unique<EngineState>();
+  std::vector<std::string> logA, logB;
+  auto setUp = [](EngineState& s, std::vector<std::string>& log, int year) {
+    EngineState::Scope in(s);
+    Random::Seed(99);
+    WallClock::Set(DateTime::FromCivil(year, 1, 1, 0, 0, 0));
+    auto engine = std::make_unique<Engine>(nullptr);
+    Node* n = engine->scene().CreateCanvas("Canvas", 0)->CreateChild(year == 2030 ? "A" : "B");
+    n->AddBehaviour<Recorder>()->log = &log;
+    return engine;
+  };
+  auto engineA = setUp(*a, logA, 2030);
+  auto engineB = setUp(*b, logB, 2040);
+  EXPECT_EQ(&engineA->state(), a.get());
+  EXPECT_NE(Engine::Current(), engineA.get());  // outside both states: the process's own
+
+  // A's frames run A's walks and A's clock only; B's behaviours wait for B's frame.
+  for (int i = 0; i < 3; ++i) engineA->Frame(1.f / 60, false);
+  EXPECT_EQ(logA, (std::vector<std::string>{"S:A", "U:A", "U:A", "U:A"}));
+  EXPECT_TRUE(logB.empty());
+  engineB->Frame(1.f / 60, false);
+  EXPECT_EQ(logB, (std::vector<std::string>{"S:B", "U:B"}));
+
+  // The same seed gives each state the same draws, however they interleave.
+  std::vector<int> drawsA, drawsB;
+  for (int i = 0; i < 4; ++i) {
+    {
+      EngineState::Scope in(*a);
+      drawsA.push_back(Random::Range(0, 1000000));
+      ++Counter::instance().n;
+      EXPECT_EQ(Engine::Current(), engineA.get());
+      EXPECT_EQ(WallClock::Now().Year(), 2030);
+    }
+    EngineState::Scope in(*b);
+    drawsB.push_back(Random::Range(0, 1000000));
+    EXPECT_EQ(WallClock::Now().Year(), 2040);
+  }
+  EXPECT_EQ(drawsA, drawsB);
+  {
+    EngineState::Scope in(*b);
+    EXPECT_FALSE(Counter::HasInstance());
+  }
+
+  engineB.reset();
+  b.reset();
+  engineA->Frame(1.f / 60, false);
+  EXPECT_EQ(logA.size(), 5u);
+  EngineState::Scope in(*a);
+  EXPECT_EQ(Counter::instance().n, 4);
+  engineA.reset();
 }
 
 }  // namespace

@@ -2,12 +2,13 @@
 // preparation of level layouts.
 #include <fstream>
 
+#include "app/game_runner.h"
 #include "core/game_manager.h"
 #include "core/game_progress_manager.h"
-#include "app/game_runner.h"
 #include "platform/resources.h"
 #include "progression/maps/map_manager.h"
 #include "support/game_fixture.h"
+#include "support/log_capture.h"
 
 namespace tw {
 namespace {
@@ -150,10 +151,8 @@ TEST_F(LayoutFilesTest, LevelOneKeepsFileOrderOthersAreSortedAndSnapped) {
 }
 
 TEST_F(LayoutFilesTest, BrokenLayoutsAreRefusedWithOneErrorLine) {
-  std::vector<std::string> errors;
-  Log::SetSink([&](LogLevel level, std::string_view line) {
-    if (level == LogLevel::Error) errors.emplace_back(line);
-  });
+  testing::LogCapture log;
+  auto& errors = log.errors;
   GameManager* gm = GameManager::instance();
   for (int level : {3, 4, 5}) {
     errors.clear();

@@ -1,5 +1,4 @@
 // The player record: first start, repairs on load, the daily ticket refill, grants, versions, kills.
-#include "player/avatar_manager.h"
 #include "player/game_user_data.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +17,14 @@
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
+#include "player/avatar_manager.h"
 #include "player/common_util.h"
-#include "support/task_reports.h"
 #include "player/qorv_coins_manager.h"
+#include "support/fresh_engine_state.h"
 #include "support/kill_child.h"
 #include "support/log_capture.h"
 #include "support/no_free_descriptors.h"
+#include "support/task_reports.h"
 
 namespace tw {
 
@@ -48,15 +49,12 @@ class GameUserDataTest : public ::testing::Test {
   void SetUp() override {
     std::string t = (std::filesystem::temp_directory_path() / "tw-user-XXXXXX").string();
     dir_ = mkdtemp(t.data());
+    state_.emplace();
     Resources::SetPersistentDataPath(dir_.string());
-    SettingsStore::Close();
-    Singletons::ResetAll();
     WallClock::Set(DateTime::FromCivil(2026, 3, 5, 10, 0, 0));
   }
   void TearDown() override {
-    Singletons::ResetAll();
-    SettingsStore::Close();
-    WallClock::UseSystem();
+    state_.reset();
     std::filesystem::remove_all(dir_);
   }
   // A new run of the game: fresh managers over the same files.
@@ -80,6 +78,7 @@ class GameUserDataTest : public ::testing::Test {
     return u;
   }
   std::filesystem::path dir_;
+  std::optional<testing::FreshEngineState> state_;
 };
 
 TEST_F(GameUserDataTest, FirstStartCreatesANewPlayersRecord) {

@@ -8,10 +8,9 @@
 #include <set>
 
 #include "core/game_manager.h"
-#include "player/game_user_data.h"
 #include "platform/ads_sandbox.h"
+#include "player/game_user_data.h"
 #include "services/game_config_key.h"
-#include "services/max_ad_manager.h"
 #include "services/global_config.h"
 #include "shell/ui/alert.h"
 #include "shell/ui/common_reward.h"
@@ -24,6 +23,8 @@
 #include "progression/level_success.h"
 #include "progression/level_failed.h"
 #include "shell/home/settings_ui.h"
+#include "support/log_capture.h"
+#include "services/max_ad_manager.h"
 
 namespace tw {
 namespace {
@@ -71,14 +72,8 @@ class PopUpTest : public testing::GameTest {
       if (r) out.push_back(r->name);
     return out;
   }
-  void CaptureErrors() {
-    Log::SetSink([this](LogLevel level, std::string_view line) {
-      if (level == LogLevel::Error) errors.emplace_back(line);
-    });
-  }
-
   PopUpManager* pm = nullptr;
-  std::vector<std::string> made, errors;
+  std::vector<std::string> made;
 };
 
 TEST_F(PopUpTest, CardsSlideInOverOneCoverThatFollowsTheNewestCard) {
@@ -307,7 +302,8 @@ TEST_F(PopUpTest, ToastsStackUpwardAndLiveTwoPointThreeSeconds) {
 
 TEST_F(PopUpTest, MissingTemplatesFailSoftWithOneErrorLine) {
   pm->instantiate = nullptr;  // the game's own path to data/ui
-  CaptureErrors();
+  testing::LogCapture log;
+  const auto& errors = log.errors;
   PopUpManager::UseTemplate<Settings>("NoSuchSettingsScreen");
   ShowSettings();
   PopUpManager::UseTemplate<MapUI>("NoSuchMapScreen");

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/engine_state.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/resources.h"
@@ -24,10 +25,7 @@ struct State {
   std::map<std::string, std::string, std::less<>> testValues;
 };
 
-State& S() {
-  static State s;
-  return s;
-}
+State& S() { return EngineState::Current().Get<State>(); }
 
 bool IsHttpUrl(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
 

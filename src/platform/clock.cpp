@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/engine_state.h"
+
 namespace tw {
 namespace {
 
@@ -38,10 +40,13 @@ Civil CivilFromDays(int64_t z) {
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-bool g_fixed = false;
-bool g_follow = false;
-DateTime g_now;
-double g_offset = 0;  // StartAt: seconds added to the system's time
+struct Clock {
+  bool fixed = false;
+  bool follow = false;
+  DateTime now;
+  double offset = 0;  // StartAt: seconds added to the system's time
+};
+Clock& C() { return EngineState::Current().Get<Clock>(); }
 
 DateTime SystemNow() {
   using namespace std::chrono;
@@ -121,48 +126,48 @@ std::optional<DateTime> DateTime::Parse(std::string_view text) {
 }
 
 DateTime WallClock::Now() {
-  if (g_fixed) return g_now;
+  if (C().fixed) return C().now;
   DateTime t = SystemNow();
-  return g_offset == 0 ? t : t.AddSeconds(g_offset);
+  return C().offset == 0 ? t : t.AddSeconds(C().offset);
 }
 
 void WallClock::Set(DateTime now) {
-  g_fixed = true;
-  g_now = now;
+  C().fixed = true;
+  C().now = now;
 }
 
 void WallClock::Advance(double seconds) {
-  if (!g_fixed) Set(Now());
-  g_now = g_now.AddSeconds(seconds);
+  if (!C().fixed) Set(Now());
+  C().now = C().now.AddSeconds(seconds);
 }
 
 void WallClock::StartAt(DateTime now) {
-  g_fixed = false;
-  g_offset = now.TotalSeconds() - SystemNow().TotalSeconds();
+  C().fixed = false;
+  C().offset = now.TotalSeconds() - SystemNow().TotalSeconds();
 }
 
 void WallClock::UseSystem() {
-  g_fixed = false;
-  g_follow = false;
-  g_offset = 0;
+  C().fixed = false;
+  C().follow = false;
+  C().offset = 0;
 }
 
 void WallClock::FollowGameTime(bool follow) {
-  if (follow && !g_fixed) Set(Now());
-  g_follow = follow;
+  if (follow && !C().fixed) Set(Now());
+  C().follow = follow;
 }
 
-bool WallClock::followsGameTime() { return g_follow; }
-bool WallClock::isFixed() { return g_fixed; }
+bool WallClock::followsGameTime() { return C().follow; }
+bool WallClock::isFixed() { return C().fixed; }
 
 void WallClock::Elapse(double seconds) {
-  if (g_follow) Advance(seconds);
+  if (C().follow) Advance(seconds);
 }
 
 int64_t WallClock::UnixNow() {
   using namespace std::chrono;
   int64_t real = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-  if (!g_fixed && g_offset == 0) return real;
+  if (!C().fixed && C().offset == 0) return real;
   return real + static_cast<int64_t>(std::floor(Now().TotalSeconds() - SystemNow().TotalSeconds()));
 }
 

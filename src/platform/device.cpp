@@ -15,6 +15,7 @@
 
 #include "platform/app_settings.h"
 #include "platform/app_version.h"
+#include "platform/engine_state.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
 #include "platform/resources.h"
@@ -37,10 +38,7 @@ struct State {
   std::function<void(const std::string&)> openHook;
 };
 
-State& S() {
-  static State s;
-  return s;
-}
+State& S() { return EngineState::Current().Get<State>(); }
 
 std::string Trim(std::string s) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };

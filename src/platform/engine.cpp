@@ -8,19 +8,18 @@
 #include "platform/tween.h"
 
 namespace tw {
-namespace {
-Engine* g_current = nullptr;
-}
 
-Engine::Engine(Backend* backend, Vec2 screenSize) : backend_(backend), input_(scene_) {
+Engine::Engine(Backend* backend, Vec2 screenSize, EngineState* state)
+    : backend_(backend), state_(state ? state : &EngineState::Current()), input_(scene_) {
   scene_.SetScreenSize(backend ? backend->ScreenSize() : screenSize);
   // Whatever was made with no engine running was never stepped and never will be.
   TweenEngine::Detached().Clear();
   Scheduler::Detached().Clear();
-  g_current = this;
+  state_->engine = this;
 }
 
 Engine::~Engine() {
+  EngineState::Scope scope(*state_);
   tweens_.Clear();
   timers_.Clear();
   // The scene goes while this is still the running engine, so destruction callbacks that cancel or
@@ -28,12 +27,13 @@ Engine::~Engine() {
   scene_.Teardown();
   tweens_.Clear();
   timers_.Clear();
-  if (g_current == this) g_current = nullptr;
+  if (state_->engine == this) state_->engine = nullptr;
 }
 
-Engine* Engine::Current() { return g_current; }
+Engine* Engine::Current() { return EngineState::Current().engine; }
 
 void Engine::Frame(float dt, bool draw) {
+  EngineState::Scope scope(*state_);
   deltaTime_ = dt;
   time_ += dt;
   ++frameCount_;
@@ -96,6 +96,7 @@ void Engine::NotePause(bool pause) {
 
 void Engine::Draw() {
   if (!backend_) return;
+  EngineState::Scope scope(*state_);
   backend_->BeginFrame(Color::Rgb(0x1d2433));
   drawStats_ = DrawScene(scene_, *backend_, input_.pressedButton(), time_);
   backend_->EndFrame();

@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/engine_state.h"
 #include "platform/event.h"
 #include "platform/input.h"
 #include "platform/scene.h"
@@ -16,14 +17,16 @@ namespace tw {
 
 class Engine {
  public:
-  // backend may be null: logic only, nothing drawn (rule tests, tools).
-  explicit Engine(Backend* backend, Vec2 screenSize = {720, 1280});
+  // backend may be null: logic only, nothing drawn (rule tests, tools). The engine runs on `state`,
+  // or on the state current now when none is given.
+  explicit Engine(Backend* backend, Vec2 screenSize = {720, 1280}, EngineState* state = nullptr);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // The engine that is running (one at a time).
+  // The engine of the current state: the one whose frame runs, else the newest made on it.
   static Engine* Current();
+  EngineState& state() { return *state_; }
 
   Scene& scene() { return scene_; }
   Input& input() { return input_; }
@@ -61,6 +64,7 @@ class Engine {
   void NotePause(bool pause);
 
   Backend* backend_;
+  EngineState* state_;
   // Declared before the scene: controllers' destruction callbacks may still reach them.
   TweenRunner tweens_;
   TimerRunner timers_;

@@ -1,6 +1,7 @@
 // Pointer routing.
 #include "platform/input.h"
 
+#include "platform/engine_state.h"
 #include "platform/text_field.h"
 
 namespace tw {
@@ -28,10 +29,13 @@ bool IsAncestorOrSelf(const Node* maybeAncestor, const Node* n) {
 
 }  // namespace
 
-Event<Node*>& Input::OnButtonClick() {
-  static Event<Node*> e;
-  return e;
-}
+namespace {
+struct Clicks {
+  Event<Node*> event;
+};
+}  // namespace
+
+Event<Node*>& Input::OnButtonClick() { return EngineState::Current().Get<Clicks>().event; }
 
 void Input::Handle(const InputEvent& e) {
   switch (e.type) {

@@ -3,6 +3,7 @@
 
 #include <unordered_map>
 
+#include "platform/engine_state.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/resources.h"
@@ -14,10 +15,7 @@ struct Table {
   bool loaded = false;
   std::unordered_map<std::string, std::string> texts;
 };
-Table& T() {
-  static Table t;
-  return t;
-}
+Table& T() { return EngineState::Current().Get<Table>(); }
 
 void Load() {
   auto& t = T();

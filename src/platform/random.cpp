@@ -1,15 +1,16 @@
 #include "platform/random.h"
 
+#include "platform/engine_state.h"
+
 namespace tw {
 namespace {
-std::mt19937_64& GameGen() {
-  static std::mt19937_64 gen{std::random_device{}()};
-  return gen;
-}
-std::mt19937_64& EffectGen() {
-  static std::mt19937_64 gen{std::random_device{}()};
-  return gen;
-}
+// Each engine state has its own two streams, unseeded until a run seeds them.
+struct Streams {
+  std::mt19937_64 game{std::random_device{}()};
+  std::mt19937_64 effect{std::random_device{}()};
+};
+std::mt19937_64& GameGen() { return EngineState::Current().Get<Streams>().game; }
+std::mt19937_64& EffectGen() { return EngineState::Current().Get<Streams>().effect; }
 
 // The effect stream's seed from the game's: a different sequence, fixed by the same number.
 uint64_t EffectSeed(uint64_t seed) {

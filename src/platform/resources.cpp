@@ -5,14 +5,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/engine_state.h"
 #include "platform/log.h"
 
 namespace fs = std::filesystem;
 
 namespace tw {
 namespace {
-std::string g_dataDir;
-std::string g_persistent;
+struct Folders {
+  std::string data;
+  std::string persistent;
+};
+Folders& F() { return EngineState::Current().Get<Folders>(); }
 
 // The data folder: $TILEWRIGHT_DATA; else the install's share/tilewright/data beside the bin/
 // folder the game runs from (so an installed game needs nothing of the checkout); else a data/
@@ -46,10 +50,10 @@ bool SafeName(std::string_view name) {
 }
 }  // namespace
 
-void Resources::SetDataDir(std::string dir) { g_dataDir = std::move(dir); }
+void Resources::SetDataDir(std::string dir) { F().data = std::move(dir); }
 const std::string& Resources::DataDir() {
-  if (g_dataDir.empty()) g_dataDir = DefaultDataDir();
-  return g_dataDir;
+  if (F().data.empty()) F().data = DefaultDataDir();
+  return F().data;
 }
 
 std::string Resources::PathOf(std::string_view name) {
@@ -74,13 +78,13 @@ std::optional<std::string> Resources::LoadText(std::string_view name) {
   return ss.str();
 }
 
-void Resources::SetPersistentDataPath(std::string dir) { g_persistent = std::move(dir); }
+void Resources::SetPersistentDataPath(std::string dir) { F().persistent = std::move(dir); }
 const std::string& Resources::PersistentDataPath() {
-  if (g_persistent.empty()) g_persistent = DefaultPersistent();
+  if (F().persistent.empty()) F().persistent = DefaultPersistent();
   std::error_code ec;
-  fs::create_directories(g_persistent, ec);
-  if (ec) Log::Error("cannot create data folder " + g_persistent + ": " + ec.message());
-  return g_persistent;
+  fs::create_directories(F().persistent, ec);
+  if (ec) Log::Error("cannot create data folder " + F().persistent + ": " + ec.message());
+  return F().persistent;
 }
 
 }  // namespace tw

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine_state.h"
 #include "platform/log.h"
 
 namespace tw {
@@ -34,41 +35,23 @@ NodeRef Behaviour::nodeRef() const { return NodeRef(node_); }
 // ---- what the frame walks need to visit -----------------------------------------------------------
 
 namespace {
-// Behaviours with a Start of their own that has not run yet: while none of them sits in the shown
-// tree, the start walk has nothing to do.
-std::vector<Behaviour*>& WaitingStart() {
-  static std::vector<Behaviour*> list;
-  return list;
-}
-// Behaviours with a fixed step of their own: with none, the fixed-step walk is skipped.
-int g_fixedUpdaters = 0;
-
-// A walk going through a node's children, and their list as it was if it changed on the way.
-struct WalkFrame {
-  Node* node = nullptr;
-  bool copied = false;
-  std::vector<NodePtr> copy;
-};
-// Frames by depth; kept between walks, so that a walk allocates nothing while no list changes.
-std::vector<WalkFrame>& WalkStack() {
-  static std::vector<WalkFrame> stack;
-  return stack;
-}
-size_t g_walkDepth = 0;
+SceneLists& Lists() { return EngineState::Current().scene; }
 }  // namespace
 
 Behaviour::~Behaviour() {
+  if (!lists_) return;
   if (waitingStart_) {
-    auto& w = WaitingStart();
+    auto& w = lists_->waitingStart;
     w.erase(std::find(w.begin(), w.end(), this));
   }
-  if (countedFixed_) --g_fixedUpdaters;
+  if (countedFixed_) --lists_->fixedUpdaters;
 }
 
 void Node::BeforeChildrenChange() {
   if (walkers_ == 0) return;
-  auto& stack = WalkStack();
-  for (size_t d = 0; d < g_walkDepth; ++d)
+  SceneLists& lists = Lists();
+  auto& stack = lists.walkStack;
+  for (size_t d = 0; d < lists.walkDepth; ++d)
     if (stack[d].node == this && !stack[d].copied) {
       stack[d].copy = children_;
       stack[d].copied = true;
@@ -280,12 +263,13 @@ void Node::DestroyNow() {
 Behaviour* Node::AttachBehaviour(std::unique_ptr<Behaviour> b, bool awake) {
   Behaviour* raw = b.get();
   raw->node_ = this;
+  if (!raw->lists_) raw->lists_ = &Lists();
   if (raw->hasStart_ && !raw->started_ && !raw->waitingStart_) {
-    WaitingStart().push_back(raw);
+    raw->lists_->waitingStart.push_back(raw);
     raw->waitingStart_ = true;
   }
   if (raw->hasFixedUpdate_ && !raw->countedFixed_) {
-    ++g_fixedUpdaters;
+    ++raw->lists_->fixedUpdaters;
     raw->countedFixed_ = true;
   }
   behaviours_.push_back(std::move(b));
@@ -473,14 +457,15 @@ float Scene::ScaleFactorOf(const Node* canvasNode) const {
 template <typename F>
 void Scene::WalkChildren(Node* n, F&& visit) {
   if (n->children_.empty()) return;
-  auto& stack = WalkStack();
-  const size_t d = g_walkDepth++;
+  SceneLists& lists = Lists();
+  auto& stack = lists.walkStack;
+  const size_t d = lists.walkDepth++;
   if (stack.size() <= d) stack.resize(d + 1);
   stack[d].node = n;
   stack[d].copied = false;
   ++n->walkers_;
   for (size_t i = 0;; ++i) {
-    WalkFrame& f = stack[d];  // deeper walks may grow the stack
+    SceneLists::WalkFrame& f = stack[d];  // deeper walks may grow the stack
     Node* c;
     if (f.copied) {
       if (i >= f.copy.size()) break;
@@ -493,7 +478,7 @@ void Scene::WalkChildren(Node* n, F&& visit) {
   }
   // n is still held: by its parent's list, or by the copy its parent's walk made before dropping it.
   --n->walkers_;
-  --g_walkDepth;
+  --lists.walkDepth;
   stack[d].node = nullptr;
   if (stack[d].copied) {
     stack[d].copied = false;
@@ -528,7 +513,7 @@ void Scene::StartWalk(Node* n) {
 }
 
 bool Scene::AnyWaitingStart() const {
-  auto& w = WaitingStart();
+  auto& w = Lists().waitingStart;
   // Started and dead ones leave the list; the rest wait for their node to be shown.
   w.erase(std::remove_if(w.begin(), w.end(),
                          [](Behaviour* b) {
@@ -567,7 +552,7 @@ void Scene::UpdateBehaviours(float dt) {
 }
 
 void Scene::FixedUpdateBehaviours(float dt) {
-  if (g_fixedUpdaters > 0) UpdateWalk(root_.get(), dt, true);
+  if (Lists().fixedUpdaters > 0) UpdateWalk(root_.get(), dt, true);
 }
 
 void Scene::QueueDestroy(Node* node) { pendingDestroy_.push_back(NodeRef(node)); }

@@ -22,6 +22,7 @@ class Node;
 class Scene;
 class Behaviour;
 class Binder;
+struct SceneLists;
 using NodePtr = std::shared_ptr<Node>;
 
 // A weak handle to a node: it tells when the node is gone (destroyed or freed).
@@ -225,6 +226,7 @@ class Behaviour {
   // Unknown types (made behind a base pointer) count as having both, so nothing is ever skipped.
   bool hasStart_ = true, hasFixedUpdate_ = true;
   bool waitingStart_ = false, countedFixed_ = false;  // entered in the engine's lists
+  SceneLists* lists_ = nullptr;                       // the lists of the state it was attached in
   bool awoken_ = false;
   bool enabledCalled_ = false;
   std::vector<Subscription> subscriptions_;

@@ -3,11 +3,15 @@
 
 #include <algorithm>
 
+#include "platform/engine_state.h"
+
 namespace tw {
 
 std::vector<SceneRegistry::Entry>& SceneRegistry::Entries() {
-  static std::vector<Entry> entries;
-  return entries;
+  struct Registered {
+    std::vector<Entry> entries;
+  };
+  return EngineState::Current().Get<Registered>().entries;
 }
 
 Behaviour* SceneRegistry::Lookup(std::type_index type) {

@@ -158,8 +158,12 @@ void TimerRunner::Sweep() {
 
 template <typename F>
 void TimerRunner::ForEach(int a, int b, F&& f) {
-  auto snapshot = items_;  // callbacks may add or cancel timers
-  for (auto& i : snapshot) {
+  // Callbacks may add timers (they go to the end, for the next walk), cancel them or clear the
+  // list (every timer it held is ended, so the walk stops). Each item is held while it runs.
+  const size_t n = items_.size();
+  const uint64_t clears = clears_;
+  for (size_t k = 0; k < n && clears == clears_; ++k) {
+    std::shared_ptr<TimerItem> i = items_[k];
     if (i->kind != a && i->kind != b) continue;
     if (i->cancelled || i->OwnerGone() || i->paused) continue;
     TimerItem::Busy busy(*i);
@@ -183,11 +187,11 @@ void TimerRunner::UpdateTimers(float dt) {
       }
       return;
     }
-    // A long frame may owe several calls of a repeating timer.
+    // A long frame may owe several calls of a repeating timer. Called in place: while it runs the
+    // item is busy, so ending it from inside keeps the function until the call returns.
     while (i.remaining <= 1e-6f && !i.cancelled && !i.OwnerGone() && !i.paused) {
       i.remaining += i.period;
-      auto fn = i.call;
-      fn();
+      i.call();
     }
   });
   ForEach(TimerItem::Script, TimerItem::Script, [dt](TimerItem& i) {
@@ -212,6 +216,7 @@ int TimerRunner::CancelAll(const Node* owner) {
 }
 
 void TimerRunner::Clear() {
+  ++clears_;
   auto all = std::move(items_);
   items_.clear();
   for (auto& i : all) i->End();

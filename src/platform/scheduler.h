@@ -2,6 +2,7 @@
 // all driven by the engine's frame loop. Each belongs to a node, a lifetime token or the whole run,
 // and ends the moment its owner goes.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -72,6 +73,7 @@ class TimerRunner {
   void ForEach(int kindA, int kindB, F&& f);
   void Sweep();
   std::vector<std::shared_ptr<TimerItem>> items_;
+  uint64_t clears_ = 0;  // how many times the list was cleared: a walk stops at a clear
 };
 
 // The running engine's timers, so call sites read the same everywhere.

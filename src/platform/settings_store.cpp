@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "platform/engine_state.h"
 #include "platform/log.h"
 #include "platform/record_file.h"
 #include "platform/resources.h"
@@ -45,15 +46,18 @@ constexpr const char* kSetup =
 bool IsDamage(int rc) { return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB; }
 bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
-std::function<bool(int)> g_busyHook;
-bool g_diskFull = false;
-int g_roomForWrites = 0;
+struct Seams {
+  std::function<bool(int)> busyHook;
+  bool diskFull = false;
+  int roomForWrites = 0;
+};
+Seams& TestSeams() { return EngineState::Current().Get<Seams>(); }
 
 // The test seam's full disk: true when this write is refused.
 bool DiskFull() {
-  if (!g_diskFull) return false;
-  if (g_roomForWrites == 0) return true;
-  --g_roomForWrites;
+  if (!TestSeams().diskFull) return false;
+  if (TestSeams().roomForWrites == 0) return true;
+  --TestSeams().roomForWrites;
   return false;
 }
 
@@ -214,7 +218,7 @@ class Store {
   }
 
   int RunSetup(std::string& error) {
-    if (g_diskFull && g_roomForWrites == 0) {
+    if (TestSeams().diskFull && TestSeams().roomForWrites == 0) {
       error = sqlite3_errstr(SQLITE_FULL);
       return SQLITE_FULL;
     }
@@ -312,7 +316,7 @@ class Store {
 
   // Waits in growing steps up to the time-out of the operation under way.
   static int OnBusy(void* self, int count) {
-    if (g_busyHook) return g_busyHook(count) ? 1 : 0;
+    if (TestSeams().busyHook) return TestSeams().busyHook(count) ? 1 : 0;
     auto* s = static_cast<Store*>(self);
     if (count == 0) s->waitedMs_ = 0;
     const int step = std::min(1 << std::min(count, 6), 50);
@@ -350,10 +354,7 @@ class Store {
 
 std::mutex g_mutex;
 
-Store& TheStore() {
-  static Store store;
-  return store;
-}
+Store& TheStore() { return EngineState::Current().Get<Store>(); }
 
 Store& Opened() {
   Store& s = TheStore();
@@ -450,13 +451,13 @@ bool SettingsStore::Batch(const std::function<void()>& changes) {
 
 void SettingsStore::SetBusyHookForTests(std::function<bool(int waits)> onBusy) {
   std::lock_guard lock(g_mutex);
-  g_busyHook = std::move(onBusy);
+  TestSeams().busyHook = std::move(onBusy);
 }
 
 void SettingsStore::SetDiskFullForTests(bool full, int roomForWrites) {
   std::lock_guard lock(g_mutex);
-  g_diskFull = full;
-  g_roomForWrites = full ? roomForWrites : 0;
+  TestSeams().diskFull = full;
+  TestSeams().roomForWrites = full ? roomForWrites : 0;
 }
 
 }  // namespace tw

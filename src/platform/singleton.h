@@ -1,9 +1,11 @@
 // The single-instance convention of the managers: X::instance() answers the one object of type X,
-// created on first use and kept for the whole run.
+// created on first use and kept for the whole run. Each engine state has its own.
 #pragma once
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "platform/engine_state.h"
 
 namespace tw {
 
@@ -19,9 +21,11 @@ class Singletons {
   }
 
  private:
+  struct Registered {
+    std::vector<std::function<void()>> resets;
+  };
   static std::vector<std::function<void()>>& Resets() {
-    static std::vector<std::function<void()>> r;
-    return r;
+    return EngineState::Current().Get<Registered>().resets;
   }
 };
 
@@ -43,10 +47,10 @@ class Singleton {
   Singleton() = default;
 
  private:
-  static std::unique_ptr<T>& Slot() {
-    static std::unique_ptr<T> slot;
-    return slot;
-  }
+  struct Held {
+    std::unique_ptr<T> object;
+  };
+  static std::unique_ptr<T>& Slot() { return EngineState::Current().Get<Held>().object; }
 };
 
 }  // namespace tw

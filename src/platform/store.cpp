@@ -1,15 +1,16 @@
 // The store of this run and the names of its failure reasons.
 #include "platform/store.h"
 
+#include "platform/engine_state.h"
 #include "platform/sandbox/store_sandbox.h"
 #include "platform/singleton.h"
 
 namespace tw {
 namespace {
-std::unique_ptr<Store>& Slot() {
-  static std::unique_ptr<Store> slot;
-  return slot;
-}
+struct Installed {
+  std::unique_ptr<Store> store;
+};
+std::unique_ptr<Store>& Slot() { return EngineState::Current().Get<Installed>().store; }
 void Register() {
   // Reset with the run's managers, so each test starts with a fresh store.
   Singletons::Register([] { Slot().reset(); });

@@ -9,12 +9,13 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
-#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/engine_state.h"
 #include "platform/localization.h"
 #include "platform/log.h"
 #include "platform/particles.h"
@@ -24,8 +25,14 @@
 namespace tw {
 namespace {
 
+// The controllers by name: a table of the program's own types, the same for every engine.
+std::unordered_map<std::string, Templates::Factory>& Factories() {
+  static std::unordered_map<std::string, Templates::Factory> factories;
+  return factories;
+}
+
+// What was read from data: each engine state reads its own.
 struct Registry {
-  std::unordered_map<std::string, Templates::Factory> factories;
   // A template is kept parsed once it is asked for a second time: a screen is built once, while
   // what is built again and again (tiles, cells, pop-ups) is worth keeping. The parsed form of a
   // big screen is several times the size of its file.
@@ -35,10 +42,7 @@ struct Registry {
   bool styleLoaded = false;
   std::string styleError;
 };
-Registry& R() {
-  static Registry r;
-  return r;
-}
+Registry& R() { return EngineState::Current().Get<Registry>(); }
 
 const Json& Style() {
   auto& r = R();
@@ -394,6 +398,277 @@ struct Pending {
   Node* bindRoot;
 };
 
+// A rect: anchors, position, size and pivot.
+void ApplyRect(const Obj& r, Node* n) {
+  r.CheckKeys({"stretch", "anchor", "anchorMin", "anchorMax", "pos", "size", "pivot"});
+  bool stretch = false;
+  r.Bool("stretch", stretch);
+  if (stretch) {
+    n->anchorMin = {0, 0};
+    n->anchorMax = {1, 1};
+    n->size = {0, 0};
+  }
+  Vec2 anchor = n->anchorMin;
+  if (r.Find("anchor")) {
+    r.Vec("anchor", anchor, 0, 1);
+    n->anchorMin = n->anchorMax = anchor;
+  }
+  r.Vec("anchorMin", n->anchorMin, 0, 1);
+  r.Vec("anchorMax", n->anchorMax, 0, 1);
+  r.Vec("pos", n->position);
+  r.Vec("size", n->size);
+  r.Vec("pivot", n->pivot, 0, 1);
+}
+
+// A picture: its sprite or frame, colour and fill.
+void ApplyPicture(const Obj& p, Node* n) {
+  p.CheckKeys({"sprite", "color", "type", "fill", "origin", "amount", "clockwise", "raycast",
+               "preserveAspect", "borderScale"});
+  Picture pic = n->picture.value_or(Picture{});
+  std::string sprite;
+  if (p.String("sprite", sprite)) {
+    if (sprite.starts_with("@")) {
+      std::string error;
+      if (!ReadFrame(sprite.substr(1), pic, error)) p.Fail("sprite", error);
+    } else if (!KnownSprite(sprite)) {
+      p.Fail("sprite", "unknown sprite " + sprite);
+    } else {
+      pic.sprite = sprite;
+    }
+  }
+  p.Colour("color", pic.color);
+  p.Enum("type", kPictureTypes, pic.type);
+  p.Enum<FillMethod>("fill",
+                     {{"horizontal", FillMethod::Horizontal},
+                      {"vertical", FillMethod::Vertical},
+                      {"radial", FillMethod::Radial360}},
+                     pic.fillMethod);
+  p.Int("origin", pic.fillOrigin);
+  if (pic.fillOrigin < 0 || pic.fillOrigin > 3) p.Fail("origin", "not 0 to 3");
+  p.Float("amount", pic.fillAmount, 0, 1);
+  p.Bool("clockwise", pic.fillClockwise);
+  p.Bool("raycast", pic.raycastTarget);
+  p.Bool("preserveAspect", pic.preserveAspect);
+  p.Float("borderScale", pic.borderScale, 0.01f, 100);
+  n->picture = pic;
+}
+
+// A text: its words, font, size, colour, alignment and effects.
+void ApplyText(const Obj& t, Node* n) {
+  t.CheckKeys({"key", "value", "font", "size", "color", "align", "valign", "wrap", "raycast", "fit",
+               "minSize", "outline", "outlineWidth", "shadow", "shadowOffset"});
+  Text tx = n->text.value_or(Text{});
+  std::string s;
+  if (t.String("key", s)) tx.value = Localization::Get(s);
+  t.String("value", tx.value);
+  if (t.String("font", s)) {
+    if (s.starts_with("@")) {
+      std::string error;
+      if (!ReadFont(s.substr(1), tx, error)) t.Fail("font", error);
+    } else if (!KnownFont(s)) {
+      t.Fail("font", "unknown font " + s + " (regular, bold or @name)");
+    } else {
+      tx.font = s;
+    }
+  }
+  t.Float("size", tx.fontSize, 1, kMaxFontSize);
+  t.Colour("color", tx.color);
+  t.Enum("align", kHAligns, tx.align);
+  t.Enum("valign", kVAligns, tx.valign);
+  t.Bool("wrap", tx.wrap);
+  t.Bool("raycast", tx.raycastTarget);
+  t.Bool("fit", tx.fit);
+  t.Float("minSize", tx.minSize, 1, kMaxFontSize);
+  if (t.Find("minSize") && tx.minSize > tx.fontSize) t.Fail("minSize", "above the text's size");
+  if (t.Find("outline")) {
+    Color c = Color::Black();
+    t.Colour("outline", c);
+    tx.outline = c;
+  }
+  t.Float("outlineWidth", tx.outlineWidth, 0, 20);
+  if (t.Find("shadow")) {
+    Color c = Color::Black();
+    t.Colour("shadow", c);
+    tx.shadow = c;
+  }
+  t.Vec("shadowOffset", tx.shadowOffset, -50, 50);
+  n->text = tx;
+}
+
+// A button, with a clear picture to hit when the node has none.
+void ApplyButton(const Obj& bt, Node* n) {
+  bt.CheckKeys({"interactable", "pressedScale"});
+  Button b = n->button.value_or(Button{});
+  bt.Bool("interactable", b.interactable);
+  bt.Float("pressedScale", b.pressedScale);
+  n->button = std::move(b);
+  // A button needs something to hit.
+  if (!n->picture) {
+    Picture pic;
+    pic.color = Color::Clear();
+    n->picture = pic;
+  }
+}
+
+// A box collider.
+void ApplyCollider(const Obj& co, Node* n) {
+  co.CheckKeys({"size", "offset", "enabled"});
+  BoxCollider c = n->collider.value_or(BoxCollider{});
+  co.Vec("size", c.size, 0, static_cast<float>(kMaxNumber));
+  co.Vec("offset", c.offset);
+  co.Bool("enabled", c.enabled);
+  n->collider = c;
+}
+
+// A canvas: its order and the resolution it scales from.
+void ApplyCanvas(const Obj& ca, Node* n) {
+  ca.CheckKeys({"sortingOrder", "reference", "match"});
+  Canvas c = n->canvas.value_or(Canvas{});
+  ca.Int("sortingOrder", c.sortingOrder);
+  ca.Vec("reference", c.referenceResolution, 1, static_cast<float>(kMaxNumber));
+  ca.Float("match", c.match, 0, 1);
+  n->canvas = c;
+}
+
+// A particle emitter.
+void ApplyParticles(const Obj& pa, Node* n) {
+  pa.CheckKeys({"sprite", "color", "endColor", "lifetime", "lifetimeJitter", "speed", "angle", "spread",
+                "gravity", "size", "spin", "burst"});
+  ParticleSettings ps;
+  if (ParticleEmitter* e = EmitterOf(n)) ps = e->settings;
+  std::string sprite;
+  if (pa.String("sprite", sprite)) {
+    if (!KnownSprite(sprite) || sprite.starts_with("@"))
+      pa.Fail("sprite", "unknown sprite " + sprite);
+    else
+      ps.sprite = sprite;
+  }
+  pa.Colour("color", ps.color);
+  pa.Colour("endColor", ps.endColor);
+  pa.Float("lifetime", ps.lifetime, 0.05f, 10);
+  pa.Float("lifetimeJitter", ps.lifetimeJitter, 0, 0.9f);
+  Vec2 speed{ps.speedMin, ps.speedMax};
+  pa.Vec("speed", speed, 0, 10000);
+  if (speed.x > speed.y) pa.Fail("speed", "[min, max] with min above max");
+  ps.speedMin = speed.x;
+  ps.speedMax = speed.y;
+  pa.Float("angle", ps.angle, -360, 360);
+  pa.Float("spread", ps.spread, 0, 360);
+  pa.Vec("gravity", ps.gravity, -10000, 10000);
+  Vec2 size{ps.sizeStart, ps.sizeEnd};
+  pa.Vec("size", size, 0, 1000);
+  ps.sizeStart = size.x;
+  ps.sizeEnd = size.y;
+  pa.Float("spin", ps.spin, 0, 3600);
+  pa.Int("burst", ps.burst);
+  if (ps.burst < 0 || ps.burst > 1000) pa.Fail("burst", "not 0 to 1000");
+  AddEmitter(n).settings = ps;
+}
+
+// A line through points.
+void ApplyLine(const Obj& li, Node* n) {
+  li.CheckKeys({"points", "width", "sprite", "color", "tileLength", "offset"});
+  Line line = n->line.value_or(Line{});
+  if (auto pts = li.Find("points")) {
+    line.points.clear();
+    bool ok = pts->is_array();
+    for (size_t i = 0; ok && i < pts->size(); ++i) {
+      Vec2 v;
+      ok = (*pts)[i].is_array() && ToVec2((*pts)[i], v);
+      if (ok) line.points.push_back(v);
+    }
+    if (!ok) li.Fail("points", "not a list of [x, y] numbers within ±1e6");
+  }
+  li.Float("width", line.width, 0, static_cast<float>(kMaxNumber));
+  std::string sprite;
+  if (li.String("sprite", sprite)) {
+    if (!KnownSprite(sprite))
+      li.Fail("sprite", "unknown sprite " + sprite);
+    else
+      line.sprite = sprite;
+  }
+  li.Colour("color", line.color);
+  li.Float("tileLength", line.tileLength, 0, static_cast<float>(kMaxNumber));
+  li.Float("offset", line.textureOffset);
+  n->line = line;
+}
+
+// A text field; it needs the text of its node, and gets a clear picture to hit.
+void ApplyTextField(const Obj& tf, const Obj& o, Node* n) {
+  tf.CheckKeys({"placeholder", "placeholderKey", "placeholderColor", "maxLength"});
+  auto field = std::make_unique<TextField>();
+  std::string s;
+  if (tf.String("placeholderKey", s)) field->placeholder = Localization::Get(s);
+  tf.String("placeholder", field->placeholder);
+  tf.Colour("placeholderColor", field->placeholderColor);
+  tf.Int("maxLength", field->maxLength);
+  if (field->maxLength < 1 || field->maxLength > 4096) tf.Fail("maxLength", "not 1 to 4096");
+  // The field shows itself through its text and is hit through its picture.
+  if (!n->text) o.Fail("textField", "a text field needs a text component on its node");
+  if (!n->picture) {
+    Picture pic;
+    pic.color = Color::Clear();
+    n->picture = pic;
+  }
+  n->AttachBehaviour(std::move(field));
+}
+
+// A layout group.
+void ApplyLayout(const Obj& l, Node* n) {
+  l.CheckKeys({"kind", "spacing", "gridSpacing", "padding", "cell", "columns", "alignH", "alignV", "fit"});
+  LayoutGroup g = n->layout.value_or(LayoutGroup{});
+  l.Enum<LayoutKind>("kind",
+                     {{"horizontal", LayoutKind::Horizontal},
+                      {"vertical", LayoutKind::Vertical},
+                      {"grid", LayoutKind::Grid}},
+                     g.kind);
+  l.Float("spacing", g.spacing);
+  l.Vec("gridSpacing", g.gridSpacing, 0, static_cast<float>(kMaxNumber));
+  if (auto p = l.Find("padding")) {
+    float v[4];
+    if (p->is_array() && p->size() == 4 && ToFloat((*p)[0], v[0]) && ToFloat((*p)[1], v[1]) &&
+        ToFloat((*p)[2], v[2]) && ToFloat((*p)[3], v[3])) {
+      g.paddingLeft = v[0];
+      g.paddingRight = v[1];
+      g.paddingTop = v[2];
+      g.paddingBottom = v[3];
+    } else {
+      l.Fail("padding", "not [left, right, top, bottom] numbers within ±1e6");
+    }
+  }
+  l.Vec("cell", g.cellSize, 1, static_cast<float>(kMaxNumber));
+  l.Int("columns", g.constraintCount);
+  if (g.constraintCount < 0) l.Fail("columns", "below 0");
+  l.Enum("alignH", kHAligns, g.childAlignH);
+  l.Enum("alignV", kVAligns, g.childAlignV);
+  l.Bool("fit", g.fitContent);
+  n->layout = g;
+}
+
+// A node's own settings, then each component the entry names, in this order.
+void ApplyOverrides(const Obj& o, Node* n) {
+  if (o.Find("active")) {
+    bool active = n->activeSelf();
+    o.Bool("active", active);
+    n->SetActive(active);
+  }
+  if (auto r = o.Child("rect")) ApplyRect(*r, n);
+  o.Vec("scale", n->scale, -100, 100);
+  o.Float("rotation", n->rotation);
+  o.Float("opacity", n->opacity, 0, 1);
+  o.Bool("input", n->inputEnabled);
+  o.Bool("clip", n->clipChildren);
+  if (auto p = o.Child("picture")) ApplyPicture(*p, n);
+  if (auto t = o.Child("text")) ApplyText(*t, n);
+  if (auto bt = o.Child("button")) ApplyButton(*bt, n);
+  if (auto co = o.Child("collider")) ApplyCollider(*co, n);
+  if (auto ca = o.Child("canvas")) ApplyCanvas(*ca, n);
+  if (auto pa = o.Child("particles")) ApplyParticles(*pa, n);
+  if (auto li = o.Child("line")) ApplyLine(*li, n);
+  if (auto tf = o.Child("textField")) ApplyTextField(*tf, o, n);
+  if (auto l = o.Child("layout")) ApplyLayout(*l, n);
+}
+
 class Builder {
  public:
   std::vector<std::string> errors;
@@ -456,8 +731,8 @@ class Builder {
     }
     std::string cname;
     if (o.String("controller", cname)) {
-      auto f = R().factories.find(cname);
-      if (f == R().factories.end()) {
+      auto f = Factories().find(cname);
+      if (f == Factories().end()) {
         errors.push_back("template " + templateName + ": unknown controller " + cname);
       } else {
         Behaviour* b = n->AttachBehaviour(f->second(), /*awake=*/false);
@@ -480,247 +755,6 @@ class Builder {
     }
     --depth;
     return n;
-  }
-
-  void ApplyOverrides(const Obj& o, Node* n) {
-    if (o.Find("active")) {
-      bool active = n->activeSelf();
-      o.Bool("active", active);
-      n->SetActive(active);
-    }
-    if (auto r = o.Child("rect")) {
-      r->CheckKeys({"stretch", "anchor", "anchorMin", "anchorMax", "pos", "size", "pivot"});
-      bool stretch = false;
-      r->Bool("stretch", stretch);
-      if (stretch) {
-        n->anchorMin = {0, 0};
-        n->anchorMax = {1, 1};
-        n->size = {0, 0};
-      }
-      Vec2 anchor = n->anchorMin;
-      if (r->Find("anchor")) {
-        r->Vec("anchor", anchor, 0, 1);
-        n->anchorMin = n->anchorMax = anchor;
-      }
-      r->Vec("anchorMin", n->anchorMin, 0, 1);
-      r->Vec("anchorMax", n->anchorMax, 0, 1);
-      r->Vec("pos", n->position);
-      r->Vec("size", n->size);
-      r->Vec("pivot", n->pivot, 0, 1);
-    }
-    o.Vec("scale", n->scale, -100, 100);
-    o.Float("rotation", n->rotation);
-    o.Float("opacity", n->opacity, 0, 1);
-    o.Bool("input", n->inputEnabled);
-    o.Bool("clip", n->clipChildren);
-    if (auto p = o.Child("picture")) {
-      p->CheckKeys({"sprite", "color", "type", "fill", "origin", "amount", "clockwise", "raycast",
-                    "preserveAspect", "borderScale"});
-      Picture pic = n->picture.value_or(Picture{});
-      std::string sprite;
-      if (p->String("sprite", sprite)) {
-        if (sprite.starts_with("@")) {
-          std::string error;
-          if (!ReadFrame(sprite.substr(1), pic, error)) p->Fail("sprite", error);
-        } else if (!KnownSprite(sprite)) {
-          p->Fail("sprite", "unknown sprite " + sprite);
-        } else {
-          pic.sprite = sprite;
-        }
-      }
-      p->Colour("color", pic.color);
-      p->Enum("type", kPictureTypes, pic.type);
-      p->Enum<FillMethod>("fill",
-                          {{"horizontal", FillMethod::Horizontal},
-                           {"vertical", FillMethod::Vertical},
-                           {"radial", FillMethod::Radial360}},
-                          pic.fillMethod);
-      p->Int("origin", pic.fillOrigin);
-      if (pic.fillOrigin < 0 || pic.fillOrigin > 3) p->Fail("origin", "not 0 to 3");
-      p->Float("amount", pic.fillAmount, 0, 1);
-      p->Bool("clockwise", pic.fillClockwise);
-      p->Bool("raycast", pic.raycastTarget);
-      p->Bool("preserveAspect", pic.preserveAspect);
-      p->Float("borderScale", pic.borderScale, 0.01f, 100);
-      n->picture = pic;
-    }
-    if (auto t = o.Child("text")) {
-      t->CheckKeys({"key", "value", "font", "size", "color", "align", "valign", "wrap", "raycast", "fit",
-                    "minSize", "outline", "outlineWidth", "shadow", "shadowOffset"});
-      Text tx = n->text.value_or(Text{});
-      std::string s;
-      if (t->String("key", s)) tx.value = Localization::Get(s);
-      t->String("value", tx.value);
-      if (t->String("font", s)) {
-        if (s.starts_with("@")) {
-          std::string error;
-          if (!ReadFont(s.substr(1), tx, error)) t->Fail("font", error);
-        } else if (!KnownFont(s)) {
-          t->Fail("font", "unknown font " + s + " (regular, bold or @name)");
-        } else {
-          tx.font = s;
-        }
-      }
-      t->Float("size", tx.fontSize, 1, kMaxFontSize);
-      t->Colour("color", tx.color);
-      t->Enum("align", kHAligns, tx.align);
-      t->Enum("valign", kVAligns, tx.valign);
-      t->Bool("wrap", tx.wrap);
-      t->Bool("raycast", tx.raycastTarget);
-      t->Bool("fit", tx.fit);
-      t->Float("minSize", tx.minSize, 1, kMaxFontSize);
-      if (t->Find("minSize") && tx.minSize > tx.fontSize) t->Fail("minSize", "above the text's size");
-      if (t->Find("outline")) {
-        Color c = Color::Black();
-        t->Colour("outline", c);
-        tx.outline = c;
-      }
-      t->Float("outlineWidth", tx.outlineWidth, 0, 20);
-      if (t->Find("shadow")) {
-        Color c = Color::Black();
-        t->Colour("shadow", c);
-        tx.shadow = c;
-      }
-      t->Vec("shadowOffset", tx.shadowOffset, -50, 50);
-      n->text = tx;
-    }
-    if (auto bt = o.Child("button")) {
-      bt->CheckKeys({"interactable", "pressedScale"});
-      Button b = n->button.value_or(Button{});
-      bt->Bool("interactable", b.interactable);
-      bt->Float("pressedScale", b.pressedScale);
-      n->button = std::move(b);
-      // A button needs something to hit.
-      if (!n->picture) {
-        Picture pic;
-        pic.color = Color::Clear();
-        n->picture = pic;
-      }
-    }
-    if (auto co = o.Child("collider")) {
-      co->CheckKeys({"size", "offset", "enabled"});
-      BoxCollider c = n->collider.value_or(BoxCollider{});
-      co->Vec("size", c.size, 0, static_cast<float>(kMaxNumber));
-      co->Vec("offset", c.offset);
-      co->Bool("enabled", c.enabled);
-      n->collider = c;
-    }
-    if (auto ca = o.Child("canvas")) {
-      ca->CheckKeys({"sortingOrder", "reference", "match"});
-      Canvas c = n->canvas.value_or(Canvas{});
-      ca->Int("sortingOrder", c.sortingOrder);
-      ca->Vec("reference", c.referenceResolution, 1, static_cast<float>(kMaxNumber));
-      ca->Float("match", c.match, 0, 1);
-      n->canvas = c;
-    }
-    if (auto pa = o.Child("particles")) {
-      pa->CheckKeys({"sprite", "color", "endColor", "lifetime", "lifetimeJitter", "speed", "angle", "spread",
-                     "gravity", "size", "spin", "burst"});
-      ParticleSettings ps;
-      if (ParticleEmitter* e = EmitterOf(n)) ps = e->settings;
-      std::string sprite;
-      if (pa->String("sprite", sprite)) {
-        if (!KnownSprite(sprite) || sprite.starts_with("@"))
-          pa->Fail("sprite", "unknown sprite " + sprite);
-        else
-          ps.sprite = sprite;
-      }
-      pa->Colour("color", ps.color);
-      pa->Colour("endColor", ps.endColor);
-      pa->Float("lifetime", ps.lifetime, 0.05f, 10);
-      pa->Float("lifetimeJitter", ps.lifetimeJitter, 0, 0.9f);
-      Vec2 speed{ps.speedMin, ps.speedMax};
-      pa->Vec("speed", speed, 0, 10000);
-      if (speed.x > speed.y) pa->Fail("speed", "[min, max] with min above max");
-      ps.speedMin = speed.x;
-      ps.speedMax = speed.y;
-      pa->Float("angle", ps.angle, -360, 360);
-      pa->Float("spread", ps.spread, 0, 360);
-      pa->Vec("gravity", ps.gravity, -10000, 10000);
-      Vec2 size{ps.sizeStart, ps.sizeEnd};
-      pa->Vec("size", size, 0, 1000);
-      ps.sizeStart = size.x;
-      ps.sizeEnd = size.y;
-      pa->Float("spin", ps.spin, 0, 3600);
-      pa->Int("burst", ps.burst);
-      if (ps.burst < 0 || ps.burst > 1000) pa->Fail("burst", "not 0 to 1000");
-      AddEmitter(n).settings = ps;
-    }
-    if (auto li = o.Child("line")) {
-      li->CheckKeys({"points", "width", "sprite", "color", "tileLength", "offset"});
-      Line line = n->line.value_or(Line{});
-      if (auto pts = li->Find("points")) {
-        line.points.clear();
-        bool ok = pts->is_array();
-        for (size_t i = 0; ok && i < pts->size(); ++i) {
-          Vec2 v;
-          ok = (*pts)[i].is_array() && ToVec2((*pts)[i], v);
-          if (ok) line.points.push_back(v);
-        }
-        if (!ok) li->Fail("points", "not a list of [x, y] numbers within ±1e6");
-      }
-      li->Float("width", line.width, 0, static_cast<float>(kMaxNumber));
-      std::string sprite;
-      if (li->String("sprite", sprite)) {
-        if (!KnownSprite(sprite))
-          li->Fail("sprite", "unknown sprite " + sprite);
-        else
-          line.sprite = sprite;
-      }
-      li->Colour("color", line.color);
-      li->Float("tileLength", line.tileLength, 0, static_cast<float>(kMaxNumber));
-      li->Float("offset", line.textureOffset);
-      n->line = line;
-    }
-    if (auto tf = o.Child("textField")) {
-      tf->CheckKeys({"placeholder", "placeholderKey", "placeholderColor", "maxLength"});
-      auto field = std::make_unique<TextField>();
-      std::string s;
-      if (tf->String("placeholderKey", s)) field->placeholder = Localization::Get(s);
-      tf->String("placeholder", field->placeholder);
-      tf->Colour("placeholderColor", field->placeholderColor);
-      tf->Int("maxLength", field->maxLength);
-      if (field->maxLength < 1 || field->maxLength > 4096) tf->Fail("maxLength", "not 1 to 4096");
-      // The field shows itself through its text and is hit through its picture.
-      if (!n->text) o.Fail("textField", "a text field needs a text component on its node");
-      if (!n->picture) {
-        Picture pic;
-        pic.color = Color::Clear();
-        n->picture = pic;
-      }
-      n->AttachBehaviour(std::move(field));
-    }
-    if (auto l = o.Child("layout")) {
-      l->CheckKeys(
-          {"kind", "spacing", "gridSpacing", "padding", "cell", "columns", "alignH", "alignV", "fit"});
-      LayoutGroup g = n->layout.value_or(LayoutGroup{});
-      l->Enum<LayoutKind>("kind",
-                          {{"horizontal", LayoutKind::Horizontal},
-                           {"vertical", LayoutKind::Vertical},
-                           {"grid", LayoutKind::Grid}},
-                          g.kind);
-      l->Float("spacing", g.spacing);
-      l->Vec("gridSpacing", g.gridSpacing, 0, static_cast<float>(kMaxNumber));
-      if (auto p = l->Find("padding")) {
-        float v[4];
-        if (p->is_array() && p->size() == 4 && ToFloat((*p)[0], v[0]) && ToFloat((*p)[1], v[1]) &&
-            ToFloat((*p)[2], v[2]) && ToFloat((*p)[3], v[3])) {
-          g.paddingLeft = v[0];
-          g.paddingRight = v[1];
-          g.paddingTop = v[2];
-          g.paddingBottom = v[3];
-        } else {
-          l->Fail("padding", "not [left, right, top, bottom] numbers within ±1e6");
-        }
-      }
-      l->Vec("cell", g.cellSize, 1, static_cast<float>(kMaxNumber));
-      l->Int("columns", g.constraintCount);
-      if (g.constraintCount < 0) l->Fail("columns", "below 0");
-      l->Enum("alignH", kHAligns, g.childAlignH);
-      l->Enum("alignV", kVAligns, g.childAlignV);
-      l->Bool("fit", g.fitContent);
-      n->layout = g;
-    }
   }
 };
 
@@ -753,9 +787,11 @@ Node* Finish(Builder& b, Node* root, const std::string& name, std::vector<std::s
 
 }  // namespace
 
-void Templates::RegisterFactory(const std::string& name, Factory factory) { R().factories[name] = std::move(factory); }
+void Templates::RegisterFactory(const std::string& name, Factory factory) {
+  Factories()[name] = std::move(factory);
+}
 
-bool Templates::HasController(const std::string& name) { return R().factories.count(name) > 0; }
+bool Templates::HasController(const std::string& name) { return Factories().count(name) > 0; }
 
 Node* Templates::Instantiate(const std::string& name, Node* parent) {
   if (!parent) return nullptr;

@@ -3,14 +3,15 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/engine_state.h"
 
 namespace tw {
 namespace {
 
-NodeRef& FocusedNode() {
-  static NodeRef focused;
-  return focused;
-}
+struct Focus {
+  NodeRef node;
+};
+NodeRef& FocusedNode() { return EngineState::Current().Get<Focus>().node; }
 
 void SetSystemTextInput(bool on) {
   if (Engine* e = Engine::Current())

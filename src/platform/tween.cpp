@@ -311,7 +311,9 @@ TweenPtr TweenRunner::Add(TweenPtr t) {
 
 void TweenRunner::Update(float dt) {
   updating_ = true;
-  auto snapshot = active_;
+  // Tweens started meanwhile wait in pending_; the walk's copy reuses the last one's storage.
+  std::vector<TweenPtr> snapshot = std::move(snapshot_);
+  snapshot.assign(active_.begin(), active_.end());
   for (auto& t : snapshot) {
     if (t->inSequence_) continue;
     t->Advance(dt);
@@ -323,6 +325,8 @@ void TweenRunner::Update(float dt) {
   for (auto& p : pending_)
     if (!p->killed_ && !p->inSequence_) a.push_back(p);
   pending_.clear();
+  snapshot.clear();
+  if (snapshot.capacity() > snapshot_.capacity()) snapshot_ = std::move(snapshot);
 }
 
 int TweenRunner::KillAll(const Node* node, bool complete) {

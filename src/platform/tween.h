@@ -198,6 +198,7 @@ class TweenRunner {
 
  private:
   std::vector<TweenPtr> active_, pending_;
+  std::vector<TweenPtr> snapshot_;  // Update's copy of active_, reused
   bool updating_ = false;
 };
 

@@ -8,12 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "app/game_app.h"
 #include "core/base_game_play.h"
 #include "core/chess_item.h"
-#include "app/game_app.h"
 #include "core/game_board_builder.h"
 #include "core/game_manager.h"
 #include "platform/ads_sandbox.h"
@@ -33,6 +34,7 @@
 #include "shell/ui/common_reward.h"
 #include "shell/ui/pop_up_manager.h"
 #include "shell/ui/toast_manager.h"
+#include "support/fresh_engine_state.h"
 #include "support/sent_events.h"
 
 namespace tw::testing {
@@ -59,12 +61,13 @@ class GameTest : public ::testing::Test {
   // Tests that look at pixels pass draw = true.
   explicit GameTest(bool draw = false) : draw_(draw) {}
 
+  // Each test runs on an engine state of its own: the folders, the settings, the clock, the random
+  // streams, the managers and the parsed templates start from nothing and go with the test.
   void SetUp() override {
-    previousDataDir_ = Resources::DataDir();
+    state_.emplace();
     Resources::SetDataDir(TW_SOURCE_DATA_DIR);
     Resources::SetPersistentDataPath(dir.path());
     SettingsStore::Open(dir.path() + "/settings.db");
-    AppSettings::Reload();
     AppSettings::OverrideApiUrl("http://127.0.0.1:9");  // the discard port: refused at once
     WallClock::Set(DateTime::FromCivil(2026, 12, 23, 10, 0, 0));
     Random::Seed(1234);
@@ -74,14 +77,7 @@ class GameTest : public ::testing::Test {
   void TearDown() override {
     GameApp::Shutdown();
     harness.reset();
-    MainQueue::Drain();
-    SettingsStore::Close();
-    Templates::ClearCache();
-    WallClock::UseSystem();
-    Log::SetMinLevel(LogLevel::Info);
-    Log::SetSink(nullptr);
-    // UseSmallLevels points at this test's folder, which goes with it.
-    Resources::SetDataDir(previousDataDir_);
+    state_.reset();
   }
 
   // The configuration fetch answers in real time, on its own thread: waits for it on the wall clock
@@ -260,7 +256,7 @@ class GameTest : public ::testing::Test {
 
  private:
   bool draw_;
-  std::string previousDataDir_;
+  std::optional<FreshEngineState> state_;
 };
 
 }  // namespace tw::testing

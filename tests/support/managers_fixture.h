@@ -3,12 +3,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
-#include "platform/singleton.h"
+#include "support/fresh_engine_state.h"
 #include "support/game_fixture.h"
 
 namespace tw::testing {
@@ -17,27 +18,20 @@ class ManagersTest : public ::testing::Test {
  protected:
   explicit ManagersTest(DateTime now) : now_(now) {}
 
+  // A fresh engine state: no managers, no settings, the folders and the clock of this test only.
   void SetUp() override {
-    previousDataDir_ = Resources::DataDir();
+    state_.emplace();
     Resources::SetPersistentDataPath(dir.path());
     Resources::SetDataDir(dir.path());
-    SettingsStore::Close();
-    Singletons::ResetAll();
     WallClock::Set(now_);
   }
-  void TearDown() override {
-    Singletons::ResetAll();
-    SettingsStore::Close();
-    WallClock::UseSystem();
-    // The folder goes with the test; later tests read the data they had before.
-    Resources::SetDataDir(previousDataDir_);
-  }
+  void TearDown() override { state_.reset(); }
 
   TempDir dir;
 
  private:
   DateTime now_;
-  std::string previousDataDir_;
+  std::optional<FreshEngineState> state_;
 };
 
 }  // namespace tw::testing
