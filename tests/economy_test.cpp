@@ -264,21 +264,26 @@ TEST_F(EconomyTest, PartyRewardDoublesForAVideoAndStaysLiveWithoutOne) {
   EXPECT_EQ(pm->FindOpen("CommonReward"), nullptr);
 }
 
-TEST_F(EconomyTest, SignInRewardUnlocksAvatarAndFrameFourAndPays200) {
+TEST_F(EconomyTest, SignInRewardUnlocksAvatarAndFrameFourAndPays200WithTheSignIn) {
+  const int32_t coins = Coins();
+  AvatarManager& am = AvatarManager::instance();
+  auto& avatar = am.data.avatarModels[4];
+  auto& frame = am.data.frameModels[4];
+  const int32_t avatarBefore = avatar.collectCount, frameBefore = frame.collectCount;
+  // Paid with the first sign-in, once per installation; the pop-up only shows it.
+  ASSERT_TRUE(GameUserData::instance().GrantBindReward());
+  EXPECT_FALSE(GameUserData::instance().GrantBindReward());
+  EXPECT_EQ(avatar.collectCount, avatarBefore + avatar.unlockCount);
+  EXPECT_EQ(frame.collectCount, frameBefore + frame.unlockCount);
+  EXPECT_EQ(Coins() - coins, 200);
   ShowFBBindReward();
   harness->Step(0.3f);
   auto* ui = Open<CommonRewardUI>("CommonReward");
   ASSERT_NE(ui, nullptr);
   ASSERT_EQ(ui->cellCount(), 3u);
   EXPECT_EQ(ui->contentT->child(2)->Find("Count")->text->value, "x200");
-  const int32_t coins = Coins();
-  AvatarManager& am = AvatarManager::instance();
-  auto& avatar = am.data.avatarModels[4];
-  auto& frame = am.data.frameModels[4];
-  const int32_t avatarBefore = avatar.collectCount, frameBefore = frame.collectCount;
   ASSERT_TRUE(Tap(ui->collectBtn));
   EXPECT_EQ(avatar.collectCount, avatarBefore + avatar.unlockCount);
-  EXPECT_EQ(frame.collectCount, frameBefore + frame.unlockCount);
   EXPECT_EQ(Coins() - coins, 200);
   EXPECT_GT(CoinsFlying(), 0u) << "the coins fly to the header";
 }

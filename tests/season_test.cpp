@@ -241,8 +241,8 @@ TEST_F(SeasonPageTest, ClaimsGrantOnceAndAgreeWithTheRedDotRule) {
   ASSERT_EQ(steps[0].Type, PassRewardType::coins);
   BattlePassCell* first = pass->Cell(0);
   ASSERT_TRUE(TapFirstCell());
-  // The claim opens the reward pop-up, which pays when it is collected.
-  EXPECT_EQ(QORVCoinsManager::instance().currentCoins, coins);
+  // The claim pays at once (a kill before the collect loses nothing); the pop-up only shows it.
+  EXPECT_EQ(QORVCoinsManager::instance().currentCoins, coins + steps[0].Num);
   harness->Step(0.3f);
   PopUpManager* pm = PopUpManager::instance();
   Node* reward = pm->FindOpen("CommonReward");
@@ -340,7 +340,9 @@ TEST_F(SeasonPageTest, AWeekEndingWhileTheGameIsClosedIsToldOnTheSeasonPages) {
 
   WallClock::Advance(7 * 86400);
   Boot();
-  EXPECT_EQ(Trophies(), 400);  // nothing happens before the season pages are visited
+  // The week change is applied as the game starts; it is told on the season pages.
+  EXPECT_EQ(Trophies(), 0);
+  EXPECT_EQ(Alerts(), 0);
   ToPage(4);
   EXPECT_EQ(Alerts(), 1);
   EXPECT_EQ(Trophies(), 0);
@@ -357,9 +359,9 @@ TEST_F(SeasonPageTest, TheResetHappensInTheManagersWithoutThePassPage) {
   // No home screen at all: the managers alone.
   GameUserData::instance().Init();
   BattlePassManager::instance().Init();
-  CommonUtil::NoteDatetime(WallClock::Now().AddSeconds(-8 * 86400), GameConfigKey::kNewSeasonAlertTime);
   User().GetTrophy(700);
   ASSERT_TRUE(BattlePassManager::instance().GetReward(BattlePassManager::instance().data.modelList[0].ID));
+  CommonUtil::NoteDatetime(WallClock::Now().AddSeconds(-8 * 86400), GameConfigKey::kNewSeasonAlertTime);
   int trophyNotices = 0, passNotices = 0, seasonNotices = 0;
   auto t = GameUserData::OnTrophyUpdated.Add([&] { ++trophyNotices; });
   auto p = BattlePassManager::OnPassChange.Add([&] { ++passNotices; });

@@ -17,6 +17,7 @@
 #include "modes/party_manager.h"
 #include "modes/party_ui.h"
 #include "modes/push_game_play.h"
+#include "modes/season_manager.h"
 #include "platform/engine.h"
 #include "platform/startup.h"
 #include "platform/templates.h"
@@ -53,6 +54,8 @@ void RegisterModesModule() {
   RegisterLuckSoltControllers();
   StartupSteps::Add(30, "party allowances", [] { PartyManager::instance().Init(); });
   StartupSteps::Add(130, "battle pass", [] { BattlePassManager::instance().Init(); });
+  StartupSteps::Add(135, "season", [] { SeasonManager::instance().WatchResumes(); });
+  StartupSteps::Add(136, "stored spin", [] { PartyManager::SettleSpin(); });
   // Battles between levels are asked first, so the pager is back on the home page before the party
   // games look for it; a push-mode run plays only the push screen.
   AutoPlayer::AddSetup("battles", [](AutoPlayer& bot) -> std::shared_ptr<void> {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "platform/durable_writes.h"
 #include "platform/log.h"
 #include "platform/record_file.h"
 #include "platform/resources.h"
@@ -282,6 +283,7 @@ class Store {
       }
       rc = Step(upsert_, error);
     }
+    if (rc == SQLITE_OK) DurableWrites::Before();
     if (rc == SQLITE_OK) rc = Exec("COMMIT", error);
     if (rc != SQLITE_OK && !sqlite3_get_autocommit(db_)) {
       std::string ignored;

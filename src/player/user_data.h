@@ -130,6 +130,15 @@ inline const RecordDesc& RecordDescOf(RecordTag<UserData>) {
 // is granted, so a start after a kill can finish the grant exactly: a count still at its `before`
 // value has not been granted yet (nothing else runs between the grant's steps, or before the next
 // start's check).
+// Attire pieces in a grant under way: an entry's collected count before and after (an unlock is a
+// whole entry's count).
+struct PieceGrant {
+  bool frame = false;
+  int32_t id = 0;
+  int32_t before = 0, after = 0;
+  bool operator==(const PieceGrant&) const = default;
+};
+
 struct PendingGrant {
   std::string transactionId;
   int32_t recallBefore = 0, recallAfter = 0;
@@ -139,6 +148,8 @@ struct PendingGrant {
   bool removeAds = false;
   bool giftPurchased = false;
   bool emptyPiggyBank = false;
+  int32_t ticketBefore = 0, ticketAfter = 0;
+  std::vector<PieceGrant> pieces{};
   bool operator==(const PendingGrant&) const = default;
 };
 
@@ -149,6 +160,15 @@ struct PurchaseRecord {
   std::optional<PendingGrant> pending;
   bool operator==(const PurchaseRecord&) const = default;
 };
+
+inline const RecordDesc& RecordDescOf(RecordTag<PieceGrant>) {
+  static const RecordDesc d = RecordLayout<PieceGrant>("PieceGrant")
+                                  .Field("frame", &PieceGrant::frame)
+                                  .Field("id", &PieceGrant::id)
+                                  .Field("before", &PieceGrant::before)
+                                  .Field("after", &PieceGrant::after);
+  return d;
+}
 
 inline const RecordDesc& RecordDescOf(RecordTag<PendingGrant>) {
   static const RecordDesc d = RecordLayout<PendingGrant>("PendingGrant")
@@ -163,7 +183,10 @@ inline const RecordDesc& RecordDescOf(RecordTag<PendingGrant>) {
                                   .Field("coinsAfter", &PendingGrant::coinsAfter)
                                   .Field("removeAds", &PendingGrant::removeAds)
                                   .Field("giftPurchased", &PendingGrant::giftPurchased)
-                                  .Field("emptyPiggyBank", &PendingGrant::emptyPiggyBank);
+                                  .Field("emptyPiggyBank", &PendingGrant::emptyPiggyBank)
+                                  .Field("ticketBefore", &PendingGrant::ticketBefore)
+                                  .Field("ticketAfter", &PendingGrant::ticketAfter)
+                                  .Field("pieces", &PendingGrant::pieces);
   return d;
 }
 
