@@ -276,6 +276,8 @@ void GameUserData::CompletePendingGrant() {
   if (props) OnFreeUpdated.Raise();
   if (tickets) OnTicketUpdated.Raise();
   AvatarManager& attire = AvatarManager::instance();
+  // Pieces are settled against the stored attire, whichever manager started first.
+  if (!p.pieces.empty() && attire.data.avatarModels.empty() && attire.data.frameModels.empty()) attire.Init();
   bool pieces = false;
   for (const PieceGrant& g : p.pieces) {
     auto& list = g.frame ? attire.data.frameModels : attire.data.avatarModels;
