@@ -13,6 +13,8 @@
 #include "modes/battle_pass_ui.h"
 #include "modes/leaderboard.h"
 #include "modes/season_manager.h"
+#include "platform/engine.h"
+#include "modes/battle_screens.h"
 #include "platform/localization.h"
 #include "platform/record_file.h"
 #include "platform/scroll_rect.h"
@@ -353,6 +355,39 @@ TEST_F(SeasonPageTest, AWeekEndingWhileTheGameIsClosedIsToldOnTheSeasonPages) {
   harness->Step(0.5f);
   ToPage(3);
   EXPECT_EQ(Alerts(), 0);  // once a season
+}
+
+// A battle that ends past midnight into a new week, off the season pages and before the season
+// clock ticks: the week change comes first, so its trophies count in the new week; it is applied
+// once, whatever looks at the season afterwards. A resume into a new week applies it too.
+TEST_F(SeasonPageTest, AWeekChangeIsAppliedOnceBeforeTrophiesAreBookedInIt) {
+  ZoneGuard zone("UTC0");
+  WallClock::Set(At(2027, 1, 10, 23, 59, 30));  // Sunday night
+  Boot();
+  User().GetTrophy(300);
+  int seasons = 0;
+  auto s = SeasonManager::OnNewSeasonStartedDelegate.Add([&] { ++seasons; });
+  WallClock::Advance(61);
+  const int32_t d = BattleResult::Award(9140, 2940);
+  ShowBattleResult(9140, 2940);
+  EXPECT_EQ(Trophies(), d) << "booked in the new week";
+  EXPECT_EQ(seasons, 1);
+  EXPECT_EQ(SeasonManager::SeasonName(), "2027-01-11");
+  harness->Step(2.f);  // the clock's ticks
+  CloseBattleResult();
+  harness->Step(0.5f);
+  ToPage(4);
+  EXPECT_EQ(Alerts(), 1) << "told on the season page";
+  EXPECT_EQ(Trophies(), d);
+  Relaunch();
+  Boot();
+  EXPECT_EQ(Trophies(), d);
+
+  // Paused over the next week's start: the resume applies it before anything else runs.
+  WallClock::Advance(7 * 86400);
+  Engine::Current()->Resumed.Raise(7.0 * 86400);
+  EXPECT_EQ(Trophies(), 0);
+  EXPECT_EQ(seasons, 2);
 }
 
 TEST_F(SeasonPageTest, TheResetHappensInTheManagersWithoutThePassPage) {

@@ -130,6 +130,7 @@ void BaseGamePlay::OnGameOver(bool isSuccess) {
   if (!isPlaying) return;
   isPlaying = false;
   int level = GameManager::HasInstance() ? GameManager::instance()->currentLevelID : 1;
+  endedLevel = level;
   // The win screen stores the win as it opens, before the win is told anyone: a kill after the
   // line or the event never finds the level still to play. The level is the one just played.
   if (GameManager::HasInstance()) OuterScreens::Open(isSuccess ? OuterScreens::Get().levelSuccess : OuterScreens::Get().levelFailed);
