@@ -225,6 +225,26 @@ TEST_F(EconomyTest, RewardShowsACellPerItemGrantsOnceAndClosesAfterTheFlight) {
   }
 }
 
+// A party game pays its reward as it ends, under a name in the grant journal: the pop-up's collect
+// then pays nothing more.
+TEST_F(EconomyTest, APartyRewardPaidAsTheGameEndedIsNotPaidAgainOnCollect) {
+  const CommonRewardModel reward{10, 1, 2, 0, 1, std::nullopt};
+  const int32_t coins = Coins(), recall = User().recallCount, tickets = User().battleInfo.battleTicket;
+  ASSERT_TRUE(GameUserData::instance().GrantReward("party-collect-test", reward));
+  EXPECT_FALSE(GameUserData::instance().GrantReward("party-collect-test", reward)) << "once a name";
+  int ran = 0;
+  ShowPartyRewar(reward, [&] { ++ran; }, "party-collect-test");
+  harness->Step(0.3f);
+  auto* ui = Open<CommonRewardUI>("CommonReward");
+  ASSERT_NE(ui, nullptr);
+  ASSERT_TRUE(Tap(ui->collectBtn2));
+  EXPECT_EQ(Coins() - coins, 10);
+  EXPECT_EQ(User().recallCount - recall, 1);
+  EXPECT_EQ(User().battleInfo.battleTicket - tickets, 1);
+  EXPECT_EQ(ran, 1);
+  EXPECT_GT(CoinsFlying(), 0u) << "the coins still fly to the header";
+}
+
 TEST_F(EconomyTest, PartyRewardDoublesForAVideoAndStaysLiveWithoutOne) {
   const CommonRewardModel reward{10, 1, 2, 0, 1, AvatarReward{1, AvatarType::frame, 2}};
   int ran = 0;
