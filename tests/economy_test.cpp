@@ -225,6 +225,26 @@ TEST_F(EconomyTest, RewardShowsACellPerItemGrantsOnceAndClosesAfterTheFlight) {
   }
 }
 
+// A party game pays its reward as it ends, under a name in the grant journal: the pop-up's collect
+// then pays nothing more.
+TEST_F(EconomyTest, APartyRewardPaidAsTheGameEndedIsNotPaidAgainOnCollect) {
+  const CommonRewardModel reward{10, 1, 2, 0, 1, std::nullopt};
+  const int32_t coins = Coins(), recall = User().recallCount, tickets = User().battleInfo.battleTicket;
+  ASSERT_TRUE(GameUserData::instance().GrantReward("party-collect-test", reward));
+  EXPECT_FALSE(GameUserData::instance().GrantReward("party-collect-test", reward)) << "once a name";
+  int ran = 0;
+  ShowPartyRewar(reward, [&] { ++ran; }, "party-collect-test");
+  harness->Step(0.3f);
+  auto* ui = Open<CommonRewardUI>("CommonReward");
+  ASSERT_NE(ui, nullptr);
+  ASSERT_TRUE(Tap(ui->collectBtn2));
+  EXPECT_EQ(Coins() - coins, 10);
+  EXPECT_EQ(User().recallCount - recall, 1);
+  EXPECT_EQ(User().battleInfo.battleTicket - tickets, 1);
+  EXPECT_EQ(ran, 1);
+  EXPECT_GT(CoinsFlying(), 0u) << "the coins still fly to the header";
+}
+
 TEST_F(EconomyTest, PartyRewardDoublesForAVideoAndStaysLiveWithoutOne) {
   const CommonRewardModel reward{10, 1, 2, 0, 1, AvatarReward{1, AvatarType::frame, 2}};
   int ran = 0;
@@ -264,21 +284,26 @@ TEST_F(EconomyTest, PartyRewardDoublesForAVideoAndStaysLiveWithoutOne) {
   EXPECT_EQ(pm->FindOpen("CommonReward"), nullptr);
 }
 
-TEST_F(EconomyTest, SignInRewardUnlocksAvatarAndFrameFourAndPays200) {
+TEST_F(EconomyTest, SignInRewardUnlocksAvatarAndFrameFourAndPays200WithTheSignIn) {
+  const int32_t coins = Coins();
+  AvatarManager& am = AvatarManager::instance();
+  auto& avatar = am.data.avatarModels[4];
+  auto& frame = am.data.frameModels[4];
+  const int32_t avatarBefore = avatar.collectCount, frameBefore = frame.collectCount;
+  // Paid with the first sign-in, once per installation; the pop-up only shows it.
+  ASSERT_TRUE(GameUserData::instance().GrantBindReward());
+  EXPECT_FALSE(GameUserData::instance().GrantBindReward());
+  EXPECT_EQ(avatar.collectCount, avatarBefore + avatar.unlockCount);
+  EXPECT_EQ(frame.collectCount, frameBefore + frame.unlockCount);
+  EXPECT_EQ(Coins() - coins, 200);
   ShowFBBindReward();
   harness->Step(0.3f);
   auto* ui = Open<CommonRewardUI>("CommonReward");
   ASSERT_NE(ui, nullptr);
   ASSERT_EQ(ui->cellCount(), 3u);
   EXPECT_EQ(ui->contentT->child(2)->Find("Count")->text->value, "x200");
-  const int32_t coins = Coins();
-  AvatarManager& am = AvatarManager::instance();
-  auto& avatar = am.data.avatarModels[4];
-  auto& frame = am.data.frameModels[4];
-  const int32_t avatarBefore = avatar.collectCount, frameBefore = frame.collectCount;
   ASSERT_TRUE(Tap(ui->collectBtn));
   EXPECT_EQ(avatar.collectCount, avatarBefore + avatar.unlockCount);
-  EXPECT_EQ(frame.collectCount, frameBefore + frame.unlockCount);
   EXPECT_EQ(Coins() - coins, 200);
   EXPECT_GT(CoinsFlying(), 0u) << "the coins fly to the header";
 }

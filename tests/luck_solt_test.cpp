@@ -262,7 +262,10 @@ TEST_F(LuckSoltTest, SpinButtonChargesByTodaysSpins) {
     ASSERT_TRUE(harness->TapNode(slot->spinBtn.get()));
     EXPECT_EQ(before - wallet.Coins(), price);
     ASSERT_TRUE(harness->StepUntil([slot] { return !slot->isScorll; }, 6.f));
+    // Paid as the reels stop; the collect pays nothing more.
+    EXPECT_EQ(wallet.Coins() - (before - price), slot->reward().coins);
     Collect();
+    EXPECT_EQ(wallet.Coins() - (before - price), slot->reward().coins);
     SetCoins(5000);
   }
   EXPECT_EQ(Digits(slot), (std::vector<std::string>{"3", "0", "0"}));

@@ -249,9 +249,9 @@ TEST_F(PartyTest, EachEndingPaysThePotOnce) {
     EXPECT_EQ(Game()->timeRunning(), c.pot > 0);
     EXPECT_EQ(Party().fastTimes, left - (c.pot > 0 ? 1 : 0));
     EXPECT_EQ(pots, std::vector<int32_t>{c.pot});
-    EXPECT_EQ(Coins(), before) << "the pot is paid when it is collected";
+    EXPECT_EQ(Coins() - before, c.pot) << "the pot is paid as the match ends";
     Collect();
-    EXPECT_EQ(Coins() - before, c.pot);
+    EXPECT_EQ(Coins() - before, c.pot) << "and not again when it is collected";
     ASSERT_TRUE(harness->StepUntil([] { return !Game(); }, 2.f)) << "collecting closes the match";
   }
 }

@@ -170,6 +170,38 @@ TEST_F(ResultsTest, WinStoresStarsPaysItsOwnRowAndFillsTheChestBar) {
   EXPECT_EQ(MapManager::instance().GetStar(3), 2);
 }
 
+// The win is stored before it is told: when its event goes out (and the bot's line after it), the
+// stars, the next level and the win's coins are already stored, so a kill right after them neither
+// plays the level again nor sends its event twice.
+TEST_F(ResultsTest, TheWinIsStoredBeforeItIsReported) {
+  StartLevel(3);
+  const int32_t coins = Coins();
+  int sent = 0;
+  const int sink = EventManager::AddSink([&](const TrackedEvent& e) {
+    if (e.name != "level_completed") return;
+    ++sent;
+    EXPECT_EQ(e.params.value("level", ""), "3") << "the level just won";
+    EXPECT_EQ(MapManager::instance().GetStar(3), 2);
+    EXPECT_EQ(SettingsStore::GetInt("Level-Index", 0), 4);
+    EXPECT_GT(Coins(), coins);
+  });
+  ScoreProgress* bar = Play()->scoreProgress();
+  bar->progress = 0.51f;
+  bar->RefreshUI();
+  Play()->OnGameOver(true);  // no frame in between: the moment a kill could land
+  EventManager::RemoveSink(sink);
+  EXPECT_EQ(sent, 1);
+  EventManager::ClearSent();
+  EXPECT_EQ(BaseGamePlay::endedLevel, 3);
+  Relaunch();
+  BootToHome();
+  EXPECT_EQ(Gm()->currentLevelID, 4) << "the next start plays on";
+  EXPECT_EQ(MapManager::instance().GetStar(3), 2);
+  int again = 0;
+  for (const auto& e : EventManager::Sent()) again += e.name == "level_completed";
+  EXPECT_EQ(again, 0);
+}
+
 // The player record is read as it stands: a chest bar count outside 0..19 reads as the nearest end
 // (it overflowed the sum at INT32_MAX and showed a negative bar below 0).
 TEST_F(ResultsTest, ChestBarCountOutsideTheBarReadsAsItsNearestEnd) {

@@ -13,6 +13,8 @@
 #include "modes/battle_pass_ui.h"
 #include "modes/leaderboard.h"
 #include "modes/season_manager.h"
+#include "platform/engine.h"
+#include "modes/battle_screens.h"
 #include "platform/localization.h"
 #include "platform/record_file.h"
 #include "platform/scroll_rect.h"
@@ -241,8 +243,8 @@ TEST_F(SeasonPageTest, ClaimsGrantOnceAndAgreeWithTheRedDotRule) {
   ASSERT_EQ(steps[0].Type, PassRewardType::coins);
   BattlePassCell* first = pass->Cell(0);
   ASSERT_TRUE(TapFirstCell());
-  // The claim opens the reward pop-up, which pays when it is collected.
-  EXPECT_EQ(QORVCoinsManager::instance().currentCoins, coins);
+  // The claim pays at once (a kill before the collect loses nothing); the pop-up only shows it.
+  EXPECT_EQ(QORVCoinsManager::instance().currentCoins, coins + steps[0].Num);
   harness->Step(0.3f);
   PopUpManager* pm = PopUpManager::instance();
   Node* reward = pm->FindOpen("CommonReward");
@@ -340,7 +342,9 @@ TEST_F(SeasonPageTest, AWeekEndingWhileTheGameIsClosedIsToldOnTheSeasonPages) {
 
   WallClock::Advance(7 * 86400);
   Boot();
-  EXPECT_EQ(Trophies(), 400);  // nothing happens before the season pages are visited
+  // The week change is applied as the game starts; it is told on the season pages.
+  EXPECT_EQ(Trophies(), 0);
+  EXPECT_EQ(Alerts(), 0);
   ToPage(4);
   EXPECT_EQ(Alerts(), 1);
   EXPECT_EQ(Trophies(), 0);
@@ -353,13 +357,46 @@ TEST_F(SeasonPageTest, AWeekEndingWhileTheGameIsClosedIsToldOnTheSeasonPages) {
   EXPECT_EQ(Alerts(), 0);  // once a season
 }
 
+// A battle that ends past midnight into a new week, off the season pages and before the season
+// clock ticks: the week change comes first, so its trophies count in the new week; it is applied
+// once, whatever looks at the season afterwards. A resume into a new week applies it too.
+TEST_F(SeasonPageTest, AWeekChangeIsAppliedOnceBeforeTrophiesAreBookedInIt) {
+  ZoneGuard zone("UTC0");
+  WallClock::Set(At(2027, 1, 10, 23, 59, 30));  // Sunday night
+  Boot();
+  User().GetTrophy(300);
+  int seasons = 0;
+  auto s = SeasonManager::OnNewSeasonStartedDelegate.Add([&] { ++seasons; });
+  WallClock::Advance(61);
+  const int32_t d = BattleResult::Award(9140, 2940);
+  ShowBattleResult(9140, 2940);
+  EXPECT_EQ(Trophies(), d) << "booked in the new week";
+  EXPECT_EQ(seasons, 1);
+  EXPECT_EQ(SeasonManager::SeasonName(), "2027-01-11");
+  harness->Step(2.f);  // the clock's ticks
+  CloseBattleResult();
+  harness->Step(0.5f);
+  ToPage(4);
+  EXPECT_EQ(Alerts(), 1) << "told on the season page";
+  EXPECT_EQ(Trophies(), d);
+  Relaunch();
+  Boot();
+  EXPECT_EQ(Trophies(), d);
+
+  // Paused over the next week's start: the resume applies it before anything else runs.
+  WallClock::Advance(7 * 86400);
+  Engine::Current()->Resumed.Raise(7.0 * 86400);
+  EXPECT_EQ(Trophies(), 0);
+  EXPECT_EQ(seasons, 2);
+}
+
 TEST_F(SeasonPageTest, TheResetHappensInTheManagersWithoutThePassPage) {
   // No home screen at all: the managers alone.
   GameUserData::instance().Init();
   BattlePassManager::instance().Init();
-  CommonUtil::NoteDatetime(WallClock::Now().AddSeconds(-8 * 86400), GameConfigKey::kNewSeasonAlertTime);
   User().GetTrophy(700);
   ASSERT_TRUE(BattlePassManager::instance().GetReward(BattlePassManager::instance().data.modelList[0].ID));
+  CommonUtil::NoteDatetime(WallClock::Now().AddSeconds(-8 * 86400), GameConfigKey::kNewSeasonAlertTime);
   int trophyNotices = 0, passNotices = 0, seasonNotices = 0;
   auto t = GameUserData::OnTrophyUpdated.Add([&] { ++trophyNotices; });
   auto p = BattlePassManager::OnPassChange.Add([&] { ++passNotices; });

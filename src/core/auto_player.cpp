@@ -22,8 +22,7 @@ void AutoPlayer::Awake() {
   if (!RegisterSingleton()) return;
   Listen(BaseGamePlay::OnLevelEnded, [this](bool won) {
     ++finished_;
-    int level = GameManager::HasInstance() ? GameManager::instance()->currentLevelID : 0;
-    if (report) report("level " + std::to_string(level) + (won ? " won" : " lost"));
+    if (report) report("level " + std::to_string(BaseGamePlay::endedLevel) + (won ? " won" : " lost"));
     if (quitWhenDone)
       if (Engine* e = Engine::Current()) e->RequestQuit();
   });

@@ -130,9 +130,13 @@ void BaseGamePlay::OnGameOver(bool isSuccess) {
   if (!isPlaying) return;
   isPlaying = false;
   int level = GameManager::HasInstance() ? GameManager::instance()->currentLevelID : 1;
-  Log::Info("level " + std::to_string(level) + (isSuccess ? " won" : " lost"));
-  EventManager::TrackWithLevel(isSuccess ? "level_completed" : "level_fail");
+  endedLevel = level;
+  // The win screen stores the win as it opens, before the win is told anyone: a kill after the
+  // line or the event never finds the level still to play. The level is the one just played.
   if (GameManager::HasInstance()) OuterScreens::Open(isSuccess ? OuterScreens::Get().levelSuccess : OuterScreens::Get().levelFailed);
+  Log::Info("level " + std::to_string(level) + (isSuccess ? " won" : " lost"));
+  EventManager::TrackJson(isSuccess ? "level_completed" : "level_fail",
+                          "{\"level\":\"" + std::to_string(level) + "\"}");
   OnLevelEnded.Raise(isSuccess);
 }
 

@@ -34,6 +34,8 @@ class BaseGamePlay : public ScreenSingleton<BaseGamePlay> {
 
   // Raised when a level ends, with true for a win (the test bot and --autoplay listen).
   static inline Event<bool> OnLevelEnded;
+  // The level that ended last: the win is stored (and the level counter moved on) before it is told.
+  static inline int32_t endedLevel = 0;
 
   void Awake() override;
   void Start() override;

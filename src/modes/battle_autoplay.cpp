@@ -9,6 +9,7 @@
 #include "core/game_manager.h"
 #include "modes/battle_game_play.h"
 #include "modes/battle_screens.h"
+#include "modes/season_manager.h"
 #include "platform/event.h"
 #include "player/game_user_data.h"
 #include "player/qorv_coins_manager.h"
@@ -29,6 +30,7 @@ bool BattleOpen() { return GameManager::HasInstance() && GameManager::instance()
 
 struct BattleAutoplay::State {
   bool due = false;  // a battle comes before the next level
+  int32_t booked = 0;  // trophies the battle's result booked
 };
 
 BattleAutoplay::BattleAutoplay(AutoPlayer* bot) : state_(std::make_shared<State>()) {
@@ -36,11 +38,16 @@ BattleAutoplay::BattleAutoplay(AutoPlayer* bot) : state_(std::make_shared<State>
   levelEnded_ = BaseGamePlay::OnLevelEnded.Add([st](bool won) {
     if (won && BattleOpen() && Affordable()) st->due = true;
   });
+  booked_ = BattleResult::OnTrophiesBooked.Add([st](int32_t d) { st->booked += d; });
   battleEnded_ = BattleGamePlay::OnBattleEnded.Add([st, bot](bool won, int32_t my, int32_t ai) {
     st->due = false;
     if (bot->report)
       bot->report(std::string("battle ") + (won ? "won " : "lost ") + std::to_string(my) + " vs " +
-                  std::to_string(ai));
+                  std::to_string(ai) + ", +" + std::to_string(st->booked) + " trophies");
+    st->booked = 0;
+  });
+  seasonBegun_ = SeasonManager::OnNewSeasonStartedDelegate.Add([bot] {
+    if (bot->report) bot->report("season begins " + SeasonManager::SeasonName());
   });
   bot->homeTargets.push_back([st]() -> Node* {
     HomePager* home = HomePager::Find();

@@ -21,7 +21,7 @@ class BattleAutoplay {
  private:
   struct State;
   std::shared_ptr<State> state_;
-  Subscription levelEnded_, battleEnded_;
+  Subscription levelEnded_, battleEnded_, booked_, seasonBegun_;
 };
 
 }  // namespace tw

@@ -7,6 +7,7 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "modes/season_manager.h"
 #include "player/game_user_data.h"
 
 namespace tw {
@@ -128,9 +129,18 @@ bool BattlePassManager::HaveRewardNeddToPay() const {
                      [&](const BattlePassModel& s) { return !s.alreadyReward && s.Score <= trophies; });
 }
 
+std::string BattlePassManager::GrantId(const BattlePassModel& step) {
+  return "pass-" + SeasonManager::SeasonName() + "-" + std::to_string(step.ID);
+}
+
 std::optional<BattlePassModel> BattlePassManager::GetReward(int32_t id) {
+  // A tap on an old season's step just past the week's end claims nothing: that pass is gone.
+  if (SeasonManager::instance().ApplyNewSeason()) return std::nullopt;
   for (auto& s : data.modelList) {
     if (s.ID != id || s.alreadyReward) continue;
+    // Paid through the grant journal before the step is marked: a kill in between leaves a payment
+    // that the next start marks, never a mark without its goods.
+    GameUserData::instance().GrantReward(GrantId(s), RewardOf(s));
     s.alreadyReward = true;
     SaveToLocal();
     BattlePassModel claimed = s;
@@ -138,6 +148,14 @@ std::optional<BattlePassModel> BattlePassManager::GetReward(int32_t id) {
     return claimed;
   }
   return std::nullopt;
+}
+
+void BattlePassManager::SettleClaims() {
+  bool changed = false;
+  const GameUserData& user = GameUserData::instance();
+  for (auto& s : data.modelList)
+    if (!s.alreadyReward && user.IsTransactionFinished(GrantId(s))) s.alreadyReward = changed = true;
+  if (changed) SaveToLocal();
 }
 
 CommonRewardModel BattlePassManager::RewardOf(const BattlePassModel& step) {

@@ -59,16 +59,24 @@ class BattlePassManager : public Singleton<BattlePassManager> {
   AllPassModel data;
   static constexpr const char* localPath = "/BattlePassCache.dat";
 
-  void Init() { ReadFromLocal(); }
+  // The table, with the steps whose payment a kill left unmarked marked.
+  void Init() {
+    ReadFromLocal();
+    SettleClaims();
+  }
   void ReadFromLocal();
   void GetLocalModel();
   bool SaveToLocal();
   // The pass starts over (new season): every step unclaimed again, saved, and the notice raised.
   void ResetSeason();
   bool HaveRewardNeddToPay() const;
-  // Marks the first unclaimed step of that id claimed, saves and raises OnPassChange; answers it, or
-  // nothing when no unclaimed step has that id.
+  // Pays the first unclaimed step of that id (through the grant journal), marks it claimed, saves and
+  // raises OnPassChange; answers it, or nothing when no unclaimed step has that id.
   std::optional<BattlePassModel> GetReward(int32_t id);
+  // Marks the steps of this season that the journal has paid.
+  void SettleClaims();
+  // The name of a step's payment in the grant journal: the season and the step.
+  static std::string GrantId(const BattlePassModel& step);
 
   // What a step hands out.
   static CommonRewardModel RewardOf(const BattlePassModel& step);

@@ -99,9 +99,9 @@ void BattlePassCell::PressGetReward() {
   canReward = false;
   auto claimed = BattlePassManager::instance().GetReward(currentModel->ID);
   if (!claimed) return;
-  // The reward pop-up adds the goods to the player's stock when they are collected.
+  // Paid with the claim; the reward pop-up shows the goods and their flight.
   const CommonRewardModel reward = BattlePassManager::RewardOf(*claimed);
-  ShowCommonReward(reward);
+  ShowCommonReward(reward, true);
   EventManager::Track("get_battle_reward", CommonUtil::EventDic("id", claimed->ID));
 }
 

@@ -7,6 +7,7 @@
 #include "core/game_manager.h"
 #include "modes/battle_game_manager.h"
 #include "modes/leaderboard.h"
+#include "modes/season_manager.h"
 #include "platform/json.h"
 #include "platform/localization.h"
 #include "platform/random.h"
@@ -239,6 +240,8 @@ void BattleResult::Setup(int32_t myScore, int32_t aiScore) {
   for (const NodeRef* r : {&rankScore, &rank})
     if (Node* n = r->get(); n && n->text) n->text->color = color;
   int32_t d = Award(myScore, aiScore);
+  // A week that ended during the battle starts over first: these trophies belong to the new one.
+  SeasonManager::instance().ApplyNewSeason();
   GameUserData& user = GameUserData::instance();
   SetText(rankScore,
           FormatText("{0}({1})", {std::to_string(user.data.battleInfo.rankScore + d), std::to_string(d)}));
@@ -252,6 +255,7 @@ void BattleResult::Setup(int32_t myScore, int32_t aiScore) {
   if (Node* n = aiAvatar.get())
     if (auto* a = n->GetBehaviour<AvatarSetup>()) a->SetupWithInfo(ai);
   user.GetTrophy(d);
+  OnTrophiesBooked.Raise(d);
   EventManager::Track(lost ? "battle_lose" : "battle_win", Json{{"level", myScore / 100}});
   if (!lost) TaskManager::FinishTask(8);
   TaskManager::FinishTask(11);

@@ -88,6 +88,8 @@ class BattleResult : public Behaviour {
   // Trophies for a battle: 50 x mine / theirs in single precision, truncated. An opponent without
   // points counts as one triple's 100, so the award stays finite.
   static int32_t Award(int32_t myScore, int32_t aiScore);
+  // The trophies a result has just booked.
+  static inline Event<int32_t> OnTrophiesBooked;
 
   void Bind(Binder& b) override;
   void Awake() override;

@@ -225,11 +225,14 @@ void FastEliminateManager::OnGameOver(Ending why) {
   if (auto bar = bar_.lock()) bar->Kill();
   CommonRewardModel model;
   model.coins = collectedCoins;
-  // The reward pop-up pays the pot when it is collected (twice for a video).
+  // The pot is paid as the game ends; the pop-up shows it (and pays once more for a video).
+  const std::string grant = collectedCoins > 0 ? PartyManager::GrantReward(model) : std::string();
   OnGameEnded.Raise(collectedCoins);
-  ShowPartyRewar(model, [] {
-      if (FastEliminateManager* game = Find()) game->PressBack();
-    });
+  ShowPartyRewar(
+      model, [] {
+        if (FastEliminateManager* game = Find()) game->PressBack();
+      },
+      grant);
 }
 
 void FastEliminateManager::PressBack() {

@@ -195,15 +195,14 @@ void LuckSolt::PressBegin() {
       if (auto* tm = t->GetBehaviour<ToastManager>()) tm->ShowToast(Localization::Get("Not enough coins"));
     return;
   }
-  if (playPrice > 0) wallet.RemoveCoins(playPrice);
-  if (reels_.countsTask) TaskManager::FinishTask(kSlotTask);
-  SetActive(closeBtn, false);
-  PartyManager& party = PartyManager::instance();
-  party.AddTotalPlayTimes();
-  party.AddLuckPlayTimes();
   const int32_t r1 = RandomIndex(tw::Random::Value());
   const int32_t r2 = RandomIndex(tw::Random::Value());
   const int32_t r3 = RandomIndex(tw::Random::Value());
+  // Price and plays are taken with the spin stored: paid when the reels stop, or void (the price
+  // returned) if a kill comes first.
+  spinGrant_ = PartyManager::instance().TakeSpin(playPrice);
+  if (reels_.countsTask) TaskManager::FinishTask(kSlotTask);
+  SetActive(closeBtn, false);
   StartReels(r1, r2, r3);
 }
 
@@ -323,8 +322,10 @@ void LuckSolt::Finish() {
   Reward(selectIndex3);
   SetActive(closeBtn, true);
   const CommonRewardModel model = reward();
-  // The reward pop-up pays what the reels show when it is collected (twice for a video).
-  ShowPartyRewar(model, {});
+  // Paid as the reels stop; the pop-up shows it (and pays once more for a video).
+  if (!spinGrant_.empty()) PartyManager::PaySpin(spinGrant_, model);
+  ShowPartyRewar(model, {}, spinGrant_);
+  spinGrant_.clear();
 }
 
 void LuckSolt::PressClose() {

@@ -86,6 +86,7 @@ class LuckSolt : public ScreenSingleton<LuckSolt> {
   // What the last finished spin paid.
   CommonRewardModel reward() const { return paid_; }
 
+
  protected:
   explicit LuckSolt(const SlotReels& reels);
 
@@ -105,6 +106,7 @@ class LuckSolt : public ScreenSingleton<LuckSolt> {
 
   const SlotReels& reels_;
   CommonRewardModel paid_;          // what the reels stopped on, counted by Finish
+  std::string spinGrant_;           // the spin under way's name in the grant journal
   std::array<bool, 3> settling_{};  // the reel's settle move runs
   bool handPulsing_ = false;
 };

@@ -70,6 +70,8 @@ void RegisterModesModule() {
       [](std::function<void()> redraw) { return BattlePassManager::OnPassChange.Add(std::move(redraw)); });
   home.redrawOn.push_back(
       [](std::function<void()> redraw) { return PartyManager::OnTimesUpdate.Add(std::move(redraw)); });
+  StartupSteps::Add(135, "season", [] { SeasonManager::instance().WatchResumes(); });
+  StartupSteps::Add(136, "stored spin", [] { PartyManager::SettleSpin(); });
   // Battles between levels are asked first, so the pager is back on the home page before the party
   // games look for it; a push-mode run plays only the push screen.
   AutoPlayer::AddSetup("battles", [](AutoPlayer& bot) -> std::shared_ptr<void> {

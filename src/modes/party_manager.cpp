@@ -1,11 +1,17 @@
 // Party allowances.
 #include "modes/party_manager.h"
 
+#include <algorithm>
+
 #include "core/game_manager.h"
+#include "platform/json.h"
 #include "platform/localization.h"
+#include "platform/log.h"
 #include "platform/screen_helpers.h"
 #include "platform/settings_store.h"
 #include "player/common_util.h"
+#include "player/game_user_data.h"
+#include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "services/max_ad_manager.h"
 #include "shell/ui/alert.h"
@@ -14,8 +20,45 @@
 
 namespace tw {
 
-namespace {
-}  // namespace
+
+std::string PartyManager::GrantReward(const CommonRewardModel& reward) {
+  const std::string id = "party-" + std::to_string(CommonUtil::GetIncrCount(RewardCountKey));
+  GameUserData::instance().GrantReward(id, reward);
+  return id;
+}
+
+std::string PartyManager::TakeSpin(int32_t price) {
+  std::string id;
+  SettingsStore::Batch([&] {
+    if (price > 0) QORVCoinsManager::instance().RemoveCoins(price);
+    AddTotalPlayTimes();
+    AddLuckPlayTimes();
+    id = "party-" + std::to_string(CommonUtil::GetIncrCount(RewardCountKey));
+    SettingsStore::SetString(StoredSpinKey, Json{{"id", id}, {"price", std::max(0, price)}}.dump());
+  });
+  return id;
+}
+
+void PartyManager::PaySpin(const std::string& grantId, const CommonRewardModel& reward) {
+  GameUserData::instance().GrantReward(grantId, reward);
+  SettingsStore::DeleteKey(StoredSpinKey);
+}
+
+void PartyManager::SettleSpin() {
+  if (!SettingsStore::HasKey(StoredSpinKey)) return;
+  auto j = ParseJson(SettingsStore::GetString(StoredSpinKey));
+  if (j && j->is_object() && j->contains("id") && (*j)["id"].is_string()) {
+    const std::string id = (*j)["id"].get<std::string>();
+    // Paid already, or void: its price back under the same name, so that it is one or the other.
+    CommonRewardModel refund;
+    refund.coins = j->value("price", 0);
+    if (refund.coins < 0) refund.coins = 0;
+    GameUserData::instance().GrantReward(id, refund);
+  } else {
+    Log::Error(std::string(StoredSpinKey) + " is not a stored spin");
+  }
+  SettingsStore::DeleteKey(StoredSpinKey);
+}
 
 void PartyManager::Store(const char* key, int32_t value) {
   SettingsStore::SetInt(key, value);

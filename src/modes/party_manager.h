@@ -3,6 +3,10 @@
 // start-up only.
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "player/user_data.h"
 
 #include "platform/event.h"
 #include "platform/singleton.h"
@@ -23,6 +27,8 @@ class PartyManager : public Singleton<PartyManager> {
   static constexpr const char* TotalPlayTimesKey = "PartyTotalPlayTimes";
   static constexpr const char* RefreshLuckDayTimeKey = "LuckRefreshTime";
   static constexpr const char* RefreshFastDayTimeKey = "FastRefreshTime";
+  static constexpr const char* RewardCountKey = "PartyRewardCount";  // numbers the games' rewards
+  static constexpr const char* StoredSpinKey = "LuckStoredSpin";     // a spin taken, not yet paid
 
   static constexpr int32_t kFastPerDay = 3;
   static constexpr int32_t kTreasurePlays = 10;
@@ -45,6 +51,18 @@ class PartyManager : public Singleton<PartyManager> {
   static bool OpenFast(bool fromTask);
   // The video for one more quick match; `track` sends the daily task's analytics event.
   static void WatchForFast(bool track);
+
+  // A party game's reward is paid when the game ends, through the grant journal under a number of
+  // its own, which is answered; the reward pop-up only shows it (a video's doubling pays once more
+  // under that name and "-x2").
+  static std::string GrantReward(const CommonRewardModel& reward);
+  // A lucky-slot spin: its price and its plays are taken in one commit with the spin stored, and
+  // its name in the grant journal answered; PaySpin pays what the reels showed under it. A spin a
+  // kill interrupted before its payment is void: the next start returns its price (SettleSpin).
+  std::string TakeSpin(int32_t price);
+  static void PaySpin(const std::string& grantId, const CommonRewardModel& reward);
+  // From the start-up sequence: ends a stored spin, paid or void.
+  static void SettleSpin();
 
  private:
   void Store(const char* key, int32_t value);

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "modes/battle_pass_manager.h"
+#include "platform/engine.h"
 #include "platform/scheduler.h"
 #include "player/common_util.h"
 #include "player/game_user_data.h"
@@ -63,13 +64,22 @@ void SeasonManager::CountDown() {
   const DateTime start = GetSeasonStartTime(now);
   const bool rolledOver = start != seasonStart_;
   seasonStart_ = start;
+  // The week's end is applied wherever the player is (a battle hides the home screen); it is
+  // announced at once on the battle or season page.
+  if (rolledOver) ApplyNewSeason();
   OnLeftTimeUpdate.Raise();
-  // A week that ends while the player looks at the battle or season page is announced at once.
   if (rolledOver)
     if (HomePager* l = HomePager::Find();
         l && (l->Showing(HomePager::kBattlePage) || l->Showing(HomePager::kSeasonPage)))
       CheckAlertNewSeason();
 }
+
+void SeasonManager::WatchResumes() {
+  ApplyNewSeason();
+  if (Engine* e = Engine::Current()) resumed_ = e->Resumed.Add([this](double) { ApplyNewSeason(); });
+}
+
+std::string SeasonManager::SeasonName() { return GetSeasonStartTime().ToString().substr(0, 10); }
 
 std::string SeasonManager::GetSeasonLeftTimeStr() const { return QORVCommonUtil::FormatTime(leftTime); }
 
@@ -80,14 +90,23 @@ void SeasonManager::ResetSeason() {
   BattlePassManager::instance().ResetSeason();
 }
 
-void SeasonManager::CheckAlertNewSeason() {
+bool SeasonManager::ApplyNewSeason() {
   const DateTime last = CommonUtil::ReadLocalDate(GameConfigKey::kNewSeasonAlertTime);
-  if (!(last < GetSeasonStartTime())) return;
-  // The reset comes before the stamp: a run killed in between resets again, never skips it.
+  if (!(last < GetSeasonStartTime())) return false;
+  // The reset comes before the stamp: a run killed in between resets again, never skips it; nothing
+  // is booked in between.
   ResetSeason();
   CommonUtil::NoteCurrentDatetime(GameConfigKey::kNewSeasonAlertTime);
-  ShowAlert3("New Season Notice", "Notice");
+  noticeDue_ = true;
   OnNewSeasonStartedDelegate.Raise();
+  return true;
+}
+
+void SeasonManager::CheckAlertNewSeason() {
+  ApplyNewSeason();
+  if (!noticeDue_) return;
+  noticeDue_ = false;
+  ShowAlert3("New Season Notice", "Notice");
 }
 
 }  // namespace tw

@@ -38,15 +38,26 @@ class SeasonManager : public Singleton<SeasonManager> {
 
   std::string GetSeasonLeftTimeStr() const;
 
-  // When the last notice lies before this season's start: trophies and pass start over (their
-  // notices raised), the notice time is stored, the player is told and the delegate raised.
+  // A week change not applied yet is applied now, exactly once: trophies and pass start over (their
+  // notices raised), the time is stored and the delegate raised; the player is told on the season
+  // pages. Runs at start, on resume, on the clock's tick, before trophies are booked or a step is
+  // claimed, and on the season pages, so nothing earned in a new week is counted in the old one.
+  // True when it applied one. A first start only stores the time.
+  bool ApplyNewSeason();
+  // The season pages: a week change is applied, and a notice due is shown.
   void CheckAlertNewSeason();
+  // From the start-up sequence: applies a week change the app was closed over and watches resumes.
+  void WatchResumes();
+  // "yyyy-MM-dd" of the running season's first day: the pass's grants are named by it.
+  static std::string SeasonName();
   // The reset itself (trophies to 0, the pass rebuilt), with its notices.
   static void ResetSeason();
 
  private:
   Lifetime lifetime_;
   bool started_ = false;
+  bool noticeDue_ = false;  // a week change was applied and the season pages have not told it yet
+  Subscription resumed_;
   DateTime seasonStart_;
 };
 

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "platform/durable_writes.h"
 #include "platform/log.h"
 
 namespace tw {
@@ -97,6 +98,7 @@ bool RecordFile::WriteAtomically(const std::string& path, std::string_view bytes
     return fail("sync");
   }
   if (::close(fd) != 0) return fail("close");
+  DurableWrites::Before();
   if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("rename");
   // The rename itself is durable only once the folder is synced.
   std::string dir = std::filesystem::path(path).parent_path().string();

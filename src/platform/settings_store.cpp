@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "platform/engine_state.h"
+#include "platform/durable_writes.h"
 #include "platform/log.h"
 #include "platform/record_file.h"
 #include "platform/resources.h"
@@ -286,6 +287,7 @@ class Store {
       }
       rc = Step(upsert_, error);
     }
+    if (rc == SQLITE_OK) DurableWrites::Before();
     if (rc == SQLITE_OK) rc = Exec("COMMIT", error);
     if (rc != SQLITE_OK && !sqlite3_get_autocommit(db_)) {
       std::string ignored;

@@ -57,6 +57,8 @@ void GameUserData::Init() {
   if (isInit) return;
   isInit = true;
   ReadFromLocal();
+  if (!SettingsStore::HasKey(FBRewardedKey) && IsTransactionFinished(kBindRewardGrant))
+    SettingsStore::SetInt(FBRewardedKey, 1);
   appleLogin_ = SignIn::Apple().OnLogin.Add([this](const AppleLoginArgs& args) { OnLogin(args); });
 }
 
@@ -100,10 +102,25 @@ void GameUserData::UserAPICallback(const GraphResult& result) {
   }
   data.id = *id;
   LogSuccess(*name, true);
-  if (!SettingsStore::HasKey(FBRewardedKey)) {
-    SettingsStore::SetInt(FBRewardedKey, 1);
-    OnFBBindRewardDue.Raise();
+  if (GrantBindReward()) OnFBBindRewardDue.Raise();
+}
+
+bool GameUserData::GrantBindReward() {
+  if (SettingsStore::HasKey(FBRewardedKey)) return false;
+  // Paid through the grant journal before the flag is stored; a start marks a payment a kill left
+  // unmarked. The pop-up only shows it.
+  PurchaseGrant g;
+  g.transactionId = kBindRewardGrant;
+  g.coins = kBindRewardCoins;
+  const AvatarManager& attire = AvatarManager::instance();
+  for (AvatarType type : {AvatarType::avatar, AvatarType::frame}) {
+    const auto& list = type == AvatarType::frame ? attire.data.frameModels : attire.data.avatarModels;
+    if (kBindRewardAttire < static_cast<int32_t>(list.size()))
+      g.pieces.push_back({kBindRewardAttire, type, list[kBindRewardAttire].unlockCount});
   }
+  GrantPurchase(g);
+  SettingsStore::SetInt(FBRewardedKey, 1);
+  return true;
 }
 
 void GameUserData::LogoutFacebook() {
@@ -227,6 +244,16 @@ bool GameUserData::GrantPurchase(const PurchaseGrant& grant) {
     p.piggyBefore = pot;
     p.piggyAfter = pot >= bought ? pot - bought : pot;
   }
+  p.ticketBefore = data.battleInfo.battleTicket;
+  p.ticketAfter = SatAdd(p.ticketBefore, std::max(0, grant.tickets));
+  AvatarManager& attire = AvatarManager::instance();
+  for (const AvatarReward& r : grant.pieces) {
+    const bool frame = r.avatarType == AvatarType::frame;
+    const auto& list = frame ? attire.data.frameModels : attire.data.avatarModels;
+    if (r.id < 0 || r.id >= static_cast<int32_t>(list.size()) || r.count <= 0) continue;
+    const int32_t have = list[static_cast<size_t>(r.id)].collectCount;
+    p.pieces.push_back({frame, r.id, have, SatAdd(have, r.count)});
+  }
   purchases.pending = p;
   // Nothing is granted before the journal holds it: without it a later start could not tell.
   if (!SavePurchases()) {
@@ -236,6 +263,20 @@ bool GameUserData::GrantPurchase(const PurchaseGrant& grant) {
   }
   CompletePendingGrant();
   return true;
+}
+
+bool GameUserData::GrantReward(const std::string& grantId, const CommonRewardModel& reward, int times) {
+  PurchaseGrant g;
+  g.transactionId = grantId;
+  auto scaled = [times](int32_t v) { return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} * times, 0, INT32_MAX)); };
+  g.coins = scaled(reward.coins);
+  g.recall = scaled(reward.recall);
+  g.tip = scaled(reward.tip);
+  g.exchange = scaled(reward.exchange);
+  g.tickets = scaled(reward.tickets);
+  // Pieces once, however the reward is multiplied.
+  if (reward.avatar && reward.avatar->id >= 0) g.pieces.push_back(*reward.avatar);
+  return GrantPurchase(g);
 }
 
 bool GameUserData::CompletePendingGrant() {
@@ -253,12 +294,36 @@ bool GameUserData::CompletePendingGrant() {
   settle(data.exchangeCount, p.exchangeBefore, p.exchangeAfter);
   if (p.removeAds) data.isRemoveAds = true;
   if (p.giftPurchased) data.isGiftPurchased = true;
+  bool tickets = false;
+  if (data.battleInfo.battleTicket == p.ticketBefore && p.ticketAfter != p.ticketBefore) {
+    data.battleInfo.battleTicket = p.ticketAfter;
+    tickets = true;
+  }
   // Written whenever the grant touches the record, also when an earlier try changed it in memory
   // only.
   const bool touchesRecord = p.recallAfter != p.recallBefore || p.tipAfter != p.tipBefore ||
-                             p.exchangeAfter != p.exchangeBefore || p.removeAds || p.giftPurchased;
+                             p.exchangeAfter != p.exchangeBefore || p.ticketAfter != p.ticketBefore ||
+                             p.removeAds || p.giftPurchased;
   bool saved = !touchesRecord || SaveToLocal();
   if (props) OnFreeUpdated.Raise();
+  if (tickets) OnTicketUpdated.Raise();
+  AvatarManager& attire = AvatarManager::instance();
+  // Pieces are settled against the stored attire, whichever manager started first.
+  if (!p.pieces.empty() && attire.data.avatarModels.empty() && attire.data.frameModels.empty()) attire.Init();
+  bool pieces = false, touchesAttire = false;
+  for (const PieceGrant& g : p.pieces) {
+    auto& list = g.frame ? attire.data.frameModels : attire.data.avatarModels;
+    if (g.id < 0 || g.id >= static_cast<int32_t>(list.size())) continue;
+    touchesAttire = touchesAttire || g.after != g.before;
+    int32_t& have = list[static_cast<size_t>(g.id)].collectCount;
+    if (have == g.before && g.after != g.before) {
+      have = g.after;
+      pieces = true;
+    }
+  }
+  // Like the record, written again by a retry that finds the pieces in memory already.
+  if (touchesAttire) saved = attire.SaveToLocal() && saved;
+  if (pieces) AvatarManager::OnAvatarChange.Raise();
   auto& wallet = QORVCoinsManager::instance();
   // One commit for the coins and the pot, which also carries what an earlier failed write left.
   saved = SettingsStore::Batch([&] {

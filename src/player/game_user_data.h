@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/singleton.h"
 #include "platform/event.h"
@@ -16,6 +17,10 @@ class GameUserData : public Singleton<GameUserData> {
   static constexpr const char* purchasePath = "/PurchaseCache.dat";
   static constexpr const char* FBRewardedKey = "FBRewardedKey";
   static constexpr const char* RefreshTicketKey = "RefreshTicketKey";
+  // The first social sign-in's reward: this avatar and frame, and coins.
+  static constexpr int32_t kBindRewardAttire = 4;
+  static constexpr int32_t kBindRewardCoins = 200;
+  static constexpr const char* kBindRewardGrant = "sign-in-reward";
 
   // Class-wide notifications; handlers run synchronously before the changing call returns.
   static inline Event<> OnFreeUpdated;         // a prop count changed
@@ -62,8 +67,14 @@ class GameUserData : public Singleton<GameUserData> {
     // `coins` is the piggy bank's pot as the player bought it: it leaves the pot. Coins that came in
     // since stay; a pot below it was broken since, and the new one stays whole.
     bool fromPiggyBank = false;
+    int32_t tickets = 0;
+    std::vector<AvatarReward> pieces{};  // attire pieces, `count` of each
   };
   bool GrantPurchase(const PurchaseGrant& grant);
+  // A reward (times over) granted once under `grantId` through the same journal; false when that id
+  // was granted before. Rewards that are marked as taken go this way, the goods before the mark, so
+  // that a kill leaves a mark only with its goods; the start settles the marks from the journal.
+  bool GrantReward(const std::string& grantId, const CommonRewardModel& reward, int times = 1);
   bool IsTransactionFinished(const std::string& transactionId) const;
   // Granted, with the grant and its mark in the journal on disk.
   bool IsTransactionSaved(const std::string& transactionId) const;
@@ -89,6 +100,8 @@ class GameUserData : public Singleton<GameUserData> {
   void LogoutSucces();
   void AuthCallback(const LoginResult& result);
   void UserAPICallback(const GraphResult& result);
+  // The first social sign-in's reward, paid once per installation; true when it was paid now.
+  bool GrantBindReward();
   void OnLogin(const AppleLoginArgs& args);
 
   // ContrastVersion(installVersion, "1.4.6").

@@ -239,19 +239,7 @@ std::optional<CommonRewardModel> TaskManager::GetTaskReward(int32_t taskId) {
     CommonRewardModel model{g.reward, g.recall, g.tip, g.exchange, g.ticket, g.Avatar};
     // Granted through the journal before the claimed flag is written: a kill in between leaves a
     // grant that the next start recognises, never a claim without its goods or a second payment.
-    GameUserData& user = GameUserData::instance();
-    GameUserData::PurchaseGrant grant;
-    grant.transactionId = GrantId(*t);
-    grant.recall = g.recall;
-    grant.tip = g.tip;
-    grant.exchange = g.exchange;
-    grant.coins = g.reward;
-    if (user.GrantPurchase(grant)) {
-      // Tickets and chips are not in the journal; no shipped goal pays them.
-      if (g.ticket > 0) user.AddTicket(g.ticket);
-      if (g.Avatar.id >= 0) AvatarManager::instance().GetChip(g.Avatar);
-      shown = model;
-    }
+    if (GameUserData::instance().GrantReward(GrantId(*t), model)) shown = model;
     t->alreadyGetReward = true;
     SaveToLocal();
     RefreshTaskUI();

@@ -130,6 +130,15 @@ inline const RecordDesc& RecordDescOf(RecordTag<UserData>) {
 // is granted, so a start after a kill can finish the grant exactly: a count still at its `before`
 // value has not been granted yet (nothing else runs between the grant's steps, or before the next
 // start's check).
+// Attire pieces in a grant under way: an entry's collected count before and after (an unlock is a
+// whole entry's count).
+struct PieceGrant {
+  bool frame = false;
+  int32_t id = 0;
+  int32_t before = 0, after = 0;
+  bool operator==(const PieceGrant&) const = default;
+};
+
 struct PendingGrant {
   std::string transactionId;
   int32_t recallBefore = 0, recallAfter = 0;
@@ -140,6 +149,8 @@ struct PendingGrant {
   bool giftPurchased = false;
   bool emptyPiggyBank = false;              // journals of earlier builds: the whole pot was paid out
   int32_t piggyBefore = 0, piggyAfter = 0;  // the pot, when the bought pot leaves it
+  int32_t ticketBefore = 0, ticketAfter = 0;
+  std::vector<PieceGrant> pieces{};
   bool operator==(const PendingGrant&) const = default;
 };
 
@@ -150,6 +161,15 @@ struct PurchaseRecord {
   std::optional<PendingGrant> pending;
   bool operator==(const PurchaseRecord&) const = default;
 };
+
+inline const RecordDesc& RecordDescOf(RecordTag<PieceGrant>) {
+  static const RecordDesc d = RecordLayout<PieceGrant>("PieceGrant")
+                                  .Field("frame", &PieceGrant::frame)
+                                  .Field("id", &PieceGrant::id)
+                                  .Field("before", &PieceGrant::before)
+                                  .Field("after", &PieceGrant::after);
+  return d;
+}
 
 inline const RecordDesc& RecordDescOf(RecordTag<PendingGrant>) {
   static const RecordDesc d = RecordLayout<PendingGrant>("PendingGrant")
@@ -166,7 +186,10 @@ inline const RecordDesc& RecordDescOf(RecordTag<PendingGrant>) {
                                   .Field("giftPurchased", &PendingGrant::giftPurchased)
                                   .Field("emptyPiggyBank", &PendingGrant::emptyPiggyBank)
                                   .Field("piggyBefore", &PendingGrant::piggyBefore)
-                                  .Field("piggyAfter", &PendingGrant::piggyAfter);
+                                  .Field("piggyAfter", &PendingGrant::piggyAfter)
+                                  .Field("ticketBefore", &PendingGrant::ticketBefore)
+                                  .Field("ticketAfter", &PendingGrant::ticketAfter)
+                                  .Field("pieces", &PendingGrant::pieces);
   return d;
 }
 

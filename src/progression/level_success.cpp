@@ -79,6 +79,20 @@ void LevelSuccess::Awake() {
 }
 
 void LevelSuccess::Start() {
+  StoreWin();
+  SetText(progressText, BarText(barBefore_));
+  if (Node* p = progress2.get())
+    if (p->picture) p->picture->fillAmount = static_cast<float>(barBefore_) / kStarsPerChest;
+
+  if (stars_ <= 0)
+    SetProgress(0);
+  else
+    ShowStarAnima(stars_);
+}
+
+void LevelSuccess::StoreWin() {
+  if (stored_) return;
+  stored_ = true;
   BaseGamePlay* play = BaseGamePlay::Find();
   ScoreProgress* bar = play ? play->scoreProgress() : nullptr;
   stars_ = std::clamp(bar ? bar->GetSocre() : 0, 0, 3);
@@ -96,15 +110,6 @@ void LevelSuccess::Start() {
     LevelChest::StoreWin(stars_);
   });
   LevelChest::ApplyBar();
-
-  SetText(progressText, BarText(barBefore_));
-  if (Node* p = progress2.get())
-    if (p->picture) p->picture->fillAmount = static_cast<float>(barBefore_) / kStarsPerChest;
-
-  if (stars_ <= 0)
-    SetProgress(0);
-  else
-    ShowStarAnima(stars_);
 }
 
 int32_t LevelSuccess::CoinsFor(int32_t s) const {
@@ -250,7 +255,8 @@ void ShowLevelSuccess() {
     default:
       break;
   }
-  PopUpManager::Show<LevelSuccess>();
+  // Stored as it opens, not on its first frame: the win is reported right after.
+  if (LevelSuccess* s = PopUpManager::Show<LevelSuccess>()) s->StoreWin();
 }
 
 void CloseLevelSuccess() {

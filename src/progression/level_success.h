@@ -26,6 +26,8 @@ class LevelSuccess : public Behaviour {
   void Bind(Binder& b) override;
   void Awake() override;
   void Start() override;
+  // The win, its coins and the chest bar stored in one commit; once, however often it is called.
+  void StoreWin();
 
   void PressHome();
   void PressNext();
@@ -51,6 +53,7 @@ class LevelSuccess : public Behaviour {
   int32_t stars_ = 0;
   int32_t barBefore_ = 0;  // the chest bar's stars before this win
   int32_t paid_ = 0;
+  bool stored_ = false;
   bool buttonsShown_ = false;
   bool leaving_ = false;
 };

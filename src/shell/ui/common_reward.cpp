@@ -138,11 +138,7 @@ void CommonRewardUI::PressCollect() {
     if (!alreadyGranted) GameUserData::instance().AddReardModel(*currentModel);
     coins = currentModel->coins;
   } else if (isFB) {
-    AvatarManager& am = AvatarManager::instance();
-    for (auto* list : {&am.data.avatarModels, &am.data.frameModels})
-      if (kFBAvatar < static_cast<int32_t>(list->size())) am.UnlockAvatar((*list)[kFBAvatar]);
-    QORVCoinsManager::instance().AddCoins(kFBCoins);
-    coins = kFBCoins;
+    coins = kFBCoins;  // paid with the sign-in
   }
   Finish(coins);
 }
@@ -163,7 +159,14 @@ void CommonRewardUI::PressCollectX2() {
         *rewarded = true;
         int32_t coins = 0;
         if (currentModel) {
-          GameUserData::instance().AddReardModelX2(*currentModel);
+          if (alreadyGranted) {
+            // The goods once more, pieces not doubled.
+            CommonRewardModel again = *currentModel;
+            again.avatar.reset();
+            GameUserData::instance().GrantReward(grantId + "-x2", again);
+          } else {
+            GameUserData::instance().AddReardModelX2(*currentModel);
+          }
           coins = currentModel->coins * 2;
         }
         Finish(coins);
@@ -181,10 +184,13 @@ void ShowCommonReward(const CommonRewardModel& rewardModel, bool alreadyGranted)
     ui->alreadyGranted = alreadyGranted;
   }
 }
-void ShowPartyRewar(const CommonRewardModel& rewardModel, std::function<void()> callback) {
+void ShowPartyRewar(const CommonRewardModel& rewardModel, std::function<void()> callback,
+                    std::string grantId) {
   if (auto* ui = PopUpManager::Show<CommonRewardUI>()) {
     ui->SetupParty(rewardModel);
     ui->callBack = std::move(callback);
+    ui->alreadyGranted = !grantId.empty();
+    ui->grantId = std::move(grantId);
   }
 }
 void ShowFBBindReward() {

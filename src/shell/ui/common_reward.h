@@ -8,6 +8,7 @@
 
 #include "platform/scene.h"
 #include "shell/ui/base_pop_up_manager.h"
+#include "player/game_user_data.h"
 #include "player/user_data.h"
 
 namespace tw {
@@ -38,9 +39,10 @@ class CommonRewardUI : public Behaviour {
   // The caller paid the goods before showing them (a claimed task, stored against a quit before the
   // collect): collecting only plays their flight.
   bool alreadyGranted = false;
+  std::string grantId;  // where the goods were paid (party rewards), for the video's doubling
 
-  static constexpr int32_t kFBAvatar = 4;
-  static constexpr int32_t kFBCoins = 200;
+  static constexpr int32_t kFBAvatar = GameUserData::kBindRewardAttire;
+  static constexpr int32_t kFBCoins = GameUserData::kBindRewardCoins;
 
   void Bind(Binder& b) override;
   void Awake() override;
@@ -85,7 +87,10 @@ void RegisterRewardControllers();
 // Opening and closing its pop-ups.
 // alreadyGranted: the caller has paid the goods; the pop-up only shows them and their flight.
 void ShowCommonReward(const CommonRewardModel& rewardModel, bool alreadyGranted = false);
-void ShowPartyRewar(const CommonRewardModel& rewardModel, std::function<void()> callback);
+// grantId: the game paid the goods under that name in the grant journal; collecting pays nothing
+// more and the video's doubling pays them once more under its own name.
+void ShowPartyRewar(const CommonRewardModel& rewardModel, std::function<void()> callback,
+                    std::string grantId = {});
 void ShowFBBindReward();
 void CloseCommonReward();
 // Only for players whose install predates 1.4.6; type is CommonUnlockUI.UnlockType.
