@@ -1,0 +1,63 @@
+// The page's side of the game: the address's flags become the command line's, the data folder lives
+// in IndexedDB, and what the game writes durably is flushed there at once and when the page goes.
+(function() {
+  var DATA = '/persist';
+
+  // "?seed=7&autoplay&start-level=5" is "--seed 7 --autoplay --start-level 5".
+  var args = [];
+  var hasDataDir = false;
+  new URLSearchParams(location.search).forEach(function(value, key) {
+    if (key === 'data-dir') hasDataDir = true;
+    args.push('--' + key);
+    if (value !== '') args.push(value);
+  });
+  if (!hasDataDir) args.push('--data-dir', DATA + '/tilewright');
+  Module['arguments'] = args;
+
+  // One flush at a time, started once the running frame is over (a record file is synced before
+  // it is renamed into place: the folder is only whole between frames). Writes during a flush are
+  // flushed by another right after it; a flush that met a file removed under it is tried again.
+  var flushing = false, queued = false, again = false, failures = 0;
+  Module['twFlushes'] = 0;
+  function flush() {
+    if (flushing) {
+      again = true;
+      return;
+    }
+    if (queued) return;
+    queued = true;
+    setTimeout(function() {
+      queued = false;
+      flushing = true;
+      FS.syncfs(false, function(err) {
+        flushing = false;
+        if (err && ++failures <= 3) again = true;
+        else if (err) console.error('tilewright: cannot save the data folder: ' + err);
+        if (!err) failures = 0;
+        if (again) {
+          again = false;
+          flush();
+        } else {
+          Module['twFlushes']++;
+        }
+      });
+    }, 0);
+  }
+  Module['twFlush'] = flush;
+  // Nothing left to write to IndexedDB (tests wait for this before a reload).
+  Module['twSaved'] = function() { return !flushing && !queued && !again; };
+  addEventListener('pagehide', flush);
+  document.addEventListener('visibilitychange', function() {
+    if (document.visibilityState === 'hidden') flush();
+  });
+
+  Module['preRun'] = (Module['preRun'] || []).concat(function() {
+    FS.mkdir(DATA);
+    FS.mount(IDBFS, {}, DATA);
+    addRunDependency('tw-data-folder');
+    FS.syncfs(true, function(err) {
+      if (err) console.error('tilewright: cannot read the saved data folder: ' + err);
+      removeRunDependency('tw-data-folder');
+    });
+  });
+})();
