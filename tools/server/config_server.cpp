@@ -1,6 +1,7 @@
 // Routes of the stand-in server. The configs file is read again for every request, so instances
 // behind a load balancer only need to share that file.
 #include "config_server.h"
+#include "web_files.h"
 #include "order_service.h"
 
 #include <httplib.h>
@@ -149,6 +150,10 @@ ConfigServer::~ConfigServer() { Stop(); }
 
 bool ConfigServer::Start() {
   if (runner_->thread.joinable()) return true;
+  if (std::string error; !options_.webDir.empty() && !ServeWebBuild(*http_, options_.webDir, &error)) {
+    if (options_.log) options_.log(error);
+    return false;
+  }
   if (options_.port == 0) {
     port_ = http_->bind_to_any_port(options_.bind);
     if (port_ <= 0) return false;

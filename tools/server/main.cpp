@@ -15,7 +15,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: tilewright-server [--port N] [--bind ADDRESS] [--configs FILE] [--db FILE|postgresql://...]\n"
-               "                         [--store-key-file FILE]\n");
+               "                         [--store-key-file FILE] [--web DIR]\n"
+               "  --web DIR   also serve the browser build in DIR (scripts/web.sh: build/web) at /\n");
   return 2;
 }
 
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
       if (!value(&db) || db.empty()) return Usage();
     } else if (arg == "--store-key-file") {
       if (!value(&keyFile) || keyFile.empty()) return Usage();
+    } else if (arg == "--web") {
+      if (!value(&options.webDir) || options.webDir.empty()) return Usage();
     } else if (arg == "--help" || arg == "-h") {
       Usage();
       return 0;
