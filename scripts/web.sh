@@ -145,7 +145,9 @@ cmake_dep sdl2_mixer libsdl2-mixer -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=
   -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON -DSDL2MIXER_DEPS_SHARED=OFF
 
 # SQLite: the amalgamation is made by its own build with the host's compiler and tclsh, then
-# compiled once for the browser. No threads, no shared memory: the browser's file system has neither.
+# compiled once for the browser. No threads; and no shared memory, which the browser's file system
+# lacks: each connection holds its database alone, so that the write-ahead log the game (and the
+# desktop's copy of a data folder) uses keeps its index in the connection's own memory.
 if [ ! -f "$DEPS/sqlite.done" ]; then
   step "building SQLite from Debian source package sqlite3"
   dir=$(source_of sqlite3)
@@ -154,7 +156,7 @@ if [ ! -f "$DEPS/sqlite.done" ]; then
     make sqlite3.c >>"$DEPS/sqlite.log" 2>&1) || { tail -30 "$DEPS/sqlite.log"; exit 1; }
   emcc -O2 -c "$DEPS/build-sqlite/sqlite3.c" -o "$DEPS/build-sqlite/sqlite3.o" \
     -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 \
-    -DSQLITE_MAX_MMAP_SIZE=0 -DSQLITE_OMIT_WAL >>"$DEPS/sqlite.log" 2>&1
+    -DSQLITE_MAX_MMAP_SIZE=0 -DSQLITE_DEFAULT_LOCKING_MODE=1 >>"$DEPS/sqlite.log" 2>&1
   emar rcs "$PREFIX/lib/libsqlite3.a" "$DEPS/build-sqlite/sqlite3.o"
   cp "$DEPS/build-sqlite/sqlite3.h" "$DEPS/build-sqlite/sqlite3ext.h" "$PREFIX/include/" 2>/dev/null ||
     cp "$DEPS/build-sqlite/sqlite3.h" "$PREFIX/include/"

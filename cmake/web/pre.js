@@ -4,15 +4,27 @@
   var DATA = '/persist';
 
   // "?seed=7&autoplay&start-level=5" is "--seed 7 --autoplay --start-level 5".
+  // The data folder is in IndexedDB, and the configuration and order server is the page's own
+  // origin (tilewright-server --web), unless the address says otherwise.
   var args = [];
-  var hasDataDir = false;
+  var given = {};
   new URLSearchParams(location.search).forEach(function(value, key) {
-    if (key === 'data-dir') hasDataDir = true;
+    given[key] = true;
     args.push('--' + key);
     if (value !== '') args.push(value);
   });
-  if (!hasDataDir) args.push('--data-dir', DATA + '/tilewright');
+  if (!given['data-dir']) args.push('--data-dir', DATA + '/tilewright');
+  if (!given['api-url'] && /^https?:$/.test(location.protocol)) args.push('--api-url', location.origin);
   Module['arguments'] = args;
+
+  // How long the game's last frames took, in milliseconds, for measurements from outside.
+  Module['twFrameMs'] = [];
+  Module['preMainLoop'] = function() { Module['twFrameStart'] = performance.now(); };
+  Module['postMainLoop'] = function() {
+    var times = Module['twFrameMs'];
+    times.push(performance.now() - Module['twFrameStart']);
+    if (times.length > 600) times.shift();
+  };
 
   // One flush at a time, started once the running frame is over (a record file is synced before
   // it is renamed into place: the folder is only whole between frames). Writes during a flush are

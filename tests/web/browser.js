@@ -136,7 +136,7 @@ class Browser {
     this.child.kill('SIGTERM');
     await Promise.race([new Promise((r) => this.child.once('exit', r)), sleep(5000)]);
     if (this.child.exitCode === null) this.child.kill('SIGKILL');
-    fs.rmSync(this.profile, {recursive: true, force: true});
+    fs.rmSync(this.profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
   }
 }
 
