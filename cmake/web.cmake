@@ -38,7 +38,7 @@ target_compile_definitions(tilewright PRIVATE
 target_compile_options(tilewright PRIVATE -include "${CMAKE_SOURCE_DIR}/src/platform/web/libc_compat.h" -fexceptions -Wall -Wextra -Wno-unused-parameter)
 set(L "${TW_WEB_PREFIX}/lib")
 target_link_libraries(tilewright PRIVATE
-  ${L}/libSDL2_ttf.a ${L}/libSDL2_image.a ${L}/libSDL2_mixer.a ${L}/libfreetype.a ${L}/libpng16.a ${L}/libz.a
+  ${L}/libSDL2_ttf.a ${L}/libSDL2_image.a ${L}/libSDL2_mixer.a ${L}/libharfbuzz.a ${L}/libfreetype.a ${L}/libpng16.a ${L}/libz.a
   ${L}/libSDL2.a ${L}/libsqlite3.a ${L}/libnettle.a)
 
 # The page's data, packed once: data/ as it is, with the fonts the desktop finds on the system put

@@ -2,8 +2,9 @@
 # Builds the game for the browser into build/web/ (index.html, tilewright.js, .wasm, .data).
 #
 # Debian's emscripten cannot fetch its own ports offline, so SDL2, SDL2_ttf (FreeType with PNG for
-# the colour emoji), SDL2_image, SQLite and the hashes' library (Nettle) are built here from Debian's
-# source packages, once, into build/web-deps/. Nothing downloads outside Debian's archive and npm.
+# the colour emoji, HarfBuzz), SDL2_image, SDL2_mixer, SQLite and the hashes' library (Nettle) are
+# built here from Debian's source packages, once, into build/web-deps/. Nothing downloads outside
+# Debian's archive and npm.
 #
 #   scripts/web.sh            set-up (packages, sources), libraries, the game
 #   scripts/web.sh --setup    only the packages and the browser test's npm client
@@ -130,7 +131,20 @@ cmake_dep freetype freetype -DFT_REQUIRE_PNG=ON -DFT_REQUIRE_ZLIB=ON -DFT_DISABL
   -DZLIB_LIBRARY="$PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$PREFIX/include" \
   -DPNG_LIBRARY="$PREFIX/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$PREFIX/include"
 cmake_dep sdl2 libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
-cmake_dep sdl2_ttf libsdl2-ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
+# HarfBuzz, which the desktop's SDL2_ttf shapes (and kerns) text with: its single-file build.
+if [ ! -f "$DEPS/harfbuzz.done" ]; then
+  step "building HarfBuzz from Debian source package harfbuzz"
+  dir=$(source_of harfbuzz)
+  mkdir -p "$DEPS/build-harfbuzz" "$PREFIX/include/harfbuzz"
+  em++ $WEB_CFLAGS -std=c++11 -fno-exceptions -fno-rtti -fno-threadsafe-statics -DHAVE_FREETYPE=1 -DHB_NO_MT \
+    -I"$PREFIX/include/freetype2" -c "$dir/src/harfbuzz.cc" -o "$DEPS/build-harfbuzz/harfbuzz.o" \
+    >"$DEPS/harfbuzz.log" 2>&1 || { tail -30 "$DEPS/harfbuzz.log"; exit 1; }
+  emar rcs "$PREFIX/lib/libharfbuzz.a" "$DEPS/build-harfbuzz/harfbuzz.o"
+  cp "$dir"/src/hb.h "$dir"/src/hb-*.h "$PREFIX/include/harfbuzz/"
+  touch "$DEPS/harfbuzz.done"
+fi
+cmake_dep sdl2_ttf libsdl2-ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF \
+  -Dharfbuzz_LIBRARY="$PREFIX/lib/libharfbuzz.a" -Dharfbuzz_INCLUDE_PATH="$PREFIX/include/harfbuzz" \
   -DZLIB_LIBRARY="$PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$PREFIX/include" \
   -DPNG_LIBRARY="$PREFIX/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$PREFIX/include"
 cmake_dep sdl2_image libsdl2-image -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_BACKEND_STB=OFF \

@@ -17,12 +17,14 @@
   if (!given['api-url'] && /^https?:$/.test(location.protocol)) args.push('--api-url', location.origin);
   Module['arguments'] = args;
 
-  // How long the game's last frames took, in milliseconds, for measurements from outside.
+  // How many frames ran and how long the last ones took, in milliseconds, for tests and measurements.
   Module['twFrameMs'] = [];
+  Module['twFrames'] = 0;
   Module['preMainLoop'] = function() { Module['twFrameStart'] = performance.now(); };
   Module['postMainLoop'] = function() {
     var times = Module['twFrameMs'];
     times.push(performance.now() - Module['twFrameStart']);
+    Module['twFrames']++;
     if (times.length > 600) times.shift();
   };
 

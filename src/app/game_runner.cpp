@@ -112,7 +112,9 @@ bool ParseGameOptions(const std::vector<std::string>& args, GameOptions& o, std:
       return false;
     }
   }
-  if (o.fast && !o.headless) {
+  // In the browser every frame is one display refresh anyway: a stepped run there is one fixed
+  // step per refresh, drawn as usual.
+  if (o.fast && !o.headless && !HostPacesFrames()) {
     error = "--fast needs --headless";
     return false;
   }

@@ -81,9 +81,56 @@ function compare(a, b, tolerance) {
   return {pixels: n, over, worst, mean: total / n};
 }
 
+const CRC = Array.from({length: 256}, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(buf) {
+  let c = 0xffffffff;
+  for (const b of buf) c = CRC[(c ^ b) & 255] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+// Writes RGBA pixels as a PNG (no filtering: these are test pictures).
+function encode(file, {width, height, rgba}) {
+  const raw = Buffer.alloc((width * 4 + 1) * height);
+  for (let y = 0; y < height; ++y) rgba.copy(raw, y * (width * 4 + 1) + 1, y * width * 4, (y + 1) * width * 4);
+  const chunk = (kind, body) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(body.length, 0);
+    head.write(kind, 4, 'latin1');
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])), 0);
+    return Buffer.concat([head, body, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr[8] = 8;
+  ihdr[9] = 6;
+  fs.writeFileSync(file, Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+                                        chunk('IHDR', ihdr), chunk('IDAT', zlib.deflateSync(raw)),
+                                        chunk('IEND', Buffer.alloc(0))]));
+}
+
+// Where two pictures differ by more than `tolerance`: those pixels red over a dimmed copy of `a`.
+function diffPicture(a, b, tolerance) {
+  const rgba = Buffer.alloc(a.rgba.length);
+  for (let i = 0; i < a.width * a.height; ++i) {
+    let d = 0;
+    for (let c = 0; c < 3; ++c) d = Math.max(d, Math.abs(a.rgba[i * 4 + c] - b.rgba[i * 4 + c]));
+    const grey = (a.rgba[i * 4] + a.rgba[i * 4 + 1] + a.rgba[i * 4 + 2]) / 9;
+    rgba[i * 4] = d > tolerance ? 255 : grey;
+    rgba[i * 4 + 1] = rgba[i * 4 + 2] = d > tolerance ? 0 : grey;
+    rgba[i * 4 + 3] = 255;
+  }
+  return {width: a.width, height: a.height, rgba};
+}
+
 function pixel(img, x, y) {
   const o = (y * img.width + x) * 4;
   return [img.rgba[o], img.rgba[o + 1], img.rgba[o + 2]];
 }
 
-module.exports = {decode, compare, pixel};
+module.exports = {decode, encode, compare, diffPicture, pixel};

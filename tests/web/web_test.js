@@ -28,9 +28,9 @@ if (!fs.existsSync(path.join(options.web, 'index.html'))) {
   console.log('skipped: no browser build in ' + options.web + ' (scripts/web.sh builds it)');
   process.exit(SKIP);
 }
-let Browser, sleep, waitFor, findChromium, png;
+let Browser, waitFor, findChromium, png;
 try {
-  ({Browser, sleep, waitFor, findChromium} = require('./browser.js'));
+  ({Browser, waitFor, findChromium} = require('./browser.js'));
   png = require('./png.js');
 } catch (e) {
   console.error('the DevTools client is missing (scripts/web.sh --setup installs it): ' + e.message);
@@ -110,6 +110,13 @@ async function waitForHome(b, file, ms = 60000) {
   await waitFor('the home page', () => playIsShown(b, file), ms);
 }
 
+// Waits until the game has run `n` more frames (its animations count frames and time, not the
+// test's clock).
+async function waitFrames(b, n) {
+  const start = await b.eval('Module.twFrames');
+  await waitFor(n + ' frames', async () => (await b.eval('Module.twFrames')) >= start + n, 60000);
+}
+
 async function readFileOfPage(b, file) {
   const data = await b.eval(`(() => { const d = Module.FS.readFile(${JSON.stringify(file)}); let s = '';
     for (let i = 0; i < d.length; i += 32768) s += String.fromCharCode.apply(null, d.subarray(i, i + 32768));
@@ -169,14 +176,14 @@ async function main() {
     const play = await pagePoint(b, PLAY.x, PLAY.y);
     await b.tap(play.x, play.y);
     await waitFor('the level to open after the tap', async () => !(await playIsShown(b, path.join(out, 'browser-level.png'))), 20000);
-    await sleep(1500);  // the tiles fly in
+    await waitFrames(b, 90);  // the tiles fly in
     await b.screenshot(path.join(out, 'browser-level.png'));
     check(true, 'a touch on Play opened the level');
 
     // 2. The bot plays; what it reached survives a reload.
     await b.open(origin + query({seed: SEED, now: NOW, autoplay: true}));
     await b.lineMatching(/^level \d+ won$/, 120000);
-    await sleep(1500);  // the result screen comes up, and the win is stored
+    await waitFrames(b, 90);  // the result screen comes up, and the win is stored
     await b.screenshot(path.join(out, 'browser-result.png'));
     await settle(b);
     const before = wonLevels(b);
@@ -189,7 +196,7 @@ async function main() {
     check(after[0] === reached + 1, `after the reload the bot went on from level ${reached + 1} (won ${after[0]})`);
 
     // 4a. That folder, read out of the browser's storage, plays on in the desktop game.
-    await sleep(1500);  // the win is stored as its result screen comes up
+    await waitFrames(b, 90);  // the win is stored as its result screen comes up
     await settle(b);
     const browserLast = Math.max(...wonLevels(b, mark));
     const fromBrowser = await readFolderOfPage(b, '/persist/tilewright');
@@ -218,7 +225,7 @@ async function main() {
 
     // 3. The same seeded run, in the browser and on the desktop.
     const seconds = 4;
-    await b.open(origin + query({seed: SEED, now: NOW, seconds, screenshot: '/tmp/seeded.png',
+    await b.open(origin + query({seed: SEED, now: NOW, fast: true, seconds, screenshot: '/tmp/seeded.png',
                                  'data-dir': '/persist/seeded'}));
     await waitFor('the seeded run\'s screenshot', () => b.eval(`Module.FS && Module.FS.analyzePath('/tmp/seeded.png').exists`), 60000);
     fs.writeFileSync(path.join(out, 'browser-seeded.png'), await readFileOfPage(b, '/tmp/seeded.png'));
