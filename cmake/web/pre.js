@@ -6,9 +6,16 @@
   // "?seed=7&autoplay&start-level=5" is "--seed 7 --autoplay --start-level 5".
   // The data folder is in IndexedDB, and the configuration and order server is the page's own
   // origin (tilewright-server --web), unless the address says otherwise.
+  // SDL's own settings may be given the same way, by their environment names
+  // ("?SDL_RENDER_DRIVER=software" draws with the desktop's headless renderer instead of WebGL).
   var args = [];
   var given = {};
+  var environment = {};
   new URLSearchParams(location.search).forEach(function(value, key) {
+    if (/^SDL_[A-Z0-9_]+$/.test(key)) {
+      environment[key] = value;
+      return;
+    }
     given[key] = true;
     args.push('--' + key);
     if (value !== '') args.push(value);
@@ -66,6 +73,7 @@
   });
 
   Module['preRun'] = (Module['preRun'] || []).concat(function() {
+    for (var name in environment) ENV[name] = environment[name];
     FS.mkdir(DATA);
     FS.mount(IDBFS, {}, DATA);
     addRunDependency('tw-data-folder');

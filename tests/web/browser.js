@@ -45,7 +45,8 @@ class Browser {
       `--window-size=${width},${height}`, `--force-device-scale-factor=${scale}`, 'about:blank'];
     // Chromium will not start as root without this; users' runs are not root and keep the sandbox.
     if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
-    const child = spawn(exe, args, {stdio: ['ignore', 'ignore', 'pipe']});
+    // A process group of its own, so that closing ends its helper processes too.
+    const child = spawn(exe, args, {stdio: ['ignore', 'ignore', 'pipe'], detached: true});
     let stderr = '';
     child.stderr.on('data', (d) => { if (stderr.length < 20000) stderr += d; });
     const portFile = path.join(profile, 'DevToolsActivePort');
@@ -133,10 +134,16 @@ class Browser {
 
   async close() {
     try { await this.client.close(); } catch (e) { /* gone already */ }
-    this.child.kill('SIGTERM');
-    await Promise.race([new Promise((r) => this.child.once('exit', r)), sleep(5000)]);
-    if (this.child.exitCode === null) this.child.kill('SIGKILL');
-    fs.rmSync(this.profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
+    const group = (signal) => { try { process.kill(-this.child.pid, signal); } catch (e) { /* gone */ } };
+    const exited = this.child.exitCode !== null ? Promise.resolve() : new Promise((r) => this.child.once('exit', r));
+    group('SIGTERM');
+    await Promise.race([exited, sleep(5000)]);
+    group('SIGKILL');
+    try {
+      fs.rmSync(this.profile, {recursive: true, force: true, maxRetries: 20, retryDelay: 100});
+    } catch (e) {
+      console.error('could not remove the browser profile ' + this.profile + ': ' + e.message);
+    }
   }
 }
 

@@ -47,11 +47,12 @@ const SEED = 7;
 const LOGICAL = {w: 720, h: 1280};
 const PLAY = {x: 250, y: 885};
 const isPlayGreen = ([r, g, b]) => g > 110 && g - r > 60 && g - b > 40;
-// A pixel of the browser's seeded screenshot may differ from the desktop's by this much in any
-// channel (of 255): the two draw with different rasterisers (WebGL and SDL's software renderer),
-// which round edges and scaled pictures a little differently. Few pixels come near it.
-const TOLERANCE = 48;
-const MAX_OVER_SHARE = 0.002;  // and at most this share of the pixels may exceed it
+// Every pixel of the browser's seeded screenshot is the desktop's within this much in each channel
+// (of 255), when the page draws with the renderer the headless desktop game uses (SDL's software
+// one): the same text shaping, fonts, deal and steps; only floating point may round otherwise.
+// With WebGL, as players see it, edges of turned and scaled pictures differ by much more; that
+// difference is printed, not checked.
+const TOLERANCE = 6;
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tw-web-test-'));
 const out = options.out || work;
@@ -223,19 +224,27 @@ async function main() {
     check(browserWon[0] === desktopLast + 1,
           `the browser went on from the desktop's level ${desktopLast + 1} (won ${browserWon[0]})`);
 
-    // 3. The same seeded run, in the browser and on the desktop.
+    // 3. The same seeded runs, in the browser and on the desktop: the home page, and a level.
     const seconds = 4;
-    await b.open(origin + query({seed: SEED, now: NOW, fast: true, seconds, screenshot: '/tmp/seeded.png',
-                                 'data-dir': '/persist/seeded'}));
-    await waitFor('the seeded run\'s screenshot', () => b.eval(`Module.FS && Module.FS.analyzePath('/tmp/seeded.png').exists`), 60000);
-    fs.writeFileSync(path.join(out, 'browser-seeded.png'), await readFileOfPage(b, '/tmp/seeded.png'));
-    const deskSeeded = path.join(out, 'desktop-seeded.png');
-    runDesktop(['--seconds', String(seconds), '--screenshot', deskSeeded, '--data-dir', path.join(work, 'seeded')]);
-    const diff = png.compare(png.decode(path.join(out, 'browser-seeded.png')), png.decode(deskSeeded), TOLERANCE);
-    step(`seeded screenshots: ${diff.over} of ${diff.pixels} pixels differ by more than ${TOLERANCE}/255 ` +
-         `(largest ${diff.worst}, mean ${diff.mean.toFixed(3)})`);
-    check(diff.over <= diff.pixels * MAX_OVER_SHARE,
-          `the browser's seeded screenshot is the desktop's within ${TOLERANCE}/255 a pixel`);
+    const software = {SDL_RENDER_DRIVER: 'software'};
+    for (const [name, extra, page, checked] of [['home', {}, software, true], ['level5', {'start-level': 5}, software, true],
+                                                ['home-webgl', {}, {}, false]]) {
+      await b.open(origin + query({seed: SEED, now: NOW, fast: true, seconds, screenshot: `/tmp/${name}.png`,
+                                   'data-dir': `/persist/seeded-${name}`, ...extra, ...page}));
+      await waitFor('the seeded run\'s screenshot',
+                    () => b.eval(`Module.FS && Module.FS.analyzePath('/tmp/${name}.png').exists`), 60000);
+      const browserFile = path.join(out, `browser-seeded-${name}.png`);
+      const desktopFile = path.join(out, `desktop-seeded-${name}.png`);
+      fs.writeFileSync(browserFile, await readFileOfPage(b, `/tmp/${name}.png`));
+      runDesktop(['--seconds', String(seconds), '--screenshot', desktopFile, '--data-dir', path.join(work, 'seeded-' + name),
+                  ...Object.entries(extra).flatMap(([k, v]) => ['--' + k, String(v)])]);
+      const browserShot = png.decode(browserFile), desktopShot = png.decode(desktopFile);
+      const diff = png.compare(browserShot, desktopShot, TOLERANCE);
+      step(`seeded ${name}: largest difference ${diff.worst}/255, mean ${diff.mean.toFixed(3)}, ` +
+           `${diff.over} of ${diff.pixels} pixels over ${TOLERANCE}`);
+      if (diff.over) png.encode(path.join(out, `seeded-${name}-diff.png`), png.diffPicture(browserShot, desktopShot, TOLERANCE));
+      if (checked) check(diff.over === 0, `every pixel of the browser's seeded ${name} is the desktop's within ${TOLERANCE}/255`);
+    }
 
     const errors = b.console.filter((l) => l.type === 'exception');
     check(errors.length === 0, 'no script errors in the page' + (errors.length ? ': ' + errors[0].text : ''));
