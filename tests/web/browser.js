@@ -67,6 +67,8 @@ class Browser {
       b.noteLine('exception', (d.exception && d.exception.description) || d.text));
     await Page.enable();
     await Runtime.enable();
+    // A phone-like page: exactly this many CSS pixels at this density, touch events on.
+    await Emulation.setDeviceMetricsOverride({width, height, deviceScaleFactor: scale, mobile: true});
     await Emulation.setTouchEmulationEnabled({enabled: true, maxTouchPoints: 1});
     return b;
   }
