@@ -64,7 +64,8 @@ struct HttpClient::Impl {
         r.error = "reply body longer than " + std::to_string(t->request.maxBodyBytes) + " bytes";
       } else {
         r.status = fetch->status;
-        if (fetch->data && fetch->numBytes > 0) r.body.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
+        if (fetch->data && fetch->numBytes > 0)
+          r.body.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
       }
       if (t->done) MainQueue::Post([done = std::move(t->done), r = std::move(r)] { done(r); });
       t->owner->live.erase(t);

@@ -3,15 +3,12 @@
 
 #include <emscripten.h>
 
-#include "platform/log.h"
-
 namespace tw {
 
 bool OpenWithSystem(const std::string& link) {
-  // The link is passed as a string, never pasted into script text.
-  int opened = EM_ASM_INT({ return window.open(UTF8ToString($0), '_blank', 'noopener') ? 1 : 0; }, link.c_str());
-  // With noopener the browser answers null even when the tab opened, so only a throw is a failure.
-  (void)opened;
+  // The link is passed as a string, never pasted into script text. With noopener the browser
+  // answers null even when the tab opened, so there is nothing to check.
+  EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, link.c_str());
   return true;
 }
 
