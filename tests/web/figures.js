@@ -23,9 +23,12 @@ const LEVEL = 405;
 function stats(values) {
   const v = [...values].sort((a, b) => a - b);
   const at = (q) => v[Math.min(v.length - 1, Math.floor(q * v.length))];
-  return {n: v.length, min: v[0], median: at(0.5), p95: at(0.95), max: v[v.length - 1]};
+  return {n: v.length, min: v[0], median: at(0.5), p95: at(0.95), max: v[v.length - 1],
+          mean: v.reduce((a, b) => a + b, 0) / v.length};
 }
-const fmt = (s, unit) => `min ${s.min.toFixed(1)} / median ${s.median.toFixed(1)} / max ${s.max.toFixed(1)} ${unit}`;
+// The page's clock counts in steps of 0.1 ms here, so the mean says more than the median of short frames.
+const fmt = (s, unit) => `min ${s.min.toFixed(1)} / median ${s.median.toFixed(1)} / max ${s.max.toFixed(1)} ${unit}, ` +
+  `mean ${s.mean.toFixed(2)} ${unit}`;
 
 // Peak resident memory (VmHWM) of the browser's renderer processes: the page's own.
 function rendererPeakKiB(rootPid) {
@@ -75,7 +78,8 @@ async function main() {
       await b.client.Page.navigate({url: `${origin}/index.html?seed=7&data-dir=/persist/start${i}`});
       await waitFor('the home page', async () => {
         const file = path.join(work, 'start.png');
-        await b.screenshot(file);
+        // While the new page replaces the old one there is nothing to take a picture of.
+        if (!(await b.screenshot(file).then(() => true, () => false))) return false;
         const shot = png.decode(file);
         const [r, g, bl] = png.pixel(shot, Math.round(250 * 0.75), Math.round(885 * 0.75));
         return g > 110 && g - r > 60 && g - bl > 40;
@@ -94,6 +98,12 @@ async function main() {
     const metrics = await b.client.Performance.getMetrics().catch(() => null);
     console.log(`browser frame on level ${LEVEL} (300 frames, WebGL, drawn each frame): ` +
                 `${fmt(browserFrame, 'ms')}, p95 ${browserFrame.p95.toFixed(2)} ms`);
+    // The same frames without drawing, as the desktop's headless ones are.
+    await b.open(`${origin}/index.html?headless&seed=7&now=${encodeURIComponent(NOW)}&start-level=${LEVEL}&data-dir=/persist/big2`);
+    await waitFor('600 frames', async () => (await b.eval('Module.twFrames')) >= 600, 120000);
+    const logicFrame = stats(await b.eval('Module.twFrameMs.slice(-300)'));
+    console.log(`browser frame on level ${LEVEL} (300 frames, headless: logic only): ` +
+                `${fmt(logicFrame, 'ms')}, p95 ${logicFrame.p95.toFixed(2)} ms`);
     const heap = await b.eval('Module.HEAPU8 ? Module.HEAPU8.length : 0').catch(() => 0);
     console.log(`peak memory of the page: renderer VmHWM ${(rendererPeakKiB(b.child.pid) / 1024).toFixed(1)} MiB` +
                 (heap ? `, wasm heap ${(heap / 1048576).toFixed(1)} MiB` : '') + (metrics ? '' : ''));
@@ -103,7 +113,7 @@ async function main() {
   }
 
   // The desktop's headless frames on the same level: logic each frame, one picture at the end.
-  const seconds = 10;
+  const seconds = 40;
   const t0 = process.hrtime.bigint();
   execFileSync(options.game, ['--headless', '--fast', '--seed', '7', '--now', NOW, '--start-level', String(LEVEL),
                               '--seconds', String(seconds), '--data-dir', path.join(work, 'desk')],
