@@ -18,7 +18,9 @@ PREFIX="$DEPS/prefix"
 step() { echo "web: $*"; }
 
 # --- packages -------------------------------------------------------------------------------------
-PACKAGES=(emscripten binaryen dpkg-dev fonttools chromium nodejs npm tcl)
+# The host's compiler and tclsh make SQLite's single source file; nlohmann-json is headers only.
+PACKAGES=(emscripten binaryen dpkg-dev fonttools fonts-noto-color-emoji fonts-dejavu-core chromium nodejs npm
+          tcl build-essential cmake ninja-build nlohmann-json3-dev)
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 missing=()
