@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The include rules of the floors: each folder includes only itself and the folders below it, so that
 # no two folders include each other, directly or round a circle. From the bottom:
-#   engine (platform and its back ends) <- rules <- player records <- services <- map data
+#   engine (platform and its back ends: sandbox, sdl, web) <- rules <- player records <- services <- map data
 #   <- ui (pop-ups, alerts, toasts, sound, coin animations) <- board (the level screen and its
 #   managers) <- progression <- modes <- home <- app
 # Every include that breaks them is printed as "file:line: ..." and the script exits 1; a source
@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 FLOORS=(
-  "platform platform/sandbox platform/sdl"
+  "platform platform/sandbox platform/sdl platform/web"
   "core/rules"
   "player"
   "services"

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/data_folder_lock.h"
 #include "platform/engine.h"
+#include "platform/frame_loop.h"
 #include "platform/http.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -112,22 +113,36 @@ bool ParseGameOptions(const std::vector<std::string>& args, GameOptions& o, std:
       return false;
     }
   }
-  if (o.fast && !o.headless) {
+  // In the browser every frame is one display refresh anyway: a stepped run there is one fixed
+  // step per refresh, drawn as usual.
+  if (o.fast && !o.headless && !HostPacesFrames()) {
     error = "--fast needs --headless";
     return false;
   }
   return true;
 }
 
-int RunGame(const GameOptions& o) {
+int RunGame(const GameOptions& options) {
+  // What the frames use lives on the heap: in the browser this returns before the first frame.
+  struct Run {
+    GameOptions o;
+    DataFolderLock folderLock;
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<Engine> engine;
+    double last = 0;
+    bool first = true, soundTried = false;
+    int code = 0;
+  };
+  auto run = std::make_shared<Run>();
+  run->o = options;
+  const GameOptions& o = run->o;
   // The log level holds from the first line: the start-up's own diagnostics are written only when
   // logging is on (or asked for), and never onto stdout, which carries the bot's report.
   if (!GameConfigKey::isLog) Log::SetMinLevel(LogLevel::Error);
   Log::SetVerbose(o.verbose);
   if (!o.dataDir.empty()) Resources::SetPersistentDataPath(o.dataDir);
   // One copy per data folder, before anything reads or writes there.
-  DataFolderLock folderLock;
-  if (std::string why; !folderLock.Acquire(Resources::PersistentDataPath(), why)) {
+  if (std::string why; !run->folderLock.Acquire(Resources::PersistentDataPath(), why)) {
     std::fprintf(stderr, "tilewright: %s\n", why.c_str());
     return 3;
   }
@@ -146,87 +161,102 @@ int RunGame(const GameOptions& o) {
 
   BackendOptions bo;
   bo.headless = o.headless;
-  auto backend = CreateSdlBackend(bo);
-  if (!backend) {
+  run->backend = CreateSdlBackend(bo);
+  if (!run->backend) {
     std::fprintf(stderr, "tilewright: cannot open the %s\n", o.headless ? "headless renderer" : "window");
     return 1;
   }
-  int code = 0;
-  {
-    Engine engine(backend.get());
-    Node* start = GameApp::Boot(engine);
-    if (!start) {
-      std::fprintf(stderr, "tilewright: the start screen could not be built (see the log)\n");
-      code = 1;
-    } else {
-      if (o.autoplay) {
-        AutoPlayer* bot = AutoPlayer::instance();
-        bot->report = [](const std::string& line) {
-          std::printf("%s\n", line.c_str());
-          std::fflush(stdout);
-        };
-        bot->quitWhenDone = o.headless && o.seconds < 0;
-        bot->pushMode = o.pushMode;
-        bot->RunSetups();
+  run->engine = std::make_unique<Engine>(run->backend.get());
+  Engine& engine = *run->engine;
+  Node* start = GameApp::Boot(engine);
+  if (!start) {
+    std::fprintf(stderr, "tilewright: the start screen could not be built (see the log)\n");
+    run->code = 1;
+  } else {
+    if (o.autoplay) {
+      AutoPlayer* bot = AutoPlayer::instance();
+      bot->report = [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+      };
+      bot->quitWhenDone = o.headless && o.seconds < 0;
+      bot->pushMode = o.pushMode;
+      bot->RunSetups();
+    }
+    // The push mode is a screen of its own over everything else; nothing in the game opens it.
+    if (o.pushMode && !PushGamePlay::Open(engine.scene().root())) {
+      std::fprintf(stderr, "tilewright: the push mode screen could not be built (see the log)\n");
+      run->code = 1;
+    }
+    if (o.startLevel > 0) {
+      if (GameManager* gm = GameManager::instance()) {
+        if (Node* l = gm->loadingUI.get()) l->SetActive(false);
+        gm->currentLevelID = o.startLevel;
+        gm->GameStart();
       }
-      // The push mode is a screen of its own over everything else; nothing in the game opens it.
-      if (o.pushMode && !PushGamePlay::Open(engine.scene().root())) {
-        std::fprintf(stderr, "tilewright: the push mode screen could not be built (see the log)\n");
-        code = 1;
+    }
+    // A phone app starts with focus; a window reports it itself, the headless game does not.
+    if (o.headless) engine.PushEvent({InputEvent::Type::FocusGained});
+    run->last = run->backend->Seconds();
+  }
+  auto frame = [run] {
+    const GameOptions& o = run->o;
+    Engine& engine = *run->engine;
+    Backend* backend = run->backend.get();
+    if (engine.quitRequested()) return false;
+    if (o.seconds >= 0 && engine.time() >= o.seconds - 1e-9) return false;
+    // The device opens once the first picture is up and the game goes on (the music starts a
+    // second after boot; a run of one frame never waits for the audio thread).
+    if (!run->first && !run->soundTried) {
+      run->soundTried = true;
+      Sound::Init();
+    }
+    const double frame = 1.0 / 60.0;
+    double dt = frame;
+    if (run->first) {
+      // The first frame comes at once, as one frame's step: there is nothing to wait for yet.
+      run->last = backend->Seconds();
+    } else if (!o.fast) {
+      double now = backend->Seconds();
+      double elapsed = now - run->last;
+      if (elapsed < frame && !HostPacesFrames()) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(frame - elapsed));
+        now = backend->Seconds();
+        elapsed = now - run->last;
       }
-      if (o.startLevel > 0) {
-        if (GameManager* gm = GameManager::instance()) {
-          if (Node* l = gm->loadingUI.get()) l->SetActive(false);
-          gm->currentLevelID = o.startLevel;
-          gm->GameStart();
-        }
-      }
-      // A phone app starts with focus; a window reports it itself, the headless game does not.
-      if (o.headless) engine.PushEvent({InputEvent::Type::FocusGained});
-      const double frame = 1.0 / 60.0;
-      double last = backend->Seconds();
-      bool first = true, soundTried = false;
-      while (!engine.quitRequested()) {
-        if (o.seconds >= 0 && engine.time() >= o.seconds - 1e-9) break;
-        // The device opens once the first picture is up and the game goes on (the music starts a
-        // second after boot; a run of one frame never waits for the audio thread).
-        if (!first && !soundTried) {
-          soundTried = true;
-          Sound::Init();
-        }
-        double dt = frame;
-        if (first) {
-          // The first frame comes at once, as one frame's step: there is nothing to wait for yet.
-          last = backend->Seconds();
-        } else if (!o.fast) {
-          double now = backend->Seconds();
-          double elapsed = now - last;
-          if (elapsed < frame) {
-            std::this_thread::sleep_for(std::chrono::duration<double>(frame - elapsed));
-            now = backend->Seconds();
-            elapsed = now - last;
-          }
-          last = now;
-          dt = std::min(elapsed, 0.1);  // a stall is not played back as one huge step
-        }
-        // Headless frames are seen by nobody: draw only the one that is saved.
-        engine.Frame(static_cast<float>(dt), !o.headless);
-        first = false;
-        // A stepped run replays exactly only if network replies keep to game time too: each one
-        // lands in the frame after its request (a stalled server ends at its request's time-out).
-        if (o.fast) HttpClient::WaitUntilAllIdle(std::chrono::seconds(60));
-      }
-      if (o.headless && !o.screenshot.empty()) engine.Draw();
-      if (!o.screenshot.empty() && !backend->SaveScreenshot(o.screenshot)) {
+      run->last = now;
+      dt = std::min(elapsed, 0.1);  // a stall is not played back as one huge step
+    }
+    // Headless frames are seen by nobody: draw only the one that is saved.
+    engine.Frame(static_cast<float>(dt), !o.headless);
+    run->first = false;
+    // A stepped run replays exactly only if network replies keep to game time too: each one
+    // lands in the frame after its request (a stalled server ends at its request's time-out).
+    if (o.fast) HttpClient::WaitUntilAllIdle(std::chrono::seconds(60));
+    return true;
+  };
+  auto done = [run, started = start != nullptr] {
+    const GameOptions& o = run->o;
+    if (started) {
+      if (o.headless && !o.screenshot.empty()) run->engine->Draw();
+      if (!o.screenshot.empty() && !run->backend->SaveScreenshot(o.screenshot)) {
         std::fprintf(stderr, "tilewright: could not write %s\n", o.screenshot.c_str());
-        code = 1;
+        run->code = 1;
       }
     }
     GameApp::Shutdown();
+    run->engine.reset();
+    Sound::Shutdown();
+    SettingsStore::Close();
+    run->backend.reset();
+    run->folderLock.Release();
+  };
+  if (!start) {
+    done();
+    return run->code;
   }
-  Sound::Shutdown();
-  SettingsStore::Close();
-  return code;
+  RunFrameLoop(frame, done);
+  return run->code;
 }
 
 }  // namespace tw

@@ -1,8 +1,5 @@
-// Device facts on the desktop: DMI model, ids kept in the data folder, xdg-open for links.
+// Device facts on the desktop: DMI model, ids kept in the data folder, links through link_opener.h.
 #include "platform/device.h"
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,17 +8,15 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <thread>
 
 #include "platform/app_settings.h"
 #include "platform/app_version.h"
 #include "platform/engine_state.h"
+#include "platform/link_opener.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
 #include "platform/resources.h"
 #include "platform/text.h"
-
-extern char** environ;
 
 namespace tw {
 namespace fs = std::filesystem;
@@ -183,17 +178,7 @@ bool Device::OpenURL(std::string_view url) {
     S().openHook(link);
     return true;
   }
-  std::string program = "xdg-open";
-  char* argv[] = {program.data(), link.data(), nullptr};
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
-  if (rc != 0) {
-    Log::Error("OpenURL: cannot start xdg-open");
-    return false;
-  }
-  // Reap the child off the main thread so it never lingers as a zombie.
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-  return true;
+  return OpenWithSystem(link);
 }
 
 void Device::SetOpenURLHook(std::function<void(const std::string&)> hook) { S().openHook = std::move(hook); }

@@ -1,5 +1,6 @@
 #include "platform/random.h"
 
+#include <cstdint>
 #include "platform/engine_state.h"
 
 namespace tw {
@@ -20,16 +21,32 @@ uint64_t EffectSeed(uint64_t seed) {
   return z ^ (z >> 31);
 }
 
+// A whole number in [0, n), n >= 1, by Lemire's multiply-and-reject on one 64-bit draw: the method
+// libstdc++'s uniform_int_distribution uses with this engine, written out because the standard
+// leaves the method to each library, and a seeded game must deal the same with every one (libc++
+// in the browser build draws differently).
+uint64_t Below(std::mt19937_64& gen, uint64_t n) {
+  unsigned __int128 product = static_cast<unsigned __int128>(gen()) * n;
+  uint64_t low = static_cast<uint64_t>(product);
+  if (low < n) {
+    const uint64_t threshold = (0 - n) % n;
+    while (low < threshold) {
+      product = static_cast<unsigned __int128>(gen()) * n;
+      low = static_cast<uint64_t>(product);
+    }
+  }
+  return static_cast<uint64_t>(product >> 64);
+}
+
 float Value(std::mt19937_64& gen) {
   // 2^24 + 1 steps so that 1.0 itself can come out.
-  std::uniform_int_distribution<uint32_t> d(0, 1u << 24);
-  return static_cast<float>(d(gen)) / static_cast<float>(1u << 24);
+  return static_cast<float>(Below(gen, (1u << 24) + 1)) / static_cast<float>(1u << 24);
 }
 
 int Range(std::mt19937_64& gen, int min, int max) {
   if (max <= min) return min;
-  std::uniform_int_distribution<int> d(min, max - 1);
-  return d(gen);
+  const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - static_cast<int64_t>(min));
+  return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(Below(gen, span)));
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Routes of the stand-in server. The configs file is parsed once and again only when it changes on
 // disk, so instances behind a load balancer only need to share that file.
 #include "config_server.h"
+#include "web_files.h"
 
 #include <httplib.h>
 #include <sys/stat.h>
@@ -349,6 +350,11 @@ ConfigServer::~ConfigServer() { Stop(); }
 
 bool ConfigServer::Start() {
   if (parts_->listener) return true;
+  if (std::string error; !options_.webDir.empty() && !ServeWebBuild(parts_->http, options_.webDir, &error)) {
+    if (options_.log) options_.log(error);
+    error_ = error;
+    return false;
+  }
   ListenerOptions lo;
   lo.bind = options_.bind;
   lo.port = options_.port;

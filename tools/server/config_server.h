@@ -44,6 +44,7 @@ struct ServerOptions {
   std::shared_ptr<OrderStore> orders;
   std::string storeKey;
   size_t maxBodyBytes = 16 * 1024;  // longer requests get a 413
+  std::string webDir;               // non-empty: the browser build is served at / too (web_files.h)
   // One line per request; called from the server's worker threads, one call at a time.
   std::function<void(const std::string&)> log;
   // Connections (listener.h): threads working on requests (0: four per core, at least 128), open

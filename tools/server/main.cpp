@@ -21,7 +21,8 @@ const char* kUsage =
     "usage: tilewright-server [--port N] [--bind ADDRESS] [--configs FILE] [--db FILE|postgresql://...]\n"
     "                         [--store-key-file FILE] [--db-connections N] [--threads N]\n"
     "                         [--max-connections-per-address N] [--request-timeout SECONDS]\n"
-    "                         [--log-flush] [--help] [--version]\n";
+    "                         [--log-flush] [--web DIR] [--help] [--version]\n"
+    "  --web DIR   also serve the browser build in DIR (scripts/web.sh: build/web) at /\n";
 
 int Fault(const std::string& what) {
   std::fprintf(stderr, "tilewright-server: %s\n%s", what.c_str(), kUsage);
@@ -126,7 +127,8 @@ int main(int argc, char** argv) {
     }
     const bool known = arg == "--port" || arg == "--bind" || arg == "--configs" || arg == "--db" ||
                        arg == "--store-key-file" || arg == "--db-connections" || arg == "--threads" ||
-                       arg == "--max-connections-per-address" || arg == "--request-timeout";
+                       arg == "--max-connections-per-address" || arg == "--request-timeout" ||
+                       arg == "--web";
     if (!known) return Fault("unknown option " + arg);
     if (i + 1 >= argc) return Fault(arg + " needs a value");
     const std::string v = argv[++i];
@@ -154,6 +156,8 @@ int main(int argc, char** argv) {
       options.configsPath = v;
     } else if (arg == "--db") {
       db = v;
+    } else if (arg == "--web") {
+      options.webDir = v;
     } else {
       keyFile = v;
     }
