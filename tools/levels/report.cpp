@@ -110,8 +110,9 @@ std::vector<LevelStats> RunReport(const LevelSet& set, const ReportOptions& opti
       const rules::DealResult deal = DealWithSeed(*prepared[l], seed);
       Outcome& o = outcomes[l * deals + d];
       o.kinds = deal.kindCount;
+      const Puzzle puzzle = PuzzleFromBoard(deal.board);
       const auto t0 = Clock::now();
-      const SolveResult result = Solve(PuzzleFromBoard(deal.board), options.limits);
+      const SolveResult result = Solve(puzzle, options.limits);
       o.seconds = Since(t0);
       o.verdict = result.verdict;
       o.nodes = result.nodes;
