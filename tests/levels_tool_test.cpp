@@ -20,11 +20,11 @@
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
 #include "level_set.h"
-#include "play.h"
 #include "platform/json.h"
 #include "platform/random.h"
 #include "platform/settings_store.h"
 #include "platform/templates.h"
+#include "play.h"
 #include "report.h"
 #include "services/event_manager.h"
 #include "shell/pop_up_manager.h"
@@ -285,13 +285,14 @@ TEST(LevelsToolTest, SeededDealsOfShippedLevelsArePinned) {
     std::vector<int32_t> pictures;
     uint64_t kinds;  // FNV-1a of the kinds in tile order
   };
+  std::vector<int32_t> everyPicture(26);
+  std::iota(everyPicture.begin(), everyPicture.end(), 0);
   const std::vector<Pin> pins = {
       {1, 1, false, 3, 0, {4, 20, 22}, 0x315e7ec344aa8e0bull},
       {25, 3, false, 2, 0, {5, 24, 6, 10, 15}, 0x71d9eb11c5f46f28ull},
       {141, 5, false, 3, 0, {6, 4, 9, 22, 25, 19, 23}, 0x88e7b13e51f18335ull},
       // the last level: every picture in skin order, no shuffle of the pictures
-      {410, 2, false, 3, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25},
-       0x350d8cfcb0debcfdull},
+      {410, 2, false, 3, 0, everyPicture, 0x350d8cfcb0debcfdull},
       {37, 11, true, 2, 9, {13, 8, 2}, 0x0d4b9e5001b0e569ull},
   };
   const LevelSet set = LoadLevelSet(TW_SOURCE_DATA_DIR);
@@ -302,7 +303,8 @@ TEST(LevelsToolTest, SeededDealsOfShippedLevelsArePinned) {
     prepared->request.battle = prepared->request.bombs = pin.battle;
     const rules::DealResult deal = DealWithSeed(*prepared, pin.seed);
     uint64_t digest = 0xcbf29ce484222325ull;
-    for (const rules::Tile& t : deal.board.tiles()) digest = (digest ^ static_cast<uint64_t>(t.id)) * 0x100000001b3ull;
+    for (const rules::Tile& t : deal.board.tiles())
+      digest = (digest ^ static_cast<uint64_t>(t.id)) * 0x100000001b3ull;
     EXPECT_EQ(deal.keep, pin.keep);
     EXPECT_EQ(deal.bombCount, pin.bombs);
     EXPECT_EQ(deal.pictures, pin.pictures);

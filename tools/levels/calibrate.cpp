@@ -44,7 +44,8 @@ std::vector<Measure> MeasureJobs(const std::vector<Design>& designs, const std::
     req.difficulty = job.kinds;
     req.guideProgress = 5;
     RandomStream random(kCalibrationSeedBase + static_cast<uint64_t>(i) % perJob + 1);
-    const rules::BoardState board = rules::CreatBoard(places[static_cast<size_t>(job.layout)], req, random).board;
+    const rules::BoardState board =
+        rules::CreatBoard(places[static_cast<size_t>(job.layout)], req, random).board;
     Outcome& g = games[static_cast<size_t>(i)];
     g.bot = rules::PlayGame(rules::PlayState(board, rules::Tray())).status == rules::PlayStatus::kWon;
     if (job.search) g.search = Solve(PuzzleFromBoard(board), limits).verdict == Verdict::kWin;

@@ -24,8 +24,8 @@ void ShuffleList(std::span<int32_t> items, RandomStream& random) {
 namespace {
 
 // The selection and its kind count; without pictures the count still follows the row.
-std::vector<int32_t> Select(int pictureCount, std::optional<int> difficulty, bool battle, RandomStream& random,
-                            int& kindCount) {
+std::vector<int32_t> Select(int pictureCount, std::optional<int> difficulty, bool battle,
+                            RandomStream& random, int& kindCount) {
   std::vector<int32_t> pictures(static_cast<size_t>(std::max(pictureCount, 0)));
   std::iota(pictures.begin(), pictures.end(), 0);
   if (!difficulty) {
