@@ -11,7 +11,7 @@ PACKAGES=(
   fonts-noto-color-emoji fonts-dejavu-core ca-certificates xdg-utils
 )
 if [ "${1:-}" = "--fuzz" ]; then
-  PACKAGES+=(clang libclang-rt-14-dev)
+  PACKAGES+=(clang libclang-rt-14-dev libomp-dev)  # libomp: the level tool's workers under clang
 fi
 missing=()
 for p in "${PACKAGES[@]}"; do

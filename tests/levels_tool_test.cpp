@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <functional>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "platform/random.h"
 #include "platform/settings_store.h"
 #include "platform/templates.h"
+#include "play.h"
+#include "report.h"
 #include "services/event_manager.h"
 #include "shell/ui/pop_up_manager.h"
 #include "solver.h"
@@ -270,6 +273,84 @@ TEST(LevelsToolTest, SolvePrintsTheSequenceForTheGamesDeal) {
   EXPECT_NE(run.out.find(taps + "\n"), std::string::npos) << run.out;
 }
 
+// The game's deals of shipped levels for known seeds: the pictures, the keep and a digest of every
+// tile's kind, pinned. Every seeded replay and the published report rest on these exact draws, so a
+// change to any of them (the picture shuffle, the keep, the bombs, the board shuffle) must show here.
+TEST(LevelsToolTest, SeededDealsOfShippedLevelsArePinned) {
+  struct Pin {
+    int level;
+    uint64_t seed;
+    bool battle;  // as a battle on the level's map: a few kinds fewer, bombs
+    int keep, bombs;
+    std::vector<int32_t> pictures;
+    uint64_t kinds;  // FNV-1a of the kinds in tile order
+  };
+  std::vector<int32_t> everyPicture(26);
+  std::iota(everyPicture.begin(), everyPicture.end(), 0);
+  const std::vector<Pin> pins = {
+      {1, 1, false, 3, 0, {4, 20, 22}, 0x315e7ec344aa8e0bull},
+      {25, 3, false, 2, 0, {5, 24, 6, 10, 15}, 0x71d9eb11c5f46f28ull},
+      {141, 5, false, 3, 0, {6, 4, 9, 22, 25, 19, 23}, 0x88e7b13e51f18335ull},
+      // the last level: every picture in skin order, no shuffle of the pictures
+      {410, 2, false, 3, 0, everyPicture, 0x350d8cfcb0debcfdull},
+      {37, 11, true, 2, 9, {13, 8, 2}, 0x0d4b9e5001b0e569ull},
+  };
+  const LevelSet set = LoadLevelSet(TW_SOURCE_DATA_DIR);
+  for (const Pin& pin : pins) {
+    SCOPED_TRACE("level " + std::to_string(pin.level) + " seed " + std::to_string(pin.seed));
+    auto prepared = PrepareDeal(set, pin.level);
+    ASSERT_TRUE(prepared);
+    prepared->request.battle = prepared->request.bombs = pin.battle;
+    const rules::DealResult deal = DealWithSeed(*prepared, pin.seed);
+    uint64_t digest = 0xcbf29ce484222325ull;
+    for (const rules::Tile& t : deal.board.tiles())
+      digest = (digest ^ static_cast<uint64_t>(t.id)) * 0x100000001b3ull;
+    EXPECT_EQ(deal.keep, pin.keep);
+    EXPECT_EQ(deal.bombCount, pin.bombs);
+    EXPECT_EQ(deal.pictures, pin.pictures);
+    EXPECT_EQ(digest, pin.kinds) << std::hex << digest;
+  }
+}
+
+// Each deal draws from its own stream, so the report's figures are the same on one worker and on
+// several, and each level's are those of its own deals with seeds 1..N.
+TEST(LevelsToolTest, ReportFiguresDoNotDependOnTheThreadCount) {
+  const LevelSet set = LoadLevelSet(TW_SOURCE_DATA_DIR);
+  auto run = [&](int threads) {
+    ReportOptions opt;
+    opt.deals = 3;
+    opt.threads = threads;
+    opt.bot = DefaultBot();
+    opt.firstLevel = 118;
+    opt.lastLevel = 129;
+    std::vector<int> reported;
+    opt.progress = [&](const LevelStats& s) { reported.push_back(s.level); };
+    std::vector<std::vector<int64_t>> figures;
+    for (const LevelStats& s : RunReport(set, opt))
+      figures.push_back({s.level, s.mapId, s.levelInMap, s.layout, s.tiles, s.layers, s.kinds, s.deals,
+                         s.searchWins, s.searchUnwinnable, s.searchUndecided, s.botWins, s.nodes});
+    std::sort(reported.begin(), reported.end());
+    std::vector<int> levels(12);
+    std::iota(levels.begin(), levels.end(), 118);
+    EXPECT_EQ(reported, levels) << "each level reported once";
+    return figures;
+  };
+  const auto one = run(1);
+  ASSERT_EQ(one.size(), 12u);
+  EXPECT_EQ(run(4), one);
+
+  int64_t nodes = 0;
+  int botWins = 0;
+  for (uint64_t seed = 1; seed <= 3; ++seed) {
+    auto deal = DealLevel(set, 120, seed);
+    ASSERT_TRUE(deal);
+    nodes += Solve(PuzzleFromBoard(deal->board)).nodes;
+    botWins += DefaultBot()(*deal, seed) ? 1 : 0;
+  }
+  EXPECT_EQ(one[2][12], nodes);
+  EXPECT_EQ(one[2][11], botWins);
+}
+
 // A level drawn in two skins differs only in the pictures; a skin past the nine is refused.
 TEST(LevelsToolTest, RenderDrawsTheDealInAnySkin) {
   const fs::path dir = fs::temp_directory_path() / ("tw-render-" + std::to_string(getpid()));
@@ -371,8 +452,8 @@ TEST_P(ReplayTest, SearchedSequenceWinsTheGamesOwnDealThroughTaps) {
 
   GameManager* gm = GameManager::instance();
   gm->currentLevelID = level;
-  // The game draws its deal from the one random stream; seeded here, the level's start is the
-  // first to draw from it.
+  // The tool dealt from a stream of its own; the game deals from its game stream, seeded here as a
+  // player's seed S stands for in the report: the level's start is the first to draw after it.
   Random::Seed(seed);
   gm->GameStart();
   ASSERT_TRUE(harness->StepUntil(

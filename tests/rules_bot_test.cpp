@@ -67,9 +67,9 @@ TEST(RulesBotTest, GamesReplayThroughTheTapPath) {
   int wins = 0, games = 0;
   for (auto method : {CoverMethod::kBoxes, CoverMethod::kPositionKeys}) {
     for (uint64_t seed = 1; seed <= 12; ++seed) {
-      Random::Seed(seed);
+      RandomStream random(seed);
       DealResult d =
-          CreatBoard(Pyramid(7, 6, 4), {12, 3 + static_cast<int>(seed % 6), false, false, 3, method});
+          CreatBoard(Pyramid(7, 6, 4), {12, 3 + static_cast<int>(seed % 6), false, false, 3, method}, random);
       PlayState start(d.board, Tray());
       BotGame g = PlayGame(start);
       ASSERT_NE(g.status, PlayStatus::kPlaying);
@@ -89,8 +89,8 @@ TEST(RulesBotTest, GamesReplayThroughTheTapPath) {
 }
 
 TEST(RulesBotTest, WinsAnOpenBoardOfThreeKinds) {
-  Random::Seed(3);
-  DealResult d = CreatBoard(Pyramid(10, 3, 1), {12, 3, false, false, 3});
+  RandomStream random(3);
+  DealResult d = CreatBoard(Pyramid(10, 3, 1), {12, 3, false, false, 3}, random);
   EXPECT_EQ(PlayGame(PlayState(d.board, Tray())).status, PlayStatus::kWon);
 }
 

@@ -143,8 +143,8 @@ TEST(RulesCoverTest, SlowPhoneMethodAgreesOnEveryShippedLayout) {
     ASSERT_TRUE(data) << name;
     const int level = std::stoi(entry.path().stem().string());
     auto places = BoardPlaces(PrepareLayout(*data, level == 1));
-    Random::Seed(static_cast<uint64_t>(level));
-    DealResult d = CreatBoard(places, {10, 3 + level % 8, false, false, level % 4});
+    RandomStream random(static_cast<uint64_t>(level));
+    DealResult d = CreatBoard(places, {10, 3 + level % 8, false, false, level % 4}, random);
     PlayState start(d.board, Tray());
     BotGame game = PlayGame(start);
     PlayState s = start;
@@ -157,7 +157,7 @@ TEST(RulesCoverTest, SlowPhoneMethodAgreesOnEveryShippedLayout) {
         if (side.Recall()) {
           ASSERT_NO_FATAL_FAILURE(ExpectMethodsAgree(side.board, name, k + 1, "recall"));
         }
-        side.Exchange();
+        side.Exchange(random);
         ASSERT_NO_FATAL_FAILURE(ExpectMethodsAgree(side.board, name, k + 1, "exchange"));
       }
     }

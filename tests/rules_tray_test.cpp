@@ -366,7 +366,8 @@ TEST(RulesTrayTest, BattleResetSendsTwoTilesBackAndReshuffles) {
   g.TapLand("ABCDEFG");
   std::multiset<int32_t> before;
   for (int32_t t : g.s.board.order()) before.insert(g.s.board.tile(t).id);
-  auto back = g.s.tray.BattleReset(g.s.board);
+  RandomStream random(1);
+  auto back = g.s.tray.BattleReset(g.s.board, random);
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(LetterOf(back[0].id), 'G');
   EXPECT_EQ(LetterOf(back[1].id), 'F');

@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     request.pictureCount = pictures;
     request.difficulty = 3 + static_cast<int>(size % 12);
     request.guideProgress = level == 1 ? 0 : 5;
-    Random::Seed(size);
-    DealResult deal = CreatBoard(places, request);
+    RandomStream random(size);
+    DealResult deal = CreatBoard(places, request, random);
     TW_FUZZ_CHECK(deal.board.TileTotal() == tiles);
     for (const Tile& t : deal.board.tiles()) TW_FUZZ_CHECK(t.id >= 1 && t.id <= deal.kindCount);
     BoardState slow = deal.board;

@@ -70,7 +70,7 @@ void GameBoardBuilder::CreatBoard(const GamePlayData& playData) {
   req.guideProgress = BaseGamePlay::GuideProgress();
   req.cover = lowPhone() ? rules::CoverMethod::kPositionKeys : rules::CoverMethod::kBoxes;
   auto places = rules::BoardPlaces(playData);
-  rules::DealResult deal = rules::CreatBoard(places, req);
+  rules::DealResult deal = rules::CreatBoard(places, req, Random::Stream());
   board = std::move(deal.board);
   pictures_ = std::move(deal.pictures);
 
@@ -208,7 +208,7 @@ void GameBoardBuilder::AutoTip(int firstId, int collectionCount) {
 void GameBoardBuilder::RandomAllChess(bool isInit, bool anima) {
   // A fresh deal shuffles inside the deal rules; this is the exchange and the battle's return.
   (void)isInit;
-  board.RandomAllChess();
+  board.RandomAllChess(Random::Stream());
   SyncPlaces();
   ApplyCover();
   if (anima) {
@@ -253,7 +253,8 @@ void GameBoardBuilder::ChessSkinChange() {
   // The new selection keeps the board's kind count K, also in a battle: drawing the row's difficulty
   // again (less 3 to 5 in a battle) could give fewer pictures than kinds, and kinds above the new K
   // would then share a picture with others.
-  auto sel = rules::SelectPictures(static_cast<int>(chessSprite.size()), static_cast<int>(pictures_.size()), false);
+  auto sel = rules::SelectPictures(static_cast<int>(chessSprite.size()), static_cast<int>(pictures_.size()), false,
+                                   Random::Stream());
   int k = static_cast<int>(sel.size());
   if (k == 0) return;
   // Picture P[id mod K] (the rule helper): kinds may take other pictures than before.

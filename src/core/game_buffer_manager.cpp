@@ -249,7 +249,7 @@ void GameBufferManager::BuyBox() {
 void GameBufferManager::BattleReset() {
   GameBoardBuilder* b = Board();
   if (!b) return;
-  auto back = tray.BattleReset(b->board);
+  auto back = tray.BattleReset(b->board, Random::Stream());
   std::vector<int32_t> tiles;
   for (auto& s : back) tiles.push_back(s.tile);
   b->BattleResurgence(tiles);

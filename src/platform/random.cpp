@@ -1,17 +1,18 @@
 #include "platform/random.h"
 
 #include <cstdint>
+
 #include "platform/engine_state.h"
 
 namespace tw {
 namespace {
 // Each engine state has its own two streams, unseeded until a run seeds them.
 struct Streams {
-  std::mt19937_64 game{std::random_device{}()};
-  std::mt19937_64 effect{std::random_device{}()};
+  RandomStream game{std::random_device{}()};
+  RandomStream effect{std::random_device{}()};
 };
-std::mt19937_64& GameGen() { return EngineState::Current().Get<Streams>().game; }
-std::mt19937_64& EffectGen() { return EngineState::Current().Get<Streams>().effect; }
+RandomStream& GameStream() { return EngineState::Current().Get<Streams>().game; }
+RandomStream& EffectStream() { return EngineState::Current().Get<Streams>().effect; }
 
 // The effect stream's seed from the game's: a different sequence, fixed by the same number.
 uint64_t EffectSeed(uint64_t seed) {
@@ -50,18 +51,23 @@ int Range(std::mt19937_64& gen, int min, int max) {
 }
 }  // namespace
 
-void Random::Seed(uint64_t seed) {
-  GameGen().seed(seed);
-  EffectGen().seed(EffectSeed(seed));
-}
-float Random::Value() { return tw::Value(GameGen()); }
-float Random::Range(float min, float max) { return min + (max - min) * Value(); }
-int Random::Range(int min, int max) { return tw::Range(GameGen(), min, max); }
-std::mt19937_64& Random::Engine() { return GameGen(); }
+float RandomStream::Value() { return tw::Value(gen_); }
+float RandomStream::Range(float min, float max) { return min + (max - min) * Value(); }
+int RandomStream::Range(int min, int max) { return tw::Range(gen_, min, max); }
 
-void EffectRandom::Seed(uint64_t seed) { EffectGen().seed(EffectSeed(seed)); }
-float EffectRandom::Value() { return tw::Value(EffectGen()); }
-float EffectRandom::Range(float min, float max) { return min + (max - min) * Value(); }
-int EffectRandom::Range(int min, int max) { return tw::Range(EffectGen(), min, max); }
+void Random::Seed(uint64_t seed) {
+  GameStream().Seed(seed);
+  EffectStream().Seed(EffectSeed(seed));
+}
+float Random::Value() { return GameStream().Value(); }
+float Random::Range(float min, float max) { return GameStream().Range(min, max); }
+int Random::Range(int min, int max) { return GameStream().Range(min, max); }
+std::mt19937_64& Random::Engine() { return GameStream().Engine(); }
+RandomStream& Random::Stream() { return GameStream(); }
+
+void EffectRandom::Seed(uint64_t seed) { EffectStream().Seed(EffectSeed(seed)); }
+float EffectRandom::Value() { return EffectStream().Value(); }
+float EffectRandom::Range(float min, float max) { return EffectStream().Range(min, max); }
+int EffectRandom::Range(int min, int max) { return EffectStream().Range(min, max); }
 
 }  // namespace tw

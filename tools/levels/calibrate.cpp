@@ -2,12 +2,10 @@
 #include "calibrate.h"
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 
 #include "core/rules/bot.h"
 #include "core/rules/deal.h"
-#include "level_set.h"
 #include "platform/random.h"
 
 namespace tw::levels {
@@ -27,50 +25,38 @@ GamePlayData DesignToLayout(const Design& design) {
 std::vector<Measure> MeasureJobs(const std::vector<Design>& designs, const std::vector<MeasureJob>& jobs, int deals,
                                  const SolveLimits& limits, int threads) {
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<Measure> out(jobs.size());
   std::vector<std::vector<rules::TilePlace>> places(designs.size());
   for (size_t i = 0; i < designs.size(); ++i)
     places[i] = rules::BoardPlaces(rules::PrepareLayout(DesignToLayout(designs[i]), false));
 
-  struct Game {
-    size_t job;
-    rules::BoardState board;
+  // Each game deals from its own stream, so a worker deals and plays it wherever it runs.
+  const auto perJob = static_cast<size_t>(std::max(deals, 0));
+  struct Outcome {
     bool bot = false, search = false;
   };
-  // Deals use the game-wide random stream and cover code: one thread deals a batch, all play it.
-  const size_t batch = 4000;
-  size_t nextJob = 0;
-  while (nextJob < jobs.size()) {
-    std::vector<Game> games;
-    while (nextJob < jobs.size() && games.size() < batch) {
-      const MeasureJob& job = jobs[nextJob];
-      for (int d = 1; d <= deals; ++d) {
-        rules::DealRequest req;
-        req.pictureCount = std::max(kCalibrationPictures, job.kinds);
-        req.difficulty = job.kinds;
-        req.guideProgress = 5;
-        Random::Seed(kCalibrationSeedBase + static_cast<uint64_t>(d));
-        games.push_back({nextJob, rules::CreatBoard(places[static_cast<size_t>(job.layout)], req).board});
-      }
-      ++nextJob;
-    }
-    std::atomic<size_t> next{0};
-    auto work = [&]() {
-      for (size_t i; (i = next.fetch_add(1)) < games.size();) {
-        Game& g = games[i];
-        g.bot = rules::PlayGame(rules::PlayState(g.board, rules::Tray())).status == rules::PlayStatus::kWon;
-        if (jobs[g.job].search) g.search = Solve(PuzzleFromBoard(g.board), limits).verdict == Verdict::kWin;
-      }
-    };
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) pool.emplace_back(work);
-    for (auto& t : pool) t.join();
-    for (const Game& g : games) {
-      Measure& m = out[g.job];
-      ++m.deals;
-      m.botWins += g.bot;
-      m.searchWins += g.search;
-    }
+  std::vector<Outcome> games(jobs.size() * perJob);
+  const auto tasks = static_cast<std::ptrdiff_t>(games.size());
+#pragma omp parallel for schedule(dynamic) num_threads(threads)
+  for (std::ptrdiff_t i = 0; i < tasks; ++i) {
+    const MeasureJob& job = jobs[static_cast<size_t>(i) / perJob];
+    rules::DealRequest req;
+    req.pictureCount = std::max(kCalibrationPictures, job.kinds);
+    req.difficulty = job.kinds;
+    req.guideProgress = 5;
+    RandomStream random(kCalibrationSeedBase + static_cast<uint64_t>(i) % perJob + 1);
+    const rules::BoardState board =
+        rules::CreatBoard(places[static_cast<size_t>(job.layout)], req, random).board;
+    Outcome& g = games[static_cast<size_t>(i)];
+    g.bot = rules::PlayGame(rules::PlayState(board, rules::Tray())).status == rules::PlayStatus::kWon;
+    if (job.search) g.search = Solve(PuzzleFromBoard(board), limits).verdict == Verdict::kWin;
+  }
+
+  std::vector<Measure> out(jobs.size());
+  for (size_t i = 0; i < games.size(); ++i) {
+    Measure& m = out[i / perJob];
+    ++m.deals;
+    m.botWins += games[i].bot;
+    m.searchWins += games[i].search;
   }
   return out;
 }

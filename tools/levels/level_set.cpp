@@ -69,17 +69,28 @@ int KindsDealt(const LevelSet& set, int level, int pictureCount) {
   return rules::KindCount(set.table[level - 1].Difficulty, pictures);
 }
 
-std::optional<rules::DealResult> DealLevel(const LevelSet& set, int level, uint64_t seed,
-                                           const DealOptions& options) {
+std::optional<LevelDeal> PrepareDeal(const LevelSet& set, int level, const DealOptions& options) {
   auto layout = PreparedLayoutOf(set, level);
   if (!layout) return std::nullopt;
-  const auto places = rules::BoardPlaces(*layout);
-  rules::DealRequest request;
-  request.pictureCount = options.pictureCount > 0 ? options.pictureCount : GameSkinPictureCount();
-  if (level < static_cast<int>(set.table.size())) request.difficulty = set.table[level - 1].Difficulty;
-  request.guideProgress = options.guideProgress.value_or(GuideProgressBefore(level));
-  Random::Seed(seed);
-  return rules::CreatBoard(places, request);
+  LevelDeal deal;
+  deal.places = rules::BoardPlaces(*layout);
+  deal.layers = static_cast<int>(layout->l.size());
+  deal.request.pictureCount = options.pictureCount > 0 ? options.pictureCount : GameSkinPictureCount();
+  if (level < static_cast<int>(set.table.size())) deal.request.difficulty = set.table[level - 1].Difficulty;
+  deal.request.guideProgress = options.guideProgress.value_or(GuideProgressBefore(level));
+  return deal;
+}
+
+rules::DealResult DealWithSeed(const LevelDeal& deal, uint64_t seed) {
+  RandomStream random(seed);
+  return rules::CreatBoard(deal.places, deal.request, random);
+}
+
+std::optional<rules::DealResult> DealLevel(const LevelSet& set, int level, uint64_t seed,
+                                           const DealOptions& options) {
+  auto deal = PrepareDeal(set, level, options);
+  if (!deal) return std::nullopt;
+  return DealWithSeed(*deal, seed);
 }
 
 }  // namespace tw::levels

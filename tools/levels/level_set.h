@@ -50,10 +50,22 @@ struct DealOptions {
 // picture on the last level (pictureCount 0: the game's skin).
 int KindsDealt(const LevelSet& set, int level, int pictureCount = 0);
 
-// The level's board as the game deals it when tw::Random was seeded with `seed` just before the
-// level starts (picture selection, kinds in triples, keep, shuffle). Like the game, only a level
-// below the table's row count takes its row's Difficulty: the last level is dealt every picture of
-// the skin. Reseeds tw::Random.
+// What the game's deal of a level needs besides the random stream: the board's places and the
+// request. Like the game, only a level below the table's row count takes its row's Difficulty: the
+// last level is dealt every picture of the skin. Nullopt without a usable layout.
+struct LevelDeal {
+  std::vector<rules::TilePlace> places;
+  rules::DealRequest request;
+  int layers = 0;
+};
+// Reads the game's skin only when options.pictureCount is 0; with a count given it touches nothing
+// shared, so workers may prepare levels side by side.
+std::optional<LevelDeal> PrepareDeal(const LevelSet& set, int level, const DealOptions& options = {});
+
+// The level's board as the game deals it when its game stream was seeded with `seed` just before
+// the level starts (picture selection, kinds in triples, keep, shuffle); drawn from a stream of its
+// own, so any thread may deal.
+rules::DealResult DealWithSeed(const LevelDeal& deal, uint64_t seed);
 std::optional<rules::DealResult> DealLevel(const LevelSet& set, int level, uint64_t seed,
                                            const DealOptions& options = {});
 

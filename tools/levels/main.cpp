@@ -12,6 +12,7 @@
 #include "generator.h"
 #include "level_set.h"
 #include "picture.h"
+#include "platform/app_version.h"
 #include "platform/resources.h"
 #include "core/rules/tile_skins.h"
 #include "report.h"
@@ -37,6 +38,7 @@ const char* kUsage =
     "  render --skins -o FILE.png          every picture of the nine tile skins, one row each\n"
     "  generate [DATA_DIR] [--catalog F] [-o LOG]\n"
     "                                      rewrite Level.json and Levels/N.json from the generator\n"
+    "  --help, --version\n"
     "common options: --data DIR (default: the game's data folder), --pictures N (tile-skin size, default: the game's skin)\n";
 
 struct Args {
@@ -322,6 +324,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string cmd = argv[1];
+  if (cmd == "--help" || cmd == "-h") {
+    std::printf("%s", kUsage);
+    return 0;
+  }
+  if (cmd == "--version") {
+    std::printf("tilewright-levels %s\n", tw::AppVersion().c_str());
+    return 0;
+  }
   auto args = Parse(argc, argv);
   if (!args) return 2;
   if (cmd == "validate") return CmdValidate(*args);

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <numeric>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "curve.h"
-
 
 namespace tw::levels {
 
@@ -22,68 +24,101 @@ double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 }  // namespace
 
 std::vector<LevelStats> RunReport(const LevelSet& set, const ReportOptions& options) {
-  std::vector<LevelStats> out;
+  const int first = std::max(1, options.firstLevel);
   const int last = options.lastLevel > 0 ? std::min<int>(options.lastLevel, set.table.size())
                                          : static_cast<int>(set.table.size());
+  if (last < first) return {};
   int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
   threads = std::max(1, threads);
-  for (int level = std::max(1, options.firstLevel); level <= last; ++level) {
-    const LevelRow& row = set.table[level - 1];
-    LevelStats st;
+  DealOptions dealOptions = options.deal;
+  // The skin is read here, once: the theme manager is the game's, not the workers'.
+  if (dealOptions.pictureCount <= 0) dealOptions.pictureCount = GameSkinPictureCount();
+
+  const auto levels = static_cast<size_t>(last - first + 1);
+  const auto deals = static_cast<size_t>(std::max(options.deals, 0));
+  struct Outcome {
+    Verdict verdict = Verdict::kUndecided;
+    int64_t nodes = 0;
+    double seconds = 0;
+    bool bot = false;
+    int kinds = 0;
+  };
+  std::vector<std::optional<LevelDeal>> prepared(levels);
+  std::vector<Outcome> outcomes(levels * deals);
+  std::vector<LevelStats> out(levels);
+  std::vector<size_t> bySize(levels);  // the order the levels are dealt in: largest boards first
+
+  // A level is summed by the worker that finishes its last deal, and reported at once.
+  std::vector<std::atomic<size_t>> left(levels);
+  std::mutex progressMutex;
+  auto summarize = [&](size_t l) {
+    const int level = first + static_cast<int>(l);
+    const LevelRow& row = set.table[static_cast<size_t>(level - 1)];
+    LevelStats& st = out[l];
     st.level = level;
     st.mapId = row.MapID;
     st.levelInMap = row.LevelID;
     st.layout = row.Map;
-    // Deals come from the one game-wide random stream and the board's cover code, which belong to
-    // one thread: deal here, search on the workers (the search reads only its own puzzle).
-    std::vector<rules::DealResult> deals;
-    std::vector<Puzzle> puzzles;
-    for (int d = 1; d <= options.deals; ++d) {
-      auto deal = DealLevel(set, level, static_cast<uint64_t>(d), options.deal);
-      if (!deal) break;
-      puzzles.push_back(PuzzleFromBoard(deal->board));
-      deals.push_back(std::move(*deal));
-    }
-    if (deals.empty()) {
-      out.push_back(st);
-      continue;
-    }
-    if (auto layout = PreparedLayoutOf(set, level)) {
-      st.tiles = rules::TileCount(*layout);
-      st.layers = static_cast<int>(layout->l.size());
-    }
-    st.kinds = deals[0].kindCount;
-    st.deals = static_cast<int>(deals.size());
-
-    std::vector<SolveResult> results(deals.size());
-    std::vector<double> seconds(deals.size());
-    std::atomic<size_t> next{0};
-    auto work = [&]() {
-      for (size_t i; (i = next.fetch_add(1)) < puzzles.size();) {
-        auto t0 = Clock::now();
-        results[i] = Solve(puzzles[i], options.limits);
-        seconds[i] = Since(t0);
-      }
-    };
-    std::vector<std::thread> pool;
-    for (int t = 0; t < std::min<int>(threads, puzzles.size()); ++t) pool.emplace_back(work);
-    if (options.bot)
-      for (size_t i = 0; i < deals.size(); ++i) st.botWins += options.bot(deals[i], i + 1) ? 1 : 0;
-    for (auto& t : pool) t.join();
-
-    for (size_t i = 0; i < results.size(); ++i) {
-      switch (results[i].verdict) {
+    if (!prepared[l] || deals == 0) return;
+    st.tiles = static_cast<int>(prepared[l]->places.size());
+    st.layers = prepared[l]->layers;
+    st.deals = static_cast<int>(deals);
+    st.kinds = outcomes[l * deals].kinds;
+    for (size_t d = 0; d < deals; ++d) {
+      const Outcome& o = outcomes[l * deals + d];
+      switch (o.verdict) {
         case Verdict::kWin: ++st.searchWins; break;
         case Verdict::kUnwinnable: ++st.searchUnwinnable; break;
         case Verdict::kUndecided: ++st.searchUndecided; break;
       }
-      st.nodes += results[i].nodes;
-      st.searchSeconds += seconds[i];
-      st.maxSearchSeconds = std::max(st.maxSearchSeconds, seconds[i]);
+      st.nodes += o.nodes;
+      st.searchSeconds += o.seconds;
+      st.maxSearchSeconds = std::max(st.maxSearchSeconds, o.seconds);
+      st.botWins += o.bot ? 1 : 0;
     }
     if (!options.bot) st.botWins = -1;
-    if (options.progress) options.progress(st);
-    out.push_back(st);
+    if (options.progress) {
+      std::lock_guard lock(progressMutex);
+      options.progress(st);
+    }
+  };
+
+  // One team of workers for the whole run. Each deal draws from its own stream, so the dealing, the
+  // bot and the search of any deal run on any worker, and the figures do not depend on the count.
+  // The big boards go first, so that no long search is left running alone at the end.
+  const auto tasks = static_cast<std::ptrdiff_t>(levels * deals);
+#pragma omp parallel num_threads(threads)
+  {
+#pragma omp for schedule(dynamic)
+    for (std::ptrdiff_t l = 0; l < static_cast<std::ptrdiff_t>(levels); ++l) {
+      auto& p = prepared[static_cast<size_t>(l)];
+      p = PrepareDeal(set, first + static_cast<int>(l), dealOptions);
+      left[static_cast<size_t>(l)] = p ? deals : 0;
+      if (!p || deals == 0) summarize(static_cast<size_t>(l));
+    }
+#pragma omp single
+    {
+      std::iota(bySize.begin(), bySize.end(), size_t{0});
+      auto tiles = [&](size_t l) { return prepared[l] ? prepared[l]->places.size() : 0; };
+      std::stable_sort(bySize.begin(), bySize.end(), [&](size_t a, size_t b) { return tiles(a) > tiles(b); });
+    }
+#pragma omp for schedule(dynamic)
+    for (std::ptrdiff_t i = 0; i < tasks; ++i) {
+      const size_t l = bySize[static_cast<size_t>(i) / deals], d = static_cast<size_t>(i) % deals;
+      if (!prepared[l]) continue;
+      const uint64_t seed = d + 1;
+      const rules::DealResult deal = DealWithSeed(*prepared[l], seed);
+      Outcome& o = outcomes[l * deals + d];
+      o.kinds = deal.kindCount;
+      const Puzzle puzzle = PuzzleFromBoard(deal.board);
+      const auto t0 = Clock::now();
+      const SolveResult result = Solve(puzzle, options.limits);
+      o.seconds = Since(t0);
+      o.verdict = result.verdict;
+      o.nodes = result.nodes;
+      o.bot = options.bot && options.bot(deal, seed);
+      if (--left[l] == 0) summarize(l);
+    }
   }
   return out;
 }

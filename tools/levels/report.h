@@ -23,7 +23,8 @@ struct LevelStats {
   double BotShare() const { return deals ? static_cast<double>(botWins) / deals : 0; }
 };
 
-// One bot game on a dealt board: true when the bot empties it with the plain tray.
+// One bot game on a dealt board: true when the bot empties it with the plain tray. Called on the
+// report's workers, several at once.
 using BotGame = std::function<bool(const rules::DealResult& deal, uint64_t seed)>;
 
 struct ReportOptions {
@@ -33,9 +34,13 @@ struct ReportOptions {
   DealOptions deal;
   BotGame bot;                  // none: the bot columns stay empty
   int firstLevel = 1, lastLevel = 0;  // 0: to the end of the table
+  // Each level with deals as soon as its deals are done (the largest boards first); called from a
+  // worker, one call at a time.
   std::function<void(const LevelStats&)> progress;
 };
 
+// One entry per level from firstLevel to lastLevel. Every figure but the times is the same for any
+// thread count.
 std::vector<LevelStats> RunReport(const LevelSet& set, const ReportOptions& options);
 
 std::string ReportText(const std::vector<LevelStats>& stats, const ReportOptions& options, double seconds);

@@ -5,8 +5,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/random.h"
-
 namespace tw::rules {
 namespace {
 
@@ -31,10 +29,10 @@ int64_t CellOf(int32_t v) {
 
 }  // namespace
 
-void SwapShuffle(std::span<int32_t> items, int keep) {
+void SwapShuffle(std::span<int32_t> items, int keep, RandomStream& random) {
   const int n = static_cast<int>(items.size()) - std::max(keep, 0);
   for (int i = 0; i < n; ++i)
-    std::swap(items[static_cast<size_t>(i)], items[static_cast<size_t>(Random::Range(0, n))]);
+    std::swap(items[static_cast<size_t>(i)], items[static_cast<size_t>(random.Range(0, n))]);
 }
 
 BoardState::BoardState(std::vector<Tile> tiles, CoverMethod method)
@@ -112,11 +110,11 @@ std::vector<int32_t> BoardState::AutoTipTiles(int firstId, int collectionCount) 
   return out;
 }
 
-void BoardState::RandomAllChess() {
+void BoardState::RandomAllChess(RandomStream& random) {
   std::vector<TilePlace> places;
   places.reserve(order_.size());
   for (int32_t t : order_) places.push_back({tile(t).x, tile(t).y, tile(t).layer});
-  SwapShuffle(order_, 0);
+  SwapShuffle(order_, 0, random);
   for (size_t s = 0; s < order_.size(); ++s) {
     Tile& tl = tiles_[static_cast<size_t>(order_[s])];
     tl.x = places[s].x, tl.y = places[s].y, tl.layer = places[s].layer;
@@ -145,14 +143,14 @@ std::vector<int32_t> BoardState::BattleBoom(int firstId, int buffTile) {
   return exploded;
 }
 
-void BoardState::BattleResurgence(std::span<const int32_t> trayTiles) {
+void BoardState::BattleResurgence(std::span<const int32_t> trayTiles, RandomStream& random) {
   for (int32_t t : trayTiles) {
     if (!Valid(t) || tile(t).where != TileWhere::kTray) continue;
     tiles_[static_cast<size_t>(t)].where = TileWhere::kBoard;
     order_.push_back(t);
   }
   ReSortOrder();
-  RandomAllChess();
+  RandomAllChess(random);
 }
 
 void BoardState::ReSortOrder() {

@@ -6,6 +6,7 @@
 
 #include "core/rules/cover.h"
 #include "core/rules/level_layout.h"
+#include "platform/random.h"
 
 namespace tw::rules {
 
@@ -27,8 +28,8 @@ struct Tile {
 };
 
 // Permutes items[0 .. n - keep) in place the way the board shuffles: for i = 0 .. n - keep - 1, swap
-// items i and j with j drawn by tw::Random::Range(0, n - keep). The last `keep` items stay.
-void SwapShuffle(std::span<int32_t> items, int keep);
+// items i and j with j drawn by random.Range(0, n - keep). The last `keep` items stay.
+void SwapShuffle(std::span<int32_t> items, int keep, RandomStream& random);
 
 // The board: all tiles ever dealt (by stable index) and allChessObjs, the tiles on the board in board
 // order (layer ascending; within a layer the layout order, which after a recall or battle return is x
@@ -79,7 +80,7 @@ class BoardState {
   // RandomAllChess(false, ...): the exchange prop. The kinds (tiles) are permuted among the board
   // places (keep 0); positions, layers and board order stay with the places, so a tile takes over
   // the place, layer and drawing order of the slot it lands in. Cover refreshed.
-  void RandomAllChess();
+  void RandomAllChess(RandomStream& random);
 
   // BattleBoom(firstId, buffItem) after three bomb tiles cleared: the tiles that explode, buffTile
   // first when given (>= 0; a tray tile of kind firstId), then up to three in all from the end of the
@@ -90,7 +91,7 @@ class BoardState {
 
   // BattleResurgence: tray tiles back onto the board, board order rebuilt from the layers, then all
   // kinds reshuffled (keep 0) and the cover refreshed.
-  void BattleResurgence(std::span<const int32_t> trayTiles);
+  void BattleResurgence(std::span<const int32_t> trayTiles, RandomStream& random);
 
   friend bool operator==(const BoardState&, const BoardState&) = default;
 

@@ -5,8 +5,6 @@
 #include <numeric>
 #include <utility>
 
-#include "platform/random.h"
-
 namespace tw::rules {
 
 int KindCount(int difficulty, int pictureCount) {
@@ -14,10 +12,10 @@ int KindCount(int difficulty, int pictureCount) {
   return pictureCount > 0 ? std::min(k, pictureCount) : k;
 }
 
-void ShuffleList(std::span<int32_t> items) {
+void ShuffleList(std::span<int32_t> items, RandomStream& random) {
   int n = static_cast<int>(items.size());
   while (n > 1) {
-    int k = Random::Range(0, n);
+    int k = random.Range(0, n);
     --n;
     std::swap(items[static_cast<size_t>(k)], items[static_cast<size_t>(n)]);
   }
@@ -26,16 +24,17 @@ void ShuffleList(std::span<int32_t> items) {
 namespace {
 
 // The selection and its kind count; without pictures the count still follows the row.
-std::vector<int32_t> Select(int pictureCount, std::optional<int> difficulty, bool battle, int& kindCount) {
+std::vector<int32_t> Select(int pictureCount, std::optional<int> difficulty, bool battle,
+                            RandomStream& random, int& kindCount) {
   std::vector<int32_t> pictures(static_cast<size_t>(std::max(pictureCount, 0)));
   std::iota(pictures.begin(), pictures.end(), 0);
   if (!difficulty) {
     kindCount = pictureCount > 0 ? pictureCount : 3;
     return pictures;
   }
-  ShuffleList(pictures);
+  ShuffleList(pictures, random);
   int d = *difficulty;
-  if (battle) d -= Random::Range(3, 6);
+  if (battle) d -= random.Range(3, 6);
   kindCount = KindCount(d, pictureCount);
   pictures.resize(std::min(pictures.size(), static_cast<size_t>(kindCount)));
   return pictures;
@@ -43,9 +42,10 @@ std::vector<int32_t> Select(int pictureCount, std::optional<int> difficulty, boo
 
 }  // namespace
 
-std::vector<int32_t> SelectPictures(int pictureCount, std::optional<int> difficulty, bool battle) {
+std::vector<int32_t> SelectPictures(int pictureCount, std::optional<int> difficulty, bool battle,
+                                    RandomStream& random) {
   int kinds = 0;
-  return Select(pictureCount, difficulty, battle, kinds);
+  return Select(pictureCount, difficulty, battle, random, kinds);
 }
 
 int32_t SkinChangePicture(int32_t id, std::span<const int32_t> pictures) {
@@ -61,20 +61,20 @@ std::vector<int32_t> DealKinds(int tileCount, int kindCount) {
   return kinds;
 }
 
-int DrawKeep(int guideProgress) { return guideProgress <= 0 ? 3 : Random::Range(2, 4); }
+int DrawKeep(int guideProgress, RandomStream& random) { return guideProgress <= 0 ? 3 : random.Range(2, 4); }
 
-int DrawBombCount() { return Random::Value() > 0.5f ? 6 : 9; }
+int DrawBombCount(RandomStream& random) { return random.Value() > 0.5f ? 6 : 9; }
 
-DealResult CreatBoard(std::span<const TilePlace> places, const DealRequest& request) {
+DealResult CreatBoard(std::span<const TilePlace> places, const DealRequest& request, RandomStream& random) {
   DealResult out;
-  out.pictures = Select(request.pictureCount, request.difficulty, request.battle, out.kindCount);
+  out.pictures = Select(request.pictureCount, request.difficulty, request.battle, random, out.kindCount);
   std::vector<int32_t> kinds = DealKinds(static_cast<int>(places.size()), out.kindCount);
   if (request.bombs) {
-    out.bombCount = std::min(DrawBombCount(), static_cast<int>(kinds.size()));
+    out.bombCount = std::min(DrawBombCount(random), static_cast<int>(kinds.size()));
     std::fill_n(kinds.begin(), out.bombCount, kBombKind);
   }
-  out.keep = std::min(DrawKeep(request.guideProgress), static_cast<int>(kinds.size()));
-  SwapShuffle(kinds, out.keep);
+  out.keep = std::min(DrawKeep(request.guideProgress, random), static_cast<int>(kinds.size()));
+  SwapShuffle(kinds, out.keep, random);
 
   std::vector<Tile> tiles;
   tiles.reserve(places.size());

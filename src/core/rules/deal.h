@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/rules/board_state.h"
+#include "platform/random.h"
 
 namespace tw::rules {
 
@@ -13,15 +14,16 @@ namespace tw::rules {
 // (and without a difficulty row K is 3), so a deal never divides by zero.
 int KindCount(int difficulty, int pictureCount);
 
-// Fisher-Yates as the game's utility shuffles: n = size; while n > 1: k = Random::Range(0, n);
+// Fisher-Yates as the game's utility shuffles: n = size; while n > 1: k = random.Range(0, n);
 // n = n - 1; swap items k and n.
-void ShuffleList(std::span<int32_t> items);
+void ShuffleList(std::span<int32_t> items, RandomStream& random);
 
 // The picture selection: element k - 1 is the skin picture of kind k. With a difficulty row
 // (`difficulty` set) the skin's pictures are shuffled (ShuffleList), then in a battle
-// difficulty - Random::Range(3, 6) is drawn, and the first KindCount pictures are taken. Without a
-// row (no table, or a level at or past its end) all pictures in skin order.
-std::vector<int32_t> SelectPictures(int pictureCount, std::optional<int> difficulty, bool battle);
+// difficulty - random.Range(3, 6) is drawn, and the first KindCount pictures are taken. Without a
+// row (no table, or a level at or past its end) all pictures in skin order, with no draw.
+std::vector<int32_t> SelectPictures(int pictureCount, std::optional<int> difficulty, bool battle,
+                                    RandomStream& random);
 
 // ChessSkinChange: the picture of an ordinary tile after a new selection of K pictures is
 // pictures[id mod K] (not id - 1, as at building). -1 without pictures.
@@ -31,11 +33,11 @@ int32_t SkinChangePicture(int32_t id, std::span<const int32_t> pictures);
 std::vector<int32_t> DealKinds(int tileCount, int kindCount);
 
 // Unshuffled slots at the end of the board at level start: 3 before the first lesson is done
-// (guideProgress <= 0, no draw), otherwise Random::Range(2, 4).
-int DrawKeep(int guideProgress);
+// (guideProgress <= 0, no draw), otherwise random.Range(2, 4).
+int DrawKeep(int guideProgress, RandomStream& random);
 
-// Bomb tiles of a battle board: 6 when Random::Value() > 0.5, otherwise 9.
-int DrawBombCount();
+// Bomb tiles of a battle board: 6 when random.Value() > 0.5, otherwise 9.
+int DrawBombCount(RandomStream& random);
 
 struct DealRequest {
   int pictureCount = 0;           // pictures of the current tile skin
@@ -55,8 +57,9 @@ struct DealResult {
 };
 
 // CreatBoard's rules in the game's order of random draws: picture selection, kinds in triples,
-// bombs, keep, then the swap shuffle of the first N - keep slots. With tw::Random seeded, a seed
-// fixes the deal; the level tools get the game's deal by passing the same request.
-DealResult CreatBoard(std::span<const TilePlace> places, const DealRequest& request);
+// bombs, keep, then the swap shuffle of the first N - keep slots, all from `random`: the game passes
+// its seeded game stream, so a seed fixes the deal; the level tools get the game's deal by passing
+// the same request and a stream of their own seeded alike, on any thread.
+DealResult CreatBoard(std::span<const TilePlace> places, const DealRequest& request, RandomStream& random);
 
 }  // namespace tw::rules

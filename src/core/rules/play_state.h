@@ -48,7 +48,7 @@ class PlayState {
   // pressing order, each to be landed in turn (possibly none pressed when a triple was pending).
   std::optional<std::vector<Arrival>> Tip();
   // Exchange prop: the kinds on the board reshuffled; the tray is not touched.
-  void Exchange() { board.RandomAllChess(); }
+  void Exchange(RandomStream& random) { board.RandomAllChess(random); }
 };
 
 }  // namespace tw::rules

@@ -143,7 +143,7 @@ TipChoice Tray::AutoTip(const BoardState& board) const {
   return c;
 }
 
-std::vector<TraySlot> Tray::BattleReset(BoardState& board) {
+std::vector<TraySlot> Tray::BattleReset(BoardState& board, RandomStream& random) {
   std::vector<TraySlot> out;
   for (int i = 0; i < 2 && !slots_.empty(); ++i) {
     out.push_back(slots_.back());
@@ -151,7 +151,7 @@ std::vector<TraySlot> Tray::BattleReset(BoardState& board) {
   }
   std::vector<int32_t> tiles;
   for (const auto& s : out) tiles.push_back(s.tile);
-  board.BattleResurgence(tiles);
+  board.BattleResurgence(tiles, random);
   return out;
 }
 

@@ -114,7 +114,7 @@ class Tray {
 
   // BattleReset: up to two tiles from the right end, rightmost first, go back onto the board, which
   // reshuffles every kind (BoardState::BattleResurgence). Answers them.
-  std::vector<TraySlot> BattleReset(BoardState& board);
+  std::vector<TraySlot> BattleReset(BoardState& board, RandomStream& random);
 
   friend bool operator==(const Tray&, const Tray&) = default;
 
