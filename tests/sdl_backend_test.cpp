@@ -390,6 +390,9 @@ TEST(SdlBackend, SoundFailsSoftAndPlaysBuiltInClips) {
   const char* old = std::getenv("SDL_AUDIODRIVER");
   std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
   std::vector<std::string> errors, notices;
+  // Another case may have left the level at errors only (the game's start-up sets it).
+  const LogLevel oldLevel = Log::MinLevel();
+  Log::SetMinLevel(LogLevel::Info);
   Log::SetSink([&](LogLevel level, std::string_view line) {
     if (level == LogLevel::Error) errors.emplace_back(line);
     if (level == LogLevel::Notice) notices.emplace_back(line);
@@ -439,6 +442,7 @@ TEST(SdlBackend, SoundFailsSoftAndPlaysBuiltInClips) {
   unsetenv("SDL_DISKAUDIOFILE");
 
   Log::SetSink(nullptr);
+  Log::SetMinLevel(oldLevel);
   if (saved)
     setenv("SDL_AUDIODRIVER", saved->c_str(), 1);
   else
