@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/json.h"
 #include "platform/log.h"
 
 namespace fs = std::filesystem;
@@ -64,11 +65,10 @@ std::string Resources::PathOf(std::string_view name) {
 std::optional<std::string> Resources::LoadText(std::string_view name) {
   std::string path = PathOf(name);
   if (path.empty()) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  std::string why;
+  auto text = ReadFileText(path, &why);
+  if (!text) Log::Error("data file " + path + " " + why);
+  return text;
 }
 
 void Resources::SetPersistentDataPath(std::string dir) { g_persistent = std::move(dir); }

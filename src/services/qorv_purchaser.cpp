@@ -46,7 +46,7 @@ std::optional<std::string> StringMember(const Json& j, const char* key) {
 // ---- the reply ------------------------------------------------------------------------------------
 
 std::optional<QORVResponse> QORVResponse::Parse(const std::string& body) {
-  Json j = Json::parse(body, nullptr, false);
+  Json j = ParseJson(body).value_or(Json());
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   auto code = j.find("code");
   if (code == j.end() || !code->is_number_integer()) return std::nullopt;
@@ -232,7 +232,7 @@ void QORVPurchaser::FailedPurchase(const StoreProduct& product, PurchaseFailureR
 
 void QORVPurchaser::ValidateReceipt(const StoreProduct& product) {
   const std::string& id = product.definition.id;
-  Json receipt = Json::parse(product.receipt, nullptr, false);
+  Json receipt = ParseJson(product.receipt).value_or(Json());
   auto payload = StringMember(receipt, "Payload");
   if (!payload) return;
   const bool iPhone = Device::IsIPhone();
@@ -249,9 +249,9 @@ void QORVPurchaser::ValidateReceipt(const StoreProduct& product) {
               {"appsflyer_id", attribution}};
   } else {
     url += "/v1/android-orders";
-    Json outer = Json::parse(*payload, nullptr, false);
+    Json outer = ParseJson(*payload).value_or(Json());
     auto inner = StringMember(outer, "json");
-    Json innerJson = inner ? Json::parse(*inner, nullptr, false) : Json();
+    Json innerJson = inner ? ParseJson(*inner).value_or(Json()) : Json();
     auto token = StringMember(innerJson, "purchaseToken");
     if (!token) {
       Log::Error("receipt of " + id + " cannot be read");
