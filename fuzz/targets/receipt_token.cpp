@@ -3,42 +3,16 @@
 // the search works on the document), encoded here; its first byte picks whether it is signed anew.
 // Properties: nothing the sanitizers catch; a token is taken exactly when its signature is the one
 // of its own fields, and a taken token answers code 0 with non-empty ids.
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <nlohmann/json.hpp>
 
 #include "fuzz_support.h"
 #include "json_mutator.h"
 #include "order_service.h"
+#include "platform/hash.h"
 
 namespace {
-
 const std::string kKey = "fuzz-signing-key";
-
-std::string Base64(const std::string& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
 }
-
-std::string Hmac(const std::string& message) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), kKey.data(), static_cast<int>(kKey.size()),
-       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length);
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 15]);
-  }
-  return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 
@@ -53,20 +27,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (j.is_object() && j.value("product_id", nlohmann::json()).is_string() &&
         j.value("transaction_id", nlohmann::json()).is_string() &&
         j.value("purchase_time", nlohmann::json()).is_number_integer()) {
-      j["signature"] = Hmac(j["product_id"].get<std::string>() + "\n" + j["transaction_id"].get<std::string>() +
+      j["signature"] = tw::HmacSha256Hex(kKey, j["product_id"].get<std::string>() + "\n" + j["transaction_id"].get<std::string>() +
                             "\n" + std::to_string(j["purchase_time"].get<int64_t>()));
       text = j.dump();
     }
   }
   int code = -1;
-  auto token = CheckReceiptToken(Base64(text), kKey, &code);
+  auto token = CheckReceiptToken(tw::Base64Encode(text), kKey, &code);
   if (token) {
     TW_FUZZ_CHECK(code == kOrderAccepted && !token->productId.empty() && !token->transactionId.empty());
   } else {
     TW_FUZZ_CHECK(code == kOrderBadReceipt || code == kOrderBadSignature);
   }
   // The same token under another key is never taken.
-  TW_FUZZ_CHECK(!CheckReceiptToken(Base64(text), kKey + "x", &code));
+  TW_FUZZ_CHECK(!CheckReceiptToken(tw::Base64Encode(text), kKey + "x", &code));
   // Text that is no base64 is refused as unreadable.
   TW_FUZZ_CHECK(!CheckReceiptToken(text + "\x01", kKey, &code) && code == kOrderBadReceipt);
   return 0;

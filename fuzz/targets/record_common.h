@@ -14,10 +14,7 @@ namespace tw::fuzz {
 
 // The shipped tables, a persistent folder `name` of its own, the settings store and the day.
 inline std::string RecordSetUp(const char* name) {
-  Quiet();
-  Resources::SetDataDir(TW_SOURCE_DATA_DIR);
-  std::string dir = SubDir(name);
-  Resources::SetPersistentDataPath(dir);
+  std::string dir = GameFolders(name);
   SettingsStore::Open(SubDir("settings") + "/settings.db");
   SettingsStore::SetInt("Level-Index", 40);  // every mode open
   WallClock::Set(DateTime::FromCivil(2027, 1, 6, 10, 0, 0));

@@ -15,10 +15,7 @@ std::string gPersistent;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace tw;
-  fuzz::Quiet();
-  Resources::SetDataDir(TW_SOURCE_DATA_DIR);
-  gPersistent = fuzz::SubDir("sandbox");
-  Resources::SetPersistentDataPath(gPersistent);
+  gPersistent = fuzz::GameFolders("sandbox");
   return 0;
 }
 
