@@ -1,6 +1,8 @@
 // The limits every JSON reader of the game keeps.
 #include "platform/json.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -61,7 +63,12 @@ std::optional<Json> ParseJson(std::string_view text, std::string* why) {
 std::optional<std::string> ReadFileText(const std::string& path, std::string* why, size_t maxBytes) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
-    if (why) *why = errno == ENOENT ? "missing" : std::string("cannot be read: ") + std::strerror(errno);
+    const int error = errno;
+    // Asked of the folder, which needs no descriptor: a file that is not there is "missing" also
+    // when the descriptors have run out.
+    struct stat st;
+    const bool missing = ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+    if (why) *why = missing ? "missing" : std::string("cannot be read: ") + std::strerror(error);
     return std::nullopt;
   }
   const std::streamoff size = in.tellg();
