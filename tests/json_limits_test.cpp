@@ -116,15 +116,17 @@ TEST(JsonLimitsTest, SandboxTextsAndSectionsAreCheckedAndEventLinesKeepTheirBoun
   testing::ScratchDataFolder folder;
   const std::filesystem::path settings = std::filesystem::path(folder.path) / VendorSandbox::kSettingsFile;
   {
-    // A misspelt section is named once for the file, however many sandboxes read it; a text past
-    // the cap is refused like a value of the wrong type.
+    // A misspelt section is named once for the file, however many sandboxes read it (short and
+    // printable); a text past the cap is refused like a value of the wrong type.
     Write(settings, R"({"adz": {"fill": false}, "ads": {"network": ")" + std::string(kSandboxMaxTextBytes + 1, 'n') +
-                        R"("}, "social": {}})");
+                        R"("}, "social": {}, "a\nb)" + std::string(70, 'c') + R"(": 1})");
     testing::LogCapture log;
     EXPECT_EQ(AdsSandboxSettings::FromFile().network, "SandboxNetwork");
     EXPECT_EQ(AdsSandboxSettings::FromFile().fill, 1.0) << "the misspelt section is not read";
     AppEventsSandbox::InitSecondsFromFile();
     EXPECT_EQ(log.errors, (std::vector<std::string>{
+                              "sandbox.json: a?b" + std::string(61, 'c') +
+                                  "... is not a section (ads, sign_in, attribution, social)",
                               "sandbox.json: adz is not a section (ads, sign_in, attribution, social)",
                               "sandbox.json: ads.network must be a text of at most 256 bytes",
                               "sandbox.json: ads.network must be a text of at most 256 bytes",

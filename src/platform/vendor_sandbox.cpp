@@ -21,6 +21,13 @@ void WrongType(const char* section, const char* key, const char* want) {
   Log::Error(std::string(VendorSandbox::kSettingsFile) + ": " + section + "." + key + " must be " + want);
 }
 
+// A member name from the file as an error line shows it: short and printable.
+std::string Shown(const std::string& key) {
+  std::string out;
+  for (unsigned char c : key.substr(0, 64)) out += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
+  return key.size() > 64 ? out + "..." : out;
+}
+
 // A fault of the file as a whole, logged once for the file as it now is: every sandbox reads its
 // section at start, and one broken file is one line, not one per sandbox.
 void FileFault(const std::string& text, const std::string& what) {
@@ -50,7 +57,7 @@ Json VendorSandbox::Section(const std::string& name) {
   }
   for (auto it = j->begin(); it != j->end(); ++it)
     if (std::find(std::begin(kSections), std::end(kSections), it.key()) == std::end(kSections))
-      FileFault(*text, it.key() + " is not a section (ads, sign_in, attribution, social)");
+      FileFault(*text, Shown(it.key()) + " is not a section (ads, sign_in, attribution, social)");
   auto it = j->find(name);
   if (it == j->end()) return Json::object();
   if (!it->is_object()) {
@@ -128,7 +135,7 @@ void CheckSandboxKeys(const Json& s, const char* section, std::initializer_list<
     bool ok = false;
     for (const char* k : known) ok = ok || it.key() == k;
     if (!ok)
-      Log::Error(std::string(VendorSandbox::kSettingsFile) + ": " + section + "." + it.key() +
+      Log::Error(std::string(VendorSandbox::kSettingsFile) + ": " + section + "." + Shown(it.key()) +
                  " is not a setting");
   }
 }
