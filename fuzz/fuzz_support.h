@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/log.h"
+#include "platform/resources.h"
 
 namespace tw::fuzz {
 
@@ -70,6 +71,16 @@ inline std::string ReadFile(const std::string& path) {
 inline void Quiet() {
   Log::SetMinLevel(LogLevel::Error);
   Log::SetSink([](LogLevel, std::string_view) {});
+}
+
+// The game's folders for a target: the shipped data, and a persistent folder `name` of its own
+// (answered), with quiet logs.
+inline std::string GameFolders(const char* name) {
+  Quiet();
+  Resources::SetDataDir(TW_SOURCE_DATA_DIR);
+  std::string dir = SubDir(name);
+  Resources::SetPersistentDataPath(dir);
+  return dir;
 }
 
 // Links (or copies, where links fail) the shipped data files and folders named into `dir`.

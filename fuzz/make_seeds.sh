@@ -8,7 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 B=${BUILD_DIR:-build/test}
 C=fuzz/corpus
-for t in player_record map_stars config_record config_reply level_table layout template; do mkdir -p "$C/$t"; done
+# The other seeds (the sandboxes' settings and ledger, the attire record, the stored chest, the
+# server's forms and tokens) are written by hand and kept as they are.
+for t in player_record map_stars config_record config_reply level_table layout template task_record \
+  battle_pass_record leaderboard_record purchase_record store_settings app_settings task_table \
+  notification_table server_configs battle_tables; do mkdir -p "$C/$t"; done
 
 W=$(mktemp -d)
 SERVER_PID=
@@ -57,6 +61,16 @@ for f in Levels lang ui app_settings.json; do ln -s "$PWD/data/$f" "$W/small/$f"
 python3 -c 'import json; json.dump(json.load(open("data/Level.json"))[:10], open("'"$W"'/small/Level.json", "w"))'
 TILEWRIGHT_DATA="$W/small" "$B/tilewright" --headless --fast --autoplay --seconds 60 --data-dir "$W/short" \
   --api-url "$URL" >/dev/null 2>&1
+# A player who reached the battles: the day's tasks, the season's pass and leaderboard, and the
+# purchase journal (the level chests are paid through it).
+"$B/tilewright" --headless --fast --autoplay --start-level 30 --seed 5 --seconds 900 --data-dir "$W/battles" \
+  --api-url "$URL" >/dev/null 2>&1
+cp "$W/battles/TaskCache.dat" "$C/task_record/played.dat"
+cp "$W/new/TaskCache.dat" "$C/task_record/new_player.dat"
+cp "$W/battles/BattlePassCache.dat" "$C/battle_pass_record/played.dat"
+cp "$W/new/BattlePassCache.dat" "$C/battle_pass_record/new_player.dat"
+cp "$W/battles/LeaderboardCache.dat" "$C/leaderboard_record/played.dat"
+cp "$W/battles/PurchaseCache.dat" "$C/purchase_record/played.dat"
 cp "$W/short/MapCache.dat" "$C/map_stars/first_map.dat"
 cp "$W/new/userInfo.dat" "$C/player_record/new_player.dat"
 cp "$W/played/userInfo.dat" "$C/player_record/played.dat"
@@ -75,6 +89,16 @@ rows = json.load(open("data/Level.json"))
 json.dump(rows[:10], open(sys.argv[1] + "/first_map.json", "w"))
 json.dump(rows[:30], open(sys.argv[1] + "/two_maps.json", "w"))
 PY
+cp data/store_sandbox.json "$C/store_settings/shipped.json"
+cp data/app_settings.json "$C/app_settings/shipped.json"
+cp data/task.json "$C/task_table/shipped.json"
+cp data/NotificationInfo.json "$C/notification_table/shipped.json"
+cp tools/server/configs.example.json "$C/server_configs/example.json"
+# The battle tables after the byte that picks each.
+for i in 0 1 2; do
+  name=$(echo Battlemap Aiinfo BattlePass | cut -d' ' -f$((i + 1)))
+  { printf "\\$(printf %o "$i")"; cat "data/Battle/$name.json"; } >"$C/battle_tables/$name.bin"
+done
 for n in 1 2 3 5 10 25 50 100 165; do cp "data/Levels/$n.json" "$C/layout/level_$n.json"; done
 for f in data/ui/*.json; do
   [ "$(basename "$f")" = style.json ] && continue

@@ -15,11 +15,15 @@ cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-600}
 JOBS=${FUZZ_JOBS:-4}
 PARALLEL=${FUZZ_PARALLEL:-2}
-ALL="player_record map_stars config_record config_reply level_table layout template event_line"
+ALL="player_record map_stars config_record config_reply level_table layout template sandbox_settings
+  store_settings store_ledger app_settings task_table notification_table battle_tables task_record
+  battle_pass_record leaderboard_record avatar_record purchase_record level_chest server_form
+  receipt_token server_configs event_line server_request_frame"
 TARGETS=${FUZZ_TARGETS:-$ALL}
 
 scripts/setup.sh --fuzz
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTW_FUZZ=ON \
+# Optimised (with line tables for the reports): the search runs several times as many inputs.
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_FUZZ=ON \
   -DTW_BUILD_TESTS=OFF -DTW_BUILD_BENCH=OFF >/dev/null
 cmake --build build/fuzz --target fuzz_all
 
@@ -34,7 +38,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktra
 
 dict_of() {
   case $1 in
-    player_record | map_stars | config_record) echo fuzz/dict/record.dict ;;
+    player_record | map_stars | config_record | *_record) echo fuzz/dict/record.dict ;;
     *) echo fuzz/dict/json.dict ;;
   esac
 }

@@ -207,7 +207,7 @@ TEST_F(ValidateTest, BrokenDataGivesOneClearLinePerProblem) {
        [&] {
          const int n = table[60]["Map"];
          WriteFile(data / "Levels" / (std::to_string(n) + ".json"), "{\"p\": [0, 0], \"l\": [");
-         std::vector<std::string> want{"Levels/" + std::to_string(n) + ".json: not valid JSON"};
+         std::vector<std::string> want{"Levels/" + std::to_string(n) + ".json: not valid JSON at byte 21"};
          for (int row : RowsPlaying(n))
            want.push_back("Level.json: " + RowName(row) + ": Map " + std::to_string(n) +
                           " names a broken layout (see Levels/" + std::to_string(n) + ".json)");

@@ -462,8 +462,9 @@ TEST(PurchaseTest, SubscriptionValidatedByTheOrderService) {
 
 // ---- the kill test -----------------------------------------------------------------------------
 
-// A child buys packs in a loop and is killed at random moments, many of them between the store's
-// delivery and the finish. Afterwards the props and coins are exactly what the ledger says was paid.
+// A child buys packs in a loop and is killed: at random moments, and (every other kill) stopped in
+// the window between the store's delivery and the finish, so that the window is covered whatever
+// the machine's speed. Afterwards the props and coins are exactly what the ledger says was paid.
 TEST(PurchaseTest, KilledBetweenDeliveryAndFinishGrantsEveryPackExactlyOnce) {
   const std::string child = std::string(TW_TEST_HELPER_DIR) + "/purchase_crash_child";
   ASSERT_TRUE(std::filesystem::exists(child)) << child;
@@ -474,10 +475,11 @@ TEST(PurchaseTest, KilledBetweenDeliveryAndFinishGrantsEveryPackExactlyOnce) {
   // Random numbers are drawn in this order: the rounds (by the caller), the child's seed, the delay.
   auto run = [&](const std::string& mode, int rounds, bool kill) {
     std::vector<std::string> args = {child, world.folder.path, std::to_string(rng()), mode};
+    if (mode == "hold") args.push_back(std::to_string(rounds));
     testing::KillResult r;
     if (kill) {
       const std::chrono::microseconds runOn(rng() % 20000);
-      r = testing::RunAndKill(std::move(args), rounds, runOn);
+      r = testing::RunAndKill(std::move(args), rounds, mode == "hold" ? std::chrono::microseconds(0) : runOn);
     } else {
       r = testing::RunToEnd(std::move(args), rounds);
     }
@@ -491,15 +493,20 @@ TEST(PurchaseTest, KilledBetweenDeliveryAndFinishGrantsEveryPackExactlyOnce) {
   };
   for (int attempt = 0; attempt < kKills; ++attempt) {
     SCOPED_TRACE(attempt);
-    run("buy", 1 + static_cast<int>(rng() % 3), true);
+    const bool hold = attempt % 2 == 1;
+    run(hold ? "hold" : "buy", 1 + static_cast<int>(rng() % 3), true);
     if (HasFatalFailure()) return;
-    killedOpen += PurchaseWorld::OpenTransactions() > 0;
+    const bool open = PurchaseWorld::OpenTransactions() > 0;
+    if (hold) {
+      ASSERT_TRUE(open) << "a purchase granted and killed before its finish is still open";
+    }
+    killedOpen += open;
   }
   // One last start delivers what is still open and buys nothing.
   run("settle", 1, false);
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_GT(killedOpen, kKills / 6) << "too few kills landed between delivery and finish";
-  std::printf("[ kills ] %d of %d kills left a delivered transaction unfinished\n", killedOpen, kKills);
+  std::printf("[ kills ] %d of %d kills left a delivered transaction unfinished (%d of them stopped there)\n",
+              killedOpen, kKills, kKills / 2);
 
   world.Restart();
   IAPConfig& catalogue = IAPConfig::instance();

@@ -212,7 +212,8 @@ TEST(LayoutReadTest, FaultsNameTheLayoutAndTheField) {
       {R"({"p":"0,0","l":[]})", "layout L: p: not an array"},
       {R"({"p":[0,0],"l":[],"q":1})", "layout L: q: unknown field"},
       {R"({"p":[0,0],"l":[{"p":[0,0]}]})", "layout L: l[0].t: missing"},
-      {"[", "layout L: not valid JSON"},
+      {"[", "layout L: not valid JSON at byte 2"},
+      {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", "layout L: nested deeper than 64 levels at byte 64"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> errors;

@@ -12,10 +12,7 @@ std::string gPersistent;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace tw;
-  fuzz::Quiet();
-  Resources::SetDataDir(TW_SOURCE_DATA_DIR);
-  gPersistent = fuzz::SubDir("config");
-  Resources::SetPersistentDataPath(gPersistent);
+  gPersistent = fuzz::GameFolders("config");
   return 0;
 }
 

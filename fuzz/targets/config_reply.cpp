@@ -23,10 +23,7 @@ std::string gStored;  // a stored configuration unlike the built-in one
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace tw;
-  fuzz::Quiet();
-  Resources::SetDataDir(TW_SOURCE_DATA_DIR);
-  gPersistent = fuzz::SubDir("reply");
-  Resources::SetPersistentDataPath(gPersistent);
+  gPersistent = fuzz::GameFolders("reply");
   GlobalConfigModel stored;
   stored.ms = "stored";
   stored.iapDiamonds.push_back({"coins_1", ProductType::Consumable, 0.99f, 100, 1, 1, 1});

@@ -14,10 +14,7 @@ std::string gPersistent;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace tw;
-  fuzz::Quiet();
-  Resources::SetDataDir(TW_SOURCE_DATA_DIR);
-  gPersistent = fuzz::SubDir("player");
-  Resources::SetPersistentDataPath(gPersistent);
+  gPersistent = fuzz::GameFolders("player");
   SettingsStore::Open(fuzz::SubDir("settings") + "/settings.db");
   SettingsStore::SetInt("Level-Index", 20);  // far enough for the daily ticket refill to apply
   WallClock::Set(DateTime::FromCivil(2026, 12, 23, 10, 0, 0));

@@ -142,9 +142,16 @@ int RunGame(const GameOptions& options) {
   Log::SetVerbose(o.verbose);
   if (!o.dataDir.empty()) Resources::SetPersistentDataPath(o.dataDir);
   // One copy per data folder, before anything reads or writes there.
-  if (std::string why; !run->folderLock.Acquire(Resources::PersistentDataPath(), why)) {
-    std::fprintf(stderr, "tilewright: %s\n", why.c_str());
-    return 3;
+  std::string why;
+  switch (run->folderLock.Acquire(Resources::PersistentDataPath(), why)) {
+    case DataFolderLock::Result::Held:
+      break;
+    case DataFolderLock::Result::Busy:
+      std::fprintf(stderr, "tilewright: %s\n", why.c_str());
+      return kExitFolderBusy;
+    case DataFolderLock::Result::Unwritable:
+      std::fprintf(stderr, "tilewright: %s (choose another with --data-dir)\n", why.c_str());
+      return kExitFolderUnwritable;
   }
   if (o.seed) Random::Seed(*o.seed);
   // A --fast run is on a stepped clock; its wall clock steps with it, so it replays exactly.
@@ -156,7 +163,7 @@ int RunGame(const GameOptions& options) {
   }
   if (!o.apiUrl.empty() && !AppSettings::OverrideApiUrl(o.apiUrl)) {
     std::fprintf(stderr, "tilewright: --api-url takes an http or https address\n%s\n", GameUsage());
-    return 2;
+    return kExitBadFlag;
   }
 
   BackendOptions bo;

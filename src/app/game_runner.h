@@ -28,6 +28,11 @@ struct GameOptions {
 bool ParseGameOptions(const std::vector<std::string>& args, GameOptions& out, std::string& error);
 const char* GameUsage();
 
+// Exit statuses besides 0 and 1 (README.md lists them all).
+inline constexpr int kExitBadFlag = 2;
+inline constexpr int kExitFolderBusy = 3;        // another copy runs on the data folder
+inline constexpr int kExitFolderUnwritable = 4;  // the data folder is read-only or cannot be made
+
 // Runs the game; returns the process exit code.
 int RunGame(const GameOptions& options);
 

@@ -189,8 +189,9 @@ std::vector<float> BattlePassManager::Progress(const std::vector<BattlePassModel
     if (trophies >= steps[i].Score)
       p[i] = 1.f;
     else if (i > 0 && trophies > steps[i - 1].Score)
-      p[i] = static_cast<float>(trophies - steps[i - 1].Score) /
-             static_cast<float>(steps[i].Score - steps[i - 1].Score);
+      // In 64 bits: a stored pass may hold any 32-bit thresholds.
+      p[i] = static_cast<float>(static_cast<int64_t>(trophies) - steps[i - 1].Score) /
+             static_cast<float>(static_cast<int64_t>(steps[i].Score) - steps[i - 1].Score);
   }
   return p;
 }

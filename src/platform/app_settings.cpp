@@ -31,13 +31,16 @@ bool IsHttpUrl(std::string_view url) { return url.starts_with("http://") || url.
 
 // Merges one file's string members; names the file and the key on faults, never the value.
 void MergeFile(const std::string& path, std::string_view label) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  auto json = ParseJson(ss.str());
+  std::string why;
+  auto text = ReadFileText(path, &why);
+  if (!text) {
+    if (why != "missing") Log::Error(std::string("app settings: ") + std::string(label) + " " + why + "; ignored");
+    return;
+  }
+  auto json = ParseJson(*text, &why);
   if (!json || !json->is_object()) {
-    Log::Error(std::string("app settings: ") + std::string(label) + " is not a JSON object; ignored");
+    Log::Error(std::string("app settings: ") + std::string(label) + (json ? " is not a JSON object" : ": " + why) +
+               "; ignored");
     return;
   }
   for (auto it = json->begin(); it != json->end(); ++it) {
@@ -52,12 +55,12 @@ void MergeFile(const std::string& path, std::string_view label) {
 
 std::vector<std::string> ShippedProblems(const std::string& path) {
   constexpr const char* kTable = "app settings data/app_settings.json: ";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {std::string(kTable) + "missing"};
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  auto json = ParseJson(ss.str());
-  if (!json || !json->is_object()) return {std::string(kTable) + "not a JSON object"};
+  std::string why;
+  auto text = ReadFileText(path, &why);
+  if (!text) return {std::string(kTable) + why};
+  auto json = ParseJson(*text, &why);
+  if (!json) return {std::string(kTable) + why};
+  if (!json->is_object()) return {std::string(kTable) + "not a JSON object"};
   std::vector<std::string> out;
   const auto& known = AppSettings::KnownKeys();
   for (const auto& key : known) {

@@ -17,8 +17,13 @@ class DataFolderLock {
   DataFolderLock& operator=(const DataFolderLock&) = delete;
   ~DataFolderLock() { Release(); }
 
-  // False when another copy holds the folder (or the lock file cannot be made); `error` says which.
-  bool Acquire(const std::string& folder, std::string& error);
+  enum class Result {
+    Held,        // the folder is this copy's
+    Busy,        // another copy holds it
+    Unwritable,  // no file can be made there (read-only, no permission, no such folder)
+  };
+  // Takes the folder, and makes sure files can be written there; `error` says why not.
+  Result Acquire(const std::string& folder, std::string& error);
   void Release();
   bool Held() const { return fd_ >= 0; }
 

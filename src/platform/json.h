@@ -149,12 +149,22 @@ inline void NoOtherFields(const Json& j, std::initializer_list<std::string_view>
         j, {NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TW_JSON_STRICT_NAME, __VA_ARGS__))}, reader, at); \
   }
 
-// Parses text; nullopt when it is not JSON.
-inline std::optional<Json> ParseJson(std::string_view text) {
-  Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (j.is_discarded()) return std::nullopt;
-  return j;
-}
+// What any JSON the game reads may be: a document past these is refused before it is built (copying,
+// comparing or writing out a document recurses once per level, so a deep one would overflow the
+// stack; a huge text would go on into every line that quotes it). The game's own files nest 13 deep
+// and hold texts of under 100 bytes.
+inline constexpr size_t kJsonMaxDepth = 64;
+inline constexpr size_t kJsonMaxTextBytes = 64u << 10;  // one string (or key)
+inline constexpr size_t kJsonMaxBytes = 16u << 20;      // the whole text
+
+// Parses text; nullopt when it is not JSON or passes a limit above, with the reason in `why` ("not
+// valid JSON at byte 12", "nested deeper than 64 levels", ...) for the caller's error line.
+std::optional<Json> ParseJson(std::string_view text, std::string* why = nullptr);
+
+// Reads a whole file of at most `maxBytes`; nullopt with the reason in `why` when it is missing,
+// unreadable or larger.
+std::optional<std::string> ReadFileText(const std::string& path, std::string* why = nullptr,
+                                        size_t maxBytes = kJsonMaxBytes);
 
 // A data table that is a JSON array of rows, each read by `row(json, out, reader, "row N")`: the rows,
 // or nullopt with every fault in `errors` (one bad row refuses the whole table). `table` names it in

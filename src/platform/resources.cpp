@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/engine_state.h"
+#include "platform/json.h"
 #include "platform/log.h"
 
 namespace fs = std::filesystem;
@@ -71,11 +72,10 @@ std::string Resources::PathOf(std::string_view name) {
 std::optional<std::string> Resources::LoadText(std::string_view name) {
   std::string path = PathOf(name);
   if (path.empty()) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  std::string why;
+  auto text = ReadFileText(path, &why);
+  if (!text) Log::Error("data file " + path + " " + why);
+  return text;
 }
 
 void Resources::SetPersistentDataPath(std::string dir) { F().persistent = std::move(dir); }

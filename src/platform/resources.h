@@ -12,7 +12,8 @@ class Resources {
   static void SetDataDir(std::string dir);
   static const std::string& DataDir();
   // A text resource by name: "Levels/12" reads data/Levels/12.json (or the name as given if it has
-  // an extension). nullopt when missing.
+  // an extension). nullopt when missing; also when unreadable or larger than kJsonMaxBytes (json.h),
+  // with an error line naming the file.
   static std::optional<std::string> LoadText(std::string_view name);
   // Full path of a shipped file, or empty when it does not exist.
   static std::string PathOf(std::string_view name);

@@ -43,7 +43,7 @@ void AvatarManager::ReadFromLocal() {
 
 void AvatarManager::GetLocalModel() {
   auto text = Resources::LoadText("Avatar");
-  Json rows = text ? Json::parse(*text, nullptr, false) : Json();
+  Json rows = text ? ParseJson(*text).value_or(Json()) : Json();
   if (!rows.is_array()) {
     Log::Error("Avatar table missing or not a JSON array");
     return;

@@ -87,7 +87,7 @@ void GameUserData::UserAPICallback(const GraphResult& result) {
     return;
   }
   // A reply that is not an object of strings is a failed sign-in: nothing changes.
-  Json j = Json::parse(result.rawResult, nullptr, false);
+  Json j = ParseJson(result.rawResult).value_or(Json());
   auto text = [&](const char* key) -> std::optional<std::string> {
     auto it = j.find(key);
     if (it == j.end()) return std::string();

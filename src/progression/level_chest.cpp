@@ -2,6 +2,7 @@
 #include "progression/level_chest.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/json.h"
 #include "platform/log.h"
@@ -55,7 +56,7 @@ std::optional<LevelChest::Stored> LevelChest::Read() {
   if (c != j->end() && c->is_array() && c->size() == 4) {
     auto at = [&](size_t i) { return (*c)[i].is_number_integer() ? std::max(0, (*c)[i].get<int32_t>()) : 0; };
     s.chest = TreasureContents{at(0), at(1), at(2), at(3)};
-    s.number = j->value("number", 0);
+    if (auto n = j->find("number"); n != j->end() && n->is_number_integer()) s.number = n->get<int32_t>();
   }
   return s;
 }
@@ -66,10 +67,14 @@ bool LevelChest::Collect(int32_t times) {
   GameUserData::PurchaseGrant g;
   // The grant journal pays it once, also when a kill interrupts the payment.
   g.transactionId = "level-chest-" + std::to_string(s->number);
-  g.recall = s->chest->recall * times;
-  g.tip = s->chest->tip * times;
-  g.exchange = s->chest->exchange * times;
-  g.coins = s->chest->coins * times;
+  // Saturating: the stored chest is a settings value like any other, its counts unchecked.
+  auto over = [times](int32_t n) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{n} * times, 0, std::numeric_limits<int32_t>::max()));
+  };
+  g.recall = over(s->chest->recall);
+  g.tip = over(s->chest->tip);
+  g.exchange = over(s->chest->exchange);
+  g.coins = over(s->chest->coins);
   GameUserData::instance().GrantPurchase(g);
   SettingsStore::DeleteKey(kKey);
   return true;

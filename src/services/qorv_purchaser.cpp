@@ -49,7 +49,7 @@ std::optional<std::string> StringMember(const Json& j, const char* key) {
 // ---- the reply ------------------------------------------------------------------------------------
 
 std::optional<QORVResponse> QORVResponse::Parse(const std::string& body) {
-  Json j = Json::parse(body, nullptr, false);
+  Json j = ParseJson(body).value_or(Json());
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   auto code = j.find("code");
   if (code == j.end() || !code->is_number_integer()) return std::nullopt;
@@ -233,11 +233,13 @@ bool QORVPurchaser::BuyConsumableSucess(const IAPItem& item, const std::string& 
     const int32_t pot = SettingsStore::GetInt(kBoughtPotKey, wallet.piggyBankCount);
     const bool granted =
         user.GrantPurchase({.transactionId = transactionID, .coins = pot, .fromPiggyBank = true});
+    if (granted) {
+      TaskManager::FinishTask(6, 1);
+      OnPiggyBankPurchased.Raise();
+    }
+    // The store hears of it last, once the grant is on disk, as every purchase.
     if (FinishWhenSaved(transactionID)) SettingsStore::DeleteKey(kBoughtPotKey);
-    if (!granted) return false;
-    TaskManager::FinishTask(6, 1);
-    OnPiggyBankPurchased.Raise();
-    return true;
+    return granted;
   }
   const bool gift = EndsWith(item.productID, "gift");
   const bool granted = user.GrantPurchase({.transactionId = transactionID,
@@ -246,11 +248,12 @@ bool QORVPurchaser::BuyConsumableSucess(const IAPItem& item, const std::string& 
                                            .exchange = item.exchangeCount,
                                            .coins = item.value,
                                            .giftPurchased = gift});
+  if (granted) {
+    if (gift) OnGiftPurchased.Raise();
+    OnPurchaseSucceed.Raise();
+  }
   FinishWhenSaved(transactionID);
-  if (!granted) return false;
-  if (gift) OnGiftPurchased.Raise();
-  OnPurchaseSucceed.Raise();
-  return true;
+  return granted;
 }
 
 void QORVPurchaser::FailedPurchase(const StoreProduct& product, PurchaseFailureReason reason) {
@@ -302,7 +305,7 @@ void QORVPurchaser::EndCheck(const std::string& transactionID) {
 
 bool QORVPurchaser::ValidateReceipt(const StoreProduct& product) {
   const std::string& id = product.definition.id;
-  Json receipt = Json::parse(product.receipt, nullptr, false);
+  Json receipt = ParseJson(product.receipt).value_or(Json());
   auto payload = StringMember(receipt, "Payload");
   if (!payload) return false;
   const bool iPhone = Device::IsIPhone();
@@ -319,9 +322,9 @@ bool QORVPurchaser::ValidateReceipt(const StoreProduct& product) {
               {"appsflyer_id", attribution}};
   } else {
     url += "/v1/android-orders";
-    Json outer = Json::parse(*payload, nullptr, false);
+    Json outer = ParseJson(*payload).value_or(Json());
     auto inner = StringMember(outer, "json");
-    Json innerJson = inner ? Json::parse(*inner, nullptr, false) : Json();
+    Json innerJson = inner ? ParseJson(*inner).value_or(Json()) : Json();
     auto token = StringMember(innerJson, "purchaseToken");
     if (!token) {
       Log::Error("receipt of " + id + " cannot be read");

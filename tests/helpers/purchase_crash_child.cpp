@@ -1,5 +1,7 @@
 // Crash-test child: starts like the game with the store sandbox answering at once, then buys packs
 // until it is killed ("buy"), or only takes what the store still delivers and ends ("settle").
+// "hold N" buys like "buy" but stops in the N-th purchase once it is granted, before the store
+// finishes it (after its tick), and waits there to be killed: a kill in that window on any machine.
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,7 +26,7 @@ void Drain() {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: purchase_crash_child DATA_DIR SEED buy|settle\n");
+    std::fprintf(stderr, "usage: purchase_crash_child DATA_DIR SEED buy|settle|hold N\n");
     return 2;
   }
   // The managers end before the statics behind them, as in the game (the purchaser detaches from a
@@ -49,7 +51,13 @@ int main(int argc, char** argv) {
   };
   if (mode == "settle") return tick() ? 0 : 1;
   int granted = 0;
-  auto sub = tw::QORVPurchaser::OnPurchaseSucceed.Add([&] { ++granted; });
+  const int holdAt = mode == "hold" && argc > 4 ? std::atoi(argv[4]) : 0;
+  auto sub = tw::QORVPurchaser::OnPurchaseSucceed.Add([&] {
+    ++granted;
+    if (granted != holdAt) return;
+    tick();
+    for (;;) pause();
+  });
   // Every consumable that grants a fixed content (the piggy bank pays out whatever its pot holds).
   const int kProducts[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   std::mt19937 rng(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)));

@@ -17,13 +17,7 @@ namespace tw::levels {
 TW_JSON_RECORD(LevelRow, ID, MapID, LevelID, Map, Difficulty, BaseGold, StarGold1, StarGold2, StarGold3)
 
 namespace {
-std::optional<std::string> ReadText(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream o;
-  o << f.rdbuf();
-  return o.str();
-}
+std::optional<std::string> ReadText(const fs::path& p) { return ReadFileText(p.string()); }
 }  // namespace
 
 LevelSet LoadLevelSet(const std::string& dataDir) {

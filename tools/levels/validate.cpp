@@ -23,11 +23,7 @@ namespace {
 std::optional<std::string> ReadText(const fs::path& p) {
   std::error_code ec;
   if (!fs::is_regular_file(p, ec)) return std::nullopt;
-  std::ifstream f(p, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream o;
-  o << f.rdbuf();
-  return o.str();
+  return ReadFileText(p.string());
 }
 
 std::string Pt(int64_t x, int64_t y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
@@ -74,8 +70,9 @@ class Validator {
     const std::string file = "Level.json";
     auto text = ReadText(fs::path(dir_) / file);
     if (!text) return Add(file, "", "missing");
-    auto j = ParseJson(*text);
-    if (!j) return Add(file, "", "not valid JSON");
+    std::string why;
+    auto j = ParseJson(*text, &why);
+    if (!j) return Add(file, "", why);
     if (!j->is_array()) return Add(file, "", "not a JSON array of level rows");
     if (j->empty()) return Add(file, "", "no levels");
     for (size_t i = 0; i < j->size(); ++i) {
@@ -205,8 +202,9 @@ class Validator {
     auto text = ReadText(fs::path(dir_) / file);
     if (!text) return;  // reported where the table names it
     Layout& lay = layouts_[n];
-    auto j = ParseJson(*text);
-    if (!j) return Add(file, "", "not valid JSON");
+    std::string why;
+    auto j = ParseJson(*text, &why);
+    if (!j) return Add(file, "", why);
     if (!j->is_object()) return Add(file, "", "not a JSON object with \"p\" and \"l\"");
     bool shapeOk = true;
     auto pIt = j->find("p");

@@ -259,6 +259,9 @@ std::optional<json> ParseConfigs(std::string_view text, const std::string& name,
   } catch (const json::parse_error& e) {
     if (tooDeep) return fail("nested deeper than " + std::to_string(kMaxConfigDepth) + " levels");
     return fail("not JSON at byte " + std::to_string(e.byte));
+  } catch (const json::exception& e) {
+    // A number past any double ("1e928") and its like: refused as the file's fault, not a crash.
+    return fail(std::string("not JSON the server can hold: ") + e.what());
   }
   if (tooDeep) return fail("nested deeper than " + std::to_string(kMaxConfigDepth) + " levels");
   if (!doc.is_object()) return fail("not a JSON object");

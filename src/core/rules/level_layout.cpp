@@ -93,9 +93,10 @@ std::optional<GamePlayData> ReadLayout(std::string_view text, const std::string&
                                        std::vector<std::string>& errors) {
   strict::Reader r("layout " + name);
   GamePlayData data;
-  auto j = ParseJson(text);
+  std::string why;
+  auto j = ParseJson(text, &why);
   if (!j)
-    r.Fail("", "not valid JSON");
+    r.Fail("", why);
   else
     ReadStrict(*j, data, r, "");
   if (r.ok())

@@ -1,7 +1,7 @@
 // The store sandbox: settings file, ledger, signed receipts and the store sheet.
 #include "platform/sandbox/store_sandbox.h"
 
-#include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -20,14 +20,20 @@ namespace {
 
 constexpr int kSheetSortingOrder = 30000;  // above every game canvas and the pop-up layer
 
+// Texts of the settings and the ledger are ids, modes and labels; a longer one is taken as absent.
+constexpr size_t kMaxTextBytes = 256;
+constexpr int64_t kMaxTime = 32503680000;  // 3000-01-01
+
 std::optional<Json> ReadJsonFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  Json j = Json::parse(ss.str(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    Log::Error("store sandbox: " + path + " is not a JSON object; ignored");
+  std::string why;
+  auto text = ReadFileText(path, &why);
+  if (!text) {
+    if (why != "missing") Log::Error("store sandbox: " + path + " " + why + "; ignored");
+    return std::nullopt;
+  }
+  auto j = ParseJson(*text, &why);
+  if (!j || !j->is_object()) {
+    Log::Error("store sandbox: " + path + (j ? std::string(" is not a JSON object") : ": " + why) + "; ignored");
     return std::nullopt;
   }
   return j;
@@ -35,7 +41,9 @@ std::optional<Json> ReadJsonFile(const std::string& path) {
 
 std::string Str(const Json& j, const char* key, const std::string& fallback) {
   auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : fallback;
+  return it != j.end() && it->is_string() && it->get_ref<const std::string&>().size() <= kMaxTextBytes
+             ? it->get<std::string>()
+             : fallback;
 }
 
 std::string Suffix(const std::string& id) {
@@ -67,7 +75,10 @@ std::optional<StoreSandbox::LedgerEntry> EntryFrom(const Json& j) {
   e.state = Str(j, "state", "open");
   if (auto t = j.find("type"); t != j.end() && t->is_number_integer())
     e.type = static_cast<ProductType>(t->get<int>());
-  if (auto t = j.find("time"); t != j.end() && t->is_number_integer()) e.time = t->get<int64_t>();
+  // Unix seconds of this millennium or the next: the Google form counts them in milliseconds.
+  if (auto t = j.find("time"); t != j.end() && t->is_number_integer() && t->get<int64_t>() >= 0 &&
+                               t->get<int64_t>() <= kMaxTime)
+    e.time = t->get<int64_t>();
   if (e.transactionID.empty() || e.productID.empty()) return std::nullopt;
   return e;
 }
@@ -122,7 +133,7 @@ Json StoreSandbox::Settings() {
        {Resources::PathOf(kSettingsFile), Resources::PersistentDataPath() + "/" + kSettingsFile}) {
     if (path.empty()) continue;
     if (auto j = ReadJsonFile(path))
-      for (auto it = j->begin(); it != j->end(); ++it) merged[it.key()] = it.value();
+      for (auto it = j->begin(); it != j->end(); ++it) merged[it.key()] = std::move(it.value());
   }
   return merged;
 }
@@ -171,7 +182,10 @@ bool StoreSandbox::LoadLedger() {
   ledger_ = Ledger{};
   if (auto j = ReadJsonFile(LedgerPath())) {
     ledger_.account = Str(*j, "account", "");
-    if (auto n = j->find("next"); n != j->end() && n->is_number_integer()) ledger_.next = n->get<int64_t>();
+    // A number the next purchase could not count on from is no number of ours.
+    if (auto n = j->find("next"); n != j->end() && n->is_number_integer() && n->get<int64_t>() > 0 &&
+                                  n->get<int64_t>() < std::numeric_limits<int64_t>::max())
+      ledger_.next = n->get<int64_t>();
     ledger_.entries = ReadLedger();
   }
   // A new account is written with its first purchase.
