@@ -120,4 +120,3 @@ BENCHMARK(BM_StartupToFirstLoadingFrame)->Unit(benchmark::kMillisecond)->Iterati
 
 }  // namespace
 }  // namespace tw
-

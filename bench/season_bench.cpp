@@ -10,9 +10,8 @@
 #include "platform/harness.h"
 #include "platform/scroll_rect.h"
 #include "player/game_user_data.h"
-#include "shell/home/home_layout.h"
-
 #include "real_game.h"
+#include "shell/home/home_layout.h"
 
 namespace tw {
 namespace {

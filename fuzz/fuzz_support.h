@@ -49,7 +49,8 @@ inline std::string SubDir(const std::string& name) {
 // aside under a new name every time).
 inline void EmptyDir(const std::string& dir) {
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) std::filesystem::remove_all(e.path(), ec);
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+    std::filesystem::remove_all(e.path(), ec);
 }
 
 inline void WriteFile(const std::string& path, std::string_view bytes) {
@@ -84,7 +85,8 @@ inline std::string GameFolders(const char* name) {
 }
 
 // Links (or copies, where links fail) the shipped data files and folders named into `dir`.
-inline void LinkShipped(const std::string& shippedDir, const std::string& dir, std::initializer_list<const char*> names) {
+inline void LinkShipped(const std::string& shippedDir, const std::string& dir,
+                        std::initializer_list<const char*> names) {
   namespace fs = std::filesystem;
   for (const char* n : names) {
     std::error_code ec;
@@ -104,7 +106,7 @@ inline void LinkShipped(const std::string& shippedDir, const std::string& dir, s
 }  // namespace tw::fuzz
 
 // A property the reader must keep on every input.
-#define TW_FUZZ_CHECK(cond) \
-  do {                      \
+#define TW_FUZZ_CHECK(cond)                                   \
+  do {                                                        \
     if (!(cond)) ::tw::fuzz::Fail(#cond, __FILE__, __LINE__); \
   } while (0)

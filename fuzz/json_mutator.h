@@ -34,12 +34,24 @@ class JsonMutator {
     if (nodes_.empty()) return false;
     Json& v = *nodes_[Pick(nodes_.size())];
     switch (Pick(6)) {
-      case 0: v = EdgeNumber(); break;
-      case 1: v = OtherType(v); break;
-      case 2: Shrink(v); break;
-      case 3: Grow(v); break;
-      case 4: v = Name(); break;
-      default: Nudge(v); break;
+      case 0:
+        v = EdgeNumber();
+        break;
+      case 1:
+        v = OtherType(v);
+        break;
+      case 2:
+        Shrink(v);
+        break;
+      case 3:
+        Grow(v);
+        break;
+      case 4:
+        v = Name();
+        break;
+      default:
+        Nudge(v);
+        break;
     }
     text = doc.dump();
     return true;
@@ -64,18 +76,30 @@ class JsonMutator {
 
   Json EdgeNumber() {
     switch (Pick(12)) {
-      case 0: return 2147483648u;
-      case 1: return int64_t{-2147483649LL};
-      case 2: return 4294967296u;
-      case 3: return 1e300;
-      case 4: return -1e300;
-      case 5: return INT64_MAX;
-      case 6: return INT64_MIN;
-      case 7: return UINT64_MAX;
-      case 8: return 0.5;
-      case 9: return INT32_MIN;
-      case 10: return -1;
-      default: return 0;
+      case 0:
+        return 2147483648u;
+      case 1:
+        return int64_t{-2147483649LL};
+      case 2:
+        return 4294967296u;
+      case 3:
+        return 1e300;
+      case 4:
+        return -1e300;
+      case 5:
+        return INT64_MAX;
+      case 6:
+        return INT64_MIN;
+      case 7:
+        return UINT64_MAX;
+      case 8:
+        return 0.5;
+      case 9:
+        return INT32_MIN;
+      case 10:
+        return -1;
+      default:
+        return 0;
     }
   }
 
@@ -86,12 +110,18 @@ class JsonMutator {
 
   Json OtherType(const Json& v) {
     switch (Pick(6)) {
-      case 0: return v.is_string() ? Json(1) : Json(Name());
-      case 1: return Json::array({v, v});
-      case 2: return Json::array({1, Name(), 0});
-      case 3: return Json::object({{Name(), v}});
-      case 4: return nullptr;
-      default: return v.is_boolean() ? Json(0) : Json(true);
+      case 0:
+        return v.is_string() ? Json(1) : Json(Name());
+      case 1:
+        return Json::array({v, v});
+      case 2:
+        return Json::array({1, Name(), 0});
+      case 3:
+        return Json::object({{Name(), v}});
+      case 4:
+        return nullptr;
+      default:
+        return v.is_boolean() ? Json(0) : Json(true);
     }
   }
 

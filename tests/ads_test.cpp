@@ -13,6 +13,7 @@
 #include "platform/settings_store.h"
 #include "player/common_util.h"
 #include "player/game_user_data.h"
+#include "progression/level_success.h"
 #include "services/event_manager.h"
 #include "services/game_config_key.h"
 #include "services/global_config.h"
@@ -20,7 +21,6 @@
 #include "shell/ui/pop_up_manager.h"
 #include "shell/ui/toast_manager.h"
 #include "support/game_fixture.h"
-#include "progression/level_success.h"
 
 namespace tw {
 namespace {

@@ -19,7 +19,8 @@ TEST_F(AllTemplatesTest, EveryTemplateBuildsAndBinds) {
   ASSERT_GT(names.size(), 5u);
   for (const auto& name : names) {
     std::vector<std::string> errors;
-    EXPECT_TRUE(Templates::Validate(name, scratch, errors)) << name << ": " << (errors.empty() ? "" : errors[0]);
+    EXPECT_TRUE(Templates::Validate(name, scratch, errors))
+        << name << ": " << (errors.empty() ? "" : errors[0]);
     harness->Frame();  // deferred destroys and the controllers' first frame
   }
   EXPECT_EQ(scratch->childCount(), 0u);

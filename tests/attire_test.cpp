@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
-
 #include <filesystem>
+#include <optional>
 
 #include "modes/battle_pass_manager.h"
 #include "platform/resources.h"
@@ -15,8 +14,8 @@
 #include "player/qorv_coins_manager.h"
 #include "player/task_manager.h"
 #include "progression/maps/map_manager.h"
-#include "shell/ui/pop_up_manager.h"
 #include "shell/home/profile.h"
+#include "shell/ui/pop_up_manager.h"
 #include "shell/ui/toast_manager.h"
 #include "support/fake_map_progress.h"
 #include "support/game_fixture.h"

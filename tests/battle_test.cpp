@@ -16,8 +16,8 @@
 #include "platform/random.h"
 #include "platform/settings_store.h"
 #include "player/game_user_data.h"
-#include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
+#include "player/task_manager.h"
 #include "services/event_manager.h"
 #include "shell/home/home_layout.h"
 #include "shell/ui/pop_up_manager.h"
@@ -577,7 +577,9 @@ TEST_F(BattleBrokenTableTest, ARefusedTableIsLoggedRowByRowAndOpensNoBattle) {
   EXPECT_EQ(m.AiCount(), 1);
   m.GameStart();
   EXPECT_FALSE(GameManager::instance()->gameUI);
-  auto logged = [&log](const std::string& line) { return std::count(log.errors.begin(), log.errors.end(), line); };
+  auto logged = [&log](const std::string& line) {
+    return std::count(log.errors.begin(), log.errors.end(), line);
+  };
   EXPECT_EQ(logged("battle table Battlemap: row 2.Mapid: 9 is not a level (1 to 2)"), 1);
   EXPECT_EQ(logged("battle cannot start: its tables are missing or refused"), 1);
 }

@@ -18,7 +18,6 @@
 namespace tw {
 namespace {
 
-
 class BoardScreenTest : public testing::GameTest {
  protected:
   void SetUp() override {

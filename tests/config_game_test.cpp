@@ -3,10 +3,10 @@
 #include <fstream>
 
 #include "config_server.h"
+#include "progression/level_success.h"
 #include "services/global_config.h"
 #include "shell/ui/pop_up_manager.h"
 #include "support/game_fixture.h"
-#include "progression/level_success.h"
 
 namespace tw {
 namespace {
@@ -14,8 +14,8 @@ namespace {
 class ConfigGameTest : public testing::GameTest {
  protected:
   void WriteConfigs(int successType) {
-    std::ofstream(configs) << R"({"default":{"version":1,"ms":"test","game":{"level_success_type":)" << successType
-                           << R"(,"level_fail_type":0}}})";
+    std::ofstream(configs) << R"({"default":{"version":1,"ms":"test","game":{"level_success_type":)"
+                           << successType << R"(,"level_fail_type":0}}})";
   }
   // One launch of the game: boot, let the loading screen finish (it waits for the fetch), show the
   // win screen, and answer the template it opened.

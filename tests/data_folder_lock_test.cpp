@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -90,10 +89,12 @@ TEST(DataFolderLockTest, AFolderThatCannotBeWrittenHasItsOwnStatus) {
     EXPECT_FALSE(lock.Held());
     auto [code, out] = RunGameOn(folder);
     EXPECT_EQ(code, 4) << out;
-    EXPECT_NE(out.find("tilewright: cannot write to the data folder " + folder.string()), std::string::npos) << out;
+    EXPECT_NE(out.find("tilewright: cannot write to the data folder " + folder.string()), std::string::npos)
+        << out;
     EXPECT_EQ(out.find("already running"), std::string::npos) << out;
   }
-  for (const Folder* f : {&readOnly, &withOldLock}) fs::permissions(f->path, fs::perms::owner_all, fs::perm_options::add);
+  for (const Folder* f : {&readOnly, &withOldLock})
+    fs::permissions(f->path, fs::perms::owner_all, fs::perm_options::add);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 // Device facts, link opening and the app settings layers.
-#include "platform/app_version.h"
 #include "platform/device.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 
 #include "net_test_support.h"
 #include "platform/app_settings.h"
+#include "platform/app_version.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
 

@@ -28,12 +28,12 @@
 #include "services/event_manager.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
+#include "shell/home/home_layout.h"
+#include "shell/home/shop.h"
 #include "shell/ui/audio_manager.h"
 #include "shell/ui/collect_coin_anima.h"
 #include "shell/ui/common_reward.h"
-#include "shell/home/home_layout.h"
 #include "shell/ui/pop_up_manager.h"
-#include "shell/home/shop.h"
 #include "shell/ui/toast_manager.h"
 #include "support/game_fixture.h"
 #include "support/log_capture.h"
@@ -233,7 +233,8 @@ TEST_F(EconomyTest, APartyRewardPaidAsTheGameEndedIsNotPaidAgainOnCollect) {
   ASSERT_TRUE(GameUserData::instance().GrantReward("party-collect-test", reward));
   EXPECT_FALSE(GameUserData::instance().GrantReward("party-collect-test", reward)) << "once a name";
   int ran = 0;
-  ShowPartyRewar(reward, [&] { ++ran; }, "party-collect-test");
+  ShowPartyRewar(
+      reward, [&] { ++ran; }, "party-collect-test");
   harness->Step(0.3f);
   auto* ui = Open<CommonRewardUI>("CommonReward");
   ASSERT_NE(ui, nullptr);
@@ -623,8 +624,12 @@ TEST_F(EconomyTest, EveryButtonOfTheHomePageAndTheLevelScreenChangesTheScreenOrS
   };
   auto at = [this](std::string path) { return [this, path] { return harness->Find(path); }; };
   auto page = [](int index) { return [index] { return HomeLayout::Find()->currentIndex == index; }; };
-  auto tab = [at](int index) { return at("StartScreen/Canvas/Home/TabBar/Row/Tabs/Tab" + std::to_string(index)); };
-  auto reached = [](int32_t maxLevel) { return [maxLevel] { GameManager::instance()->maxLevelID = maxLevel; }; };
+  auto tab = [at](int index) {
+    return at("StartScreen/Canvas/Home/TabBar/Row/Tabs/Tab" + std::to_string(index));
+  };
+  auto reached = [](int32_t maxLevel) {
+    return [maxLevel] { GameManager::instance()->maxLevelID = maxLevel; };
+  };
   std::vector<Row> home = {
       {"home shop", {}, at(std::string(kHome) + "ShopBtn"), opened("Shop")},
       {"home gift", {}, at(std::string(kHome) + "GiftBtn"), opened("Gift")},
@@ -641,7 +646,8 @@ TEST_F(EconomyTest, EveryButtonOfTheHomePageAndTheLevelScreenChangesTheScreenOrS
       {"tasks tab", {}, tab(1), page(1)},
       {"battle tab", {}, tab(3), page(3)},
       {"season tab", {}, tab(4), page(4)},
-      {"play", reached(1), at(std::string(kHome) + "Play"), [] { return GameManager::instance()->gameUI != nullptr; }},
+      {"play", reached(1), at(std::string(kHome) + "Play"),
+       [] { return GameManager::instance()->gameUI != nullptr; }},
   };
   for (auto& r : home) {
     SCOPED_TRACE(r.name);
@@ -672,7 +678,8 @@ TEST_F(EconomyTest, EveryButtonOfTheHomePageAndTheLevelScreenChangesTheScreenOrS
       {"ready chest", [this] { LoadVideo(); }, [ui] { return ui->treasureBtn.get(); }, opened("FreeCoins")},
       {"recall +", {}, [ui] { return ui->recallBtn.get(); }, opened("Shop")},
       {"tip +", [] { User().autoTipCount = 0; }, [ui] { return ui->tipBtn.get(); }, opened("Shop")},
-      {"exchange +", [] { User().exchangeCount = 0; }, [ui] { return ui->exchangeBtn.get(); }, opened("Shop")},
+      {"exchange +", [] { User().exchangeCount = 0; }, [ui] { return ui->exchangeBtn.get(); },
+       opened("Shop")},
       {"piggy", {}, [ui] { return ui->piggyBtn.get(); }, opened("PiggyBank")},
       {"pause", {}, [ui] { return ui->pauseBtn.get(); }, opened("GamePause")},
       {"tray add-slot",
@@ -731,7 +738,10 @@ TEST_F(EconomyShots, EveryScreen) {
       "CommonReward");
   shoot(
       "reward_party.png",
-      [this] { ShowPartyRewar(CommonRewardModel{120, 1, 0, 0, 0, std::nullopt}, {}); }, "CommonReward");
+      [this] {
+        ShowPartyRewar(CommonRewardModel{120, 1, 0, 0, 0, std::nullopt}, {});
+      },
+      "CommonReward");
   shoot(
       "reward_sign_in.png", [this] { ShowFBBindReward(); }, "CommonReward");
   User().installVersion = "1.4.0";

@@ -240,7 +240,7 @@ TEST_F(EngineTest, GeometryAnchorsScaleAndOverlapQuery) {
     return t;
   };
   Node* a = tile({0, 0});
-  tile({200, 0});    // exactly touching at this scale: not overlapping
+  tile({200, 0});  // exactly touching at this scale: not overlapping
   Node* b = tile({50, 50});
   auto hits = engine.scene().OverlapBox(a->WorldPosition(), {50, 50});
   EXPECT_EQ(hits, (std::vector<Node*>{a, b}));

@@ -1,13 +1,12 @@
 // The studio's event summary: the counts, the funnel and the sessions of a small event file, the
 // lines it refuses, and its command line on a data folder with a rotated file.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "event_log.h"
 #include "support/run_command.h"
@@ -20,7 +19,8 @@ using namespace tw::events;
 
 std::string Line(const std::string& sink, const std::string& name, const std::string& params = "{}",
                  const std::string& time = "2026-03-01 10:00:00") {
-  return R"({"time":")" + time + R"(","sink":")" + sink + R"(","name":")" + name + R"(","params":)" + params + "}\n";
+  return R"({"time":")" + time + R"(","sink":")" + sink + R"(","name":")" + name + R"(","params":)" + params +
+         "}\n";
 }
 
 // Each event as the game writes it: to the attribution sink always, to the social one once it is up.
@@ -31,12 +31,14 @@ std::string Both(const std::string& name, const std::string& params = "{}") {
 // Two launches: the first plays level 1 (won) and 2 (lost, then left) and sees two ads; the second
 // starts with a line before its activation and sees one.
 std::string TwoLaunches() {
-  return Line("attribution", "open_two_times_one_day") + Line("social", "activate_app", "{}", "2026-03-01 10:00:01") +
+  return Line("attribution", "open_two_times_one_day") +
+         Line("social", "activate_app", "{}", "2026-03-01 10:00:01") +
          Both("level_begin", R"({"level":"1"})") + Both("level_completed", R"({"level":"1"})") +
          Both("rewarded_ad_show", R"({"network":""})") + Both("level_begin", R"({"level":"2"})") +
          Both("level_fail", R"({"level":2})") + Both("inter_ad_show", R"({"network":"","count":1})") +
          Both("level_begin", R"({"level":"2"})") +
-         Line("social", "activate_app", "{}", "2026-03-02 09:00:00") + Both("banner_ad_show", R"({"network":""})");
+         Line("social", "activate_app", "{}", "2026-03-02 09:00:00") +
+         Both("banner_ad_show", R"({"network":""})");
 }
 
 Summary Read(const std::string& text, const std::string& sink = "attribution") {
@@ -78,8 +80,8 @@ TEST(EventSummary, CountsFunnelAndSessionsOfOneSink) {
 }
 
 TEST(EventSummary, SkipsLinesThatAreNotEventsAndReadsOn) {
-  const std::string deep = R"({"sink":"attribution","name":"x","params":{"a":)" + std::string(9, '[') +
-                           std::string(9, ']') + "}}";
+  const std::string deep =
+      R"({"sink":"attribution","name":"x","params":{"a":)" + std::string(9, '[') + std::string(9, ']') + "}}";
   const struct {
     std::string line, why;
   } cases[] = {
@@ -124,10 +126,12 @@ TEST(EventsTool, ReadsTheRotatedFileFirstAndAnswersItsFlags) {
   std::ofstream(dir / "events.jsonl.1") << all.substr(0, split);
   std::ofstream(dir / "events.jsonl") << all.substr(split) << "garbage\n";  // its fourth line
 
-  const CommandRun run = RunTool(dir.string() + " --png " + (dir / "s.png").string() + " --csv " + (dir / "f.csv").string());
+  const CommandRun run =
+      RunTool(dir.string() + " --png " + (dir / "s.png").string() + " --csv " + (dir / "f.csv").string());
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_NE(run.out.find("events.jsonl:4: not a JSON object"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("        1  2026-03-01 10:00:00         1         1         0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("        1  2026-03-01 10:00:00         1         1         0"), std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("        2  2026-03-02 09:00:00"), std::string::npos) << run.out;
   EXPECT_GT(fs::file_size(dir / "s.png"), 1000u);
   EXPECT_EQ(fs::file_size(dir / "f.csv"), std::string("level,begun,won,lost\n1,1,1,0\n2,2,0,1\n").size());

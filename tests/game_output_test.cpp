@@ -1,13 +1,12 @@
 // What the game binary writes: nothing in a normal run; with --verbose the log, on stderr only,
 // under the one prefix of the game's own messages.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "support/run_command.h"
 
@@ -21,8 +20,10 @@ TEST(GameOutput, QuietUnlessVerboseAndTheLogStaysOffStdout) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   // Port 1 refuses at once: the configuration request fails the same way on every machine.
-  const std::string game = std::string(TW_BINARY_DIR) + "/tilewright --headless --fast --seconds 0.5 --api-url http://127.0.0.1:1 --data-dir " +
-                           (dir / "data").string();
+  const std::string game =
+      std::string(TW_BINARY_DIR) +
+      "/tilewright --headless --fast --seconds 0.5 --api-url http://127.0.0.1:1 --data-dir " +
+      (dir / "data").string();
   auto stderrText = [&] {
     std::ifstream f(dir / "err.txt");
     std::stringstream s;

@@ -48,8 +48,8 @@ TEST_F(GameTest, FinishGameAdvancesCountersOnlyPastTheHighest) {
   struct Case {
     int maxLevel, current, wantMax, wantCurrent, wantRaised;
   } cases[] = {
-      {9, 5, 9, 6, 0},     // a replay moves on but leaves the highest alone
-      {9, 9, 10, 10, 1},   // the highest grows and is stored
+      {9, 5, 9, 6, 0},    // a replay moves on but leaves the highest alone
+      {9, 9, 10, 10, 1},  // the highest grows and is stored
   };
   for (auto& c : cases) {
     raised = 0;
@@ -85,7 +85,8 @@ TEST_F(GameTest, UnlockNoticesComeOnePerReturnHome) {
   struct {
     int level;
     bool battle, quick, luck;
-  } gates[] = {{15, false, false, false}, {16, true, false, false}, {26, true, true, false}, {36, true, true, true}};
+  } gates[] = {
+      {15, false, false, false}, {16, true, false, false}, {26, true, true, false}, {36, true, true, true}};
   for (auto& g : gates) {
     gm->maxLevelID = g.level;
     EXPECT_EQ(gm->CanPlayBattle(), g.battle) << g.level;
@@ -166,10 +167,10 @@ TEST_F(LayoutFilesTest, BrokenLayoutsAreRefusedWithOneErrorLine) {
 TEST(GameOptionsTest, FlagsParseAndBadOnesAreRefused) {
   GameOptions o;
   std::string err;
-  ASSERT_TRUE(ParseGameOptions({"--headless", "--fast", "--seconds", "2.5", "--seed", "42", "--start-level", "5",
-                                "--screenshot", "a.png", "--data-dir", "/tmp/x", "--autoplay", "--now",
-                                "2027-03-28 23:59:50"},
-                               o, err))
+  ASSERT_TRUE(ParseGameOptions(
+      {"--headless", "--fast", "--seconds", "2.5", "--seed", "42", "--start-level", "5", "--screenshot",
+       "a.png", "--data-dir", "/tmp/x", "--autoplay", "--now", "2027-03-28 23:59:50"},
+      o, err))
       << err;
   EXPECT_TRUE(o.headless && o.fast && o.autoplay);
   EXPECT_DOUBLE_EQ(o.seconds, 2.5);
@@ -177,9 +178,15 @@ TEST(GameOptionsTest, FlagsParseAndBadOnesAreRefused) {
   EXPECT_EQ(o.startLevel, 5);
   ASSERT_TRUE(o.now);
   EXPECT_EQ(o.now->ToString(), "2027-03-28 23:59:50");
-  for (std::vector<std::string> bad :
-       {std::vector<std::string>{"--seconds"}, {"--seconds", "soon"}, {"--seed", "-1"}, {"--start-level", "0"},
-        {"--fast"}, {"--what"}, {"--now"}, {"--now", "2027-03-28"}, {"--now", "2027-02-29 10:00:00"}}) {
+  for (std::vector<std::string> bad : {std::vector<std::string>{"--seconds"},
+                                       {"--seconds", "soon"},
+                                       {"--seed", "-1"},
+                                       {"--start-level", "0"},
+                                       {"--fast"},
+                                       {"--what"},
+                                       {"--now"},
+                                       {"--now", "2027-03-28"},
+                                       {"--now", "2027-02-29 10:00:00"}}) {
     GameOptions b;
     EXPECT_FALSE(ParseGameOptions(bad, b, err)) << bad[0];
     EXPECT_FALSE(err.empty());

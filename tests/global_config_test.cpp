@@ -303,7 +303,8 @@ TEST_F(GlobalConfigTest, SendsTheStoredAttributionAsSingleValuesAndTheUserAgent)
   std::string md5 = Md5HexUpper(Device::UniqueDeviceId());
   EXPECT_TRUE(std::regex_match(md5, std::regex("[0-9A-F]{32}")));
   EXPECT_EQ(AppInfo::instance().kDeviceMd5, md5);
-  std::string agent = HttpClient::DefaultUserAgent() + " android/Tilewright/1234567890/" + AppVersion() + "/" + md5;
+  std::string agent =
+      HttpClient::DefaultUserAgent() + " android/Tilewright/1234567890/" + AppVersion() + "/" + md5;
   EXPECT_EQ(AppInfo::instance().kUserAgent(), agent);
   EXPECT_EQ(SeenRequests().back().agent, agent);
 

@@ -11,12 +11,12 @@
 #include "core/game_manager.h"
 #include "core/game_play_ui.h"
 #include "core/guide_manager.h"
+#include "core/home_help.h"
 #include "platform/localization.h"
 #include "player/game_user_data.h"
 #include "services/event_manager.h"
-#include "shell/ui/alert.h"
-#include "core/home_help.h"
 #include "shell/home/home_ui.h"
+#include "shell/ui/alert.h"
 #include "shell/ui/pop_up_manager.h"
 #include "support/game_fixture.h"
 
@@ -46,9 +46,7 @@ class GuideTest : public testing::GameTest {
     };
     EventManager::ClearSent();
   }
-  void TearDown() override {
-    GameTest::TearDown();
-  }
+  void TearDown() override { GameTest::TearDown(); }
 
   void Leave() {
     GameManager::instance()->PauseBackHome();

@@ -7,26 +7,26 @@
 #include <vector>
 
 #include "core/game_manager.h"
-#include "modes/party_manager.h"
-#include "modes/battle_screens.h"
 #include "modes/battle_pass_manager.h"
+#include "modes/battle_screens.h"
+#include "modes/party_manager.h"
 #include "platform/device.h"
 #include "platform/localization.h"
 #include "platform/scroll_rect.h"
 #include "platform/tween.h"
+#include "player/common_util.h"
 #include "player/game_user_data.h"
 #include "player/qorv_coins_manager.h"
 #include "progression/maps/map_manager.h"
 #include "services/app_info.h"
 #include "services/event_manager.h"
 #include "services/game_config_key.h"
-#include "shell/ui/audio_manager.h"
-#include "player/common_util.h"
 #include "shell/home/home_layout.h"
-#include "shell/home/task_ui.h"
 #include "shell/home/home_ui.h"
-#include "shell/ui/pop_up_manager.h"
 #include "shell/home/settings_ui.h"
+#include "shell/home/task_ui.h"
+#include "shell/ui/audio_manager.h"
+#include "shell/ui/pop_up_manager.h"
 #include "shell/ui/toast_manager.h"
 #include "support/game_fixture.h"
 
@@ -119,8 +119,8 @@ TEST_F(HomeTest, StartsOnTheHomePageAndSwipesOnePageAtATime) {
     int from;
     float drag;
     int to;
-  } rows[] = {{2, sixth, 2}, {2, -sixth, 2},   {2, sixth + 1, 3}, {2, -sixth - 1, 1}, {2, 3 * l->pageW, 3},
-              {4, sixth + 1, 4}, {0, -sixth - 1, 0}, {1, -400, 0}};
+  } rows[] = {{2, sixth, 2},        {2, -sixth, 2},    {2, sixth + 1, 3},  {2, -sixth - 1, 1},
+              {2, 3 * l->pageW, 3}, {4, sixth + 1, 4}, {0, -sixth - 1, 0}, {1, -400, 0}};
   for (const Row& r : rows) {
     l->ToIndex(r.from);
     harness->Step(0.4f);
@@ -333,7 +333,8 @@ TEST_F(HomeTest, PlayStartsTheHighestLevelAndTheLineSaysWhenAllAreDone) {
   HomeUI* home = HomeUI::Find();
   const std::string before = Localization::Get("Level") + MapManager::instance().LevelTitle(last);
   EXPECT_EQ(home->levelText->text->value, before);
-  EXPECT_EQ(home->mapName->text->value, MapManager::instance().MapName(MapManager::instance().RowOf(last).MapID - 1));
+  EXPECT_EQ(home->mapName->text->value,
+            MapManager::instance().MapName(MapManager::instance().RowOf(last).MapID - 1));
 
   // The last level won: the counters stay on it and the line offers replays.
   GameManager* gm = GameManager::instance();
@@ -511,11 +512,13 @@ TEST_F(HomeTest, LinksOpenTheConfiguredAddresses) {
   EXPECT_EQ(opened[1], "https://terms.test/t");
   EXPECT_EQ(opened[2], "https://privacy.test/p");
   const AppInfo& info = AppInfo::instance();
-  std::string body = "\n\n\n\n---------------------\nSystem: Android\nDevice: Pixel Test 7\nDeviceId: " + info.kDeviceMd5 +
-                     "\nVersion: " + info.kAppVersion + "\n";
+  std::string body =
+      "\n\n\n\n---------------------\nSystem: Android\nDevice: Pixel Test 7\nDeviceId: " + info.kDeviceMd5 +
+      "\nVersion: " + info.kAppVersion + "\n";
   EXPECT_EQ(Settings::FeedbackBody(), body);
   EXPECT_EQ(opened[3], "mailto:help@mail.test?subject=%5BTilewright%5D%20Feedback&body=%0A%0A%0A%0A" +
-                           std::string(21, '-') + "%0ASystem%3A%20Android%0ADevice%3A%20Pixel%20Test%207%0ADeviceId%3A%20" +
+                           std::string(21, '-') +
+                           "%0ASystem%3A%20Android%0ADevice%3A%20Pixel%20Test%207%0ADeviceId%3A%20" +
                            info.kDeviceMd5 + "%0AVersion%3A%20" + info.kAppVersion + "%0A");
   ASSERT_TRUE(TapIn(card, "CloseBtn"));
   harness->Step(0.6f);

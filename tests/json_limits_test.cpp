@@ -46,7 +46,8 @@ TEST(JsonLimitsTest, ParseRefusesPastEachLimitAndSaysWhich) {
       // Brackets inside a text are no nesting, an escaped quote ends no text.
       {"\"" + std::string(1000, '[') + "\\\"\"", ""},
       {"\"" + std::string(kJsonMaxTextBytes - 1, 'x') + "\"", ""},
-      {"[1, \"" + std::string(kJsonMaxTextBytes + 1, 'x') + "\"]", "a text longer than 65536 bytes at byte 4"},
+      {"[1, \"" + std::string(kJsonMaxTextBytes + 1, 'x') + "\"]",
+       "a text longer than 65536 bytes at byte 4"},
       {"{\"a\": [1, 2}", "not valid JSON at byte 12"},
       {"[1e999]", "not valid JSON: a number out of range"},
   };
@@ -118,8 +119,9 @@ TEST(JsonLimitsTest, SandboxTextsAndSectionsAreCheckedAndEventLinesKeepTheirBoun
   {
     // A misspelt section is named once for the file, however many sandboxes read it (short and
     // printable); a text past the cap is refused like a value of the wrong type.
-    Write(settings, R"({"adz": {"fill": false}, "ads": {"network": ")" + std::string(kSandboxMaxTextBytes + 1, 'n') +
-                        R"("}, "social": {}, "a\nb)" + std::string(70, 'c') + R"(": 1})");
+    Write(settings, R"({"adz": {"fill": false}, "ads": {"network": ")" +
+                        std::string(kSandboxMaxTextBytes + 1, 'n') + R"("}, "social": {}, "a\nb)" +
+                        std::string(70, 'c') + R"(": 1})");
     testing::LogCapture log;
     EXPECT_EQ(AdsSandboxSettings::FromFile().network, "SandboxNetwork");
     EXPECT_EQ(AdsSandboxSettings::FromFile().fill, 1.0) << "the misspelt section is not read";
@@ -143,7 +145,8 @@ TEST(JsonLimitsTest, SandboxTextsAndSectionsAreCheckedAndEventLinesKeepTheirBoun
     // An event line past its bound is not written; the file stays within its own.
     testing::LogCapture log;
     VendorSandbox::AppendEvent("ads", "small", Json{{"network", "n"}});
-    VendorSandbox::AppendEvent("ads", "huge", Json{{"network", std::string(VendorSandbox::kEventLineMaxBytes, 'n')}});
+    VendorSandbox::AppendEvent("ads", "huge",
+                               Json{{"network", std::string(VendorSandbox::kEventLineMaxBytes, 'n')}});
     ASSERT_EQ(log.errors.size(), 1u);
     EXPECT_EQ(log.errors[0].rfind("event huge not written to ", 0), 0u) << log.errors[0];
     std::ifstream in(VendorSandbox::EventsPath());

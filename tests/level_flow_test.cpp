@@ -13,23 +13,22 @@
 #include "core/game_play_ui.h"
 #include "core/score_progress.h"
 #include "platform/localization.h"
+#include "player/common_util.h"
 #include "player/game_user_data.h"
-#include "support/task_reports.h"
 #include "player/qorv_coins_manager.h"
+#include "progression/game_pause.h"
 #include "services/event_manager.h"
 #include "services/global_config.h"
-#include "shell/ui/alert.h"
-#include "player/common_util.h"
 #include "shell/home/home_ui.h"
-#include "shell/ui/pop_up_manager.h"
-#include "shell/home/shop.h"
-#include "support/game_fixture.h"
 #include "shell/home/piggy_bank.h"
-#include "progression/game_pause.h"
+#include "shell/home/shop.h"
+#include "shell/ui/alert.h"
+#include "shell/ui/pop_up_manager.h"
+#include "support/game_fixture.h"
+#include "support/task_reports.h"
 
 namespace tw {
 namespace {
-
 
 // Screens other people build, as plain cards.
 const std::set<std::string> kStandIns{"LevelSuccess", "LevelFailed", "GamePause", "AdGridUI",

@@ -1,14 +1,14 @@
 // The level designer's tool on the shipped content: validation of good and broken data (library and
 // command line), and found tap sequences replayed through the real game's taps to a win.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -169,8 +169,8 @@ TEST_F(ValidateTest, BrokenDataGivesOneClearLinePerProblem) {
          fs::remove(data / "Levels" / (std::to_string(n) + ".json"));
          std::vector<std::string> want;
          for (int row : RowsPlaying(n))
-           want.push_back("Level.json: " + RowName(row) + ": Map " + std::to_string(n) + " names no layout (Levels/" +
-                          std::to_string(n) + ".json is missing)");
+           want.push_back("Level.json: " + RowName(row) + ": Map " + std::to_string(n) +
+                          " names no layout (Levels/" + std::to_string(n) + ".json is missing)");
          return want;
        }},
       {"overlapping tiles",
@@ -195,8 +195,8 @@ TEST_F(ValidateTest, BrokenDataGivesOneClearLinePerProblem) {
                std::abs(bottom[j][1].get<int>() - bottom[1][1].get<int>()) >= 100)
              continue;
            const size_t i = std::min<size_t>(j, 1), k = std::max<size_t>(j, 1);
-           want.push_back("Levels/" + std::to_string(n) + ".json: layer 0: entries " + std::to_string(i) + " " +
-                          at(i) + " and " + std::to_string(k) + " " + at(k) +
+           want.push_back("Levels/" + std::to_string(n) + ".json: layer 0: entries " + std::to_string(i) +
+                          " " + at(i) + " and " + std::to_string(k) + " " + at(k) +
                           " overlap (closer than 100 units in both x and y)");
          }
          EXPECT_GE(want.size(), 1u);

@@ -7,14 +7,14 @@
 #include <array>
 #include <vector>
 
-#include "modes/party_bot.h"
 #include "core/game_manager.h"
+#include "modes/party_bot.h"
 #include "modes/party_manager.h"
 #include "platform/localization.h"
 #include "player/common_util.h"
 #include "player/game_user_data.h"
-#include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
+#include "player/task_manager.h"
 #include "services/event_manager.h"
 #include "shell/ui/common_reward.h"
 #include "shell/ui/pop_up_manager.h"

@@ -13,12 +13,12 @@
 #include <string>
 #include <thread>
 
-#include "platform/singleton.h"
 #include "platform/app_settings.h"
 #include "platform/device.h"
 #include "platform/main_queue.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
+#include "platform/singleton.h"
 
 namespace tw::testing {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/game_app.h"
 #include "core/auto_player.h"
 #include "core/base_game_play.h"
 #include "core/chess_item.h"
-#include "app/game_app.h"
 #include "core/game_board_builder.h"
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
@@ -42,8 +42,7 @@ class NewPlayerTest : public testing::GameTest {
   void WaitForBoard() {
     ASSERT_TRUE(harness->StepUntil(
         [] {
-          return BaseGamePlay::Find() && BaseGamePlay::Find()->started() && Board() &&
-                 !Board()->arriving();
+          return BaseGamePlay::Find() && BaseGamePlay::Find()->started() && Board() && !Board()->arriving();
         },
         10))
         << "the level never started";
@@ -113,7 +112,8 @@ TEST_F(NewPlayerTest, FirstTwoLevelsThroughTapsAndBackLater) {
   ASSERT_TRUE(harness->StepUntil([&] { return (win = WinScreen()) && win->buttonsShown(); }, 10));
   EXPECT_EQ(MapManager::instance().GetStar(1), 3);
   EXPECT_GT(win->paidCoins(), 0);
-  EXPECT_NE(Text(win->coinText).find(std::to_string(win->paidCoins())), std::string::npos) << Text(win->coinText);
+  EXPECT_NE(Text(win->coinText).find(std::to_string(win->paidCoins())), std::string::npos)
+      << Text(win->coinText);
   harness->Step(1.0f);  // the buttons fade in
   Shot("new_player_win.png");
   ASSERT_TRUE(Tap(win->nextBtn.get()));

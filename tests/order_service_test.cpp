@@ -173,13 +173,16 @@ TEST(OrderServiceTest, ChecksEveryReceiptAndAcceptsATransactionOnce) {
   using Form = httplib::Params;
   // The game's whole form for a route; `changes` replace fields, an empty name removes one.
   auto ios = [&](const std::string& txn, const std::string& token, Form changes = {}) {
-    Form f{{"receipt_data", token}, {"transaction_identifier", txn}, {"idfa", ""}, {"device_id", "D"},
+    Form f{{"receipt_data", token},
+           {"transaction_identifier", txn},
+           {"idfa", ""},
+           {"device_id", "D"},
            {"appsflyer_id", "af"}};
     for (auto& [k, v] : changes) (v == "-" ? (void)f.erase(k) : (void)(f.erase(k), f.emplace(k, v)));
     return f;
   };
   auto android = [&](const std::string& txn, const std::string& token, Form changes = {}) {
-    Form f{{"token", token},     {"order_id", txn},     {"product_id", vip},
+    Form f{{"token", token},        {"order_id", txn},  {"product_id", vip},
            {"advertising_id", "I"}, {"device_id", "D"}, {"appsflyer_id", ""}};
     for (auto& [k, v] : changes) (v == "-" ? (void)f.erase(k) : (void)(f.erase(k), f.emplace(k, v)));
     return f;
@@ -193,8 +196,8 @@ TEST(OrderServiceTest, ChecksEveryReceiptAndAcceptsATransactionOnce) {
       {"iPhone order", "/v1/iap-orders", ios("A-1", Token(vip, "A-1")), 200, 0},
       // A retry whose reply was lost: the same device gets the same acceptance.
       {"the same again from its device", "/v1/iap-orders", ios("A-1", Token(vip, "A-1")), 200, 0},
-      {"the same from another device", "/v1/iap-orders", ios("A-1", Token(vip, "A-1"), {{"device_id", "E"}}), 409,
-       server::kOrderAlreadyUsed},
+      {"the same from another device", "/v1/iap-orders", ios("A-1", Token(vip, "A-1"), {{"device_id", "E"}}),
+       409, server::kOrderAlreadyUsed},
       {"the same on the other route", "/v1/android-orders", android("A-1", Token(vip, "A-1")), 409,
        server::kOrderAlreadyUsed},
       {"signed with another key", "/v1/iap-orders", ios("A-2", Token(vip, "A-2", "forged")), 403,
@@ -202,27 +205,30 @@ TEST(OrderServiceTest, ChecksEveryReceiptAndAcceptsATransactionOnce) {
       {"another transaction's receipt", "/v1/iap-orders", ios("A-4", Token(vip, "A-3")), 403,
        server::kOrderMismatch},
       {"receipt not base64", "/v1/iap-orders", ios("A-5", "%%%"), 400, server::kOrderBadReceipt},
-      {"receipt of the wrong shape", "/v1/iap-orders", ios("A-5", "eyJhIjoxfQ=="), 400, server::kOrderBadReceipt},
-      {"no receipt", "/v1/iap-orders", ios("A-6", "", {{"receipt_data", "-"}}), 400, server::kOrderMissingField},
-      {"no idfa", "/v1/iap-orders", ios("A-7", Token(vip, "A-7"), {{"idfa", "-"}}), 400, server::kOrderMissingField},
+      {"receipt of the wrong shape", "/v1/iap-orders", ios("A-5", "eyJhIjoxfQ=="), 400,
+       server::kOrderBadReceipt},
+      {"no receipt", "/v1/iap-orders", ios("A-6", "", {{"receipt_data", "-"}}), 400,
+       server::kOrderMissingField},
+      {"no idfa", "/v1/iap-orders", ios("A-7", Token(vip, "A-7"), {{"idfa", "-"}}), 400,
+       server::kOrderMissingField},
       {"no attribution id", "/v1/iap-orders", ios("A-7", Token(vip, "A-7"), {{"appsflyer_id", "-"}}), 400,
        server::kOrderMissingField},
       {"an empty device id", "/v1/iap-orders", ios("A-7", Token(vip, "A-7"), {{"device_id", ""}}), 400,
        server::kOrderMissingField},
-      {"a NUL in the transaction", "/v1/iap-orders", ios(std::string("A-8\0x", 5), Token(vip, std::string("A-8\0x", 5))),
-       400, server::kOrderBadField},
-      {"a line break in the device id", "/v1/iap-orders", ios("A-9", Token(vip, "A-9"), {{"device_id", "D\nE"}}), 400,
-       server::kOrderBadField},
+      {"a NUL in the transaction", "/v1/iap-orders",
+       ios(std::string("A-8\0x", 5), Token(vip, std::string("A-8\0x", 5))), 400, server::kOrderBadField},
+      {"a line break in the device id", "/v1/iap-orders",
+       ios("A-9", Token(vip, "A-9"), {{"device_id", "D\nE"}}), 400, server::kOrderBadField},
       {"Google Play order", "/v1/android-orders", android("G-1", Token(vip, "G-1")), 200, 0},
-      {"another product's token", "/v1/android-orders", android("G-2", Token(vip, "G-2"), {{"product_id", vip + "x"}}),
-       403, server::kOrderMismatch},
+      {"another product's token", "/v1/android-orders",
+       android("G-2", Token(vip, "G-2"), {{"product_id", vip + "x"}}), 403, server::kOrderMismatch},
       {"no product", "/v1/android-orders", android("G-3", Token(vip, "G-3"), {{"product_id", "-"}}), 400,
        server::kOrderMissingField},
-      {"no advertising id", "/v1/android-orders", android("G-3", Token(vip, "G-3"), {{"advertising_id", "-"}}), 400,
-       server::kOrderMissingField},
+      {"no advertising id", "/v1/android-orders",
+       android("G-3", Token(vip, "G-3"), {{"advertising_id", "-"}}), 400, server::kOrderMissingField},
       // Forms up to the promised 16 KiB are read, longer ones refused.
-      {"a long form", "/v1/android-orders", android("G-5", Token(vip, "G-5"), {{"padding", std::string(12000, 'p')}}),
-       200, 0},
+      {"a long form", "/v1/android-orders",
+       android("G-5", Token(vip, "G-5"), {{"padding", std::string(12000, 'p')}}), 200, 0},
       {"an oversized body", "/v1/android-orders", android("G-4", std::string(20000, 'A')), 413, 413},
   };
   httplib::Client client("127.0.0.1", server.Port());
@@ -251,7 +257,8 @@ TEST(OrderServiceTest, ChecksEveryReceiptAndAcceptsATransactionOnce) {
   EXPECT_EQ(json::parse(multipart->body)["code"], server::kOrderMissingField);
   EXPECT_FALSE(multipart->has_header("EXCEPTION_WHAT"));
 
-  auto res = httplib::Client("127.0.0.1", noStore.Port()).Post("/v1/iap-orders", ios("N-1", Token(vip, "N-1")));
+  auto res =
+      httplib::Client("127.0.0.1", noStore.Port()).Post("/v1/iap-orders", ios("N-1", Token(vip, "N-1")));
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 503);
   EXPECT_EQ(json::parse(res->body)["code"], server::kOrderNotConfigured);
@@ -326,8 +333,12 @@ TEST_P(OrderBackendTest, TwoServerProcessesOnOneDatabaseAcceptATransactionOnce) 
     httplib::Client c("127.0.0.1", port);
     for (int i = 0; i < kOrders; ++i) {
       const std::string txn = "TWO-" + std::to_string(i);
-      httplib::Params form{{"token", Token("p.vip", txn)}, {"order_id", txn},        {"product_id", "p.vip"},
-                           {"advertising_id", ""},         {"device_id", "D" + std::to_string(which)}, {"appsflyer_id", ""}};
+      httplib::Params form{{"token", Token("p.vip", txn)},
+                           {"order_id", txn},
+                           {"product_id", "p.vip"},
+                           {"advertising_id", ""},
+                           {"device_id", "D" + std::to_string(which)},
+                           {"appsflyer_id", ""}};
       sync.arrive_and_wait();
       auto res = c.Post("/v1/android-orders", form);
       codes[which].push_back(res ? json::parse(res->body, nullptr, false).value("code", -1) : -1);

@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "modes/party_bot.h"
 #include "core/auto_player.h"
 #include "modes/fast_eliminate.h"
+#include "modes/party_bot.h"
 #include "modes/party_manager.h"
 #include "modes/party_ui.h"
 #include "platform/ads_sandbox.h"
 #include "platform/localization.h"
 #include "platform/settings_store.h"
 #include "player/common_util.h"
-#include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
+#include "player/task_manager.h"
 #include "progression/treasure.h"
 #include "services/event_manager.h"
 #include "services/max_ad_manager.h"

@@ -10,29 +10,29 @@
 #include "core/game_manager.h"
 #include "platform/ads_sandbox.h"
 #include "player/game_user_data.h"
+#include "progression/level_failed.h"
+#include "progression/level_success.h"
+#include "progression/map_ui.h"
 #include "services/game_config_key.h"
 #include "services/global_config.h"
+#include "services/max_ad_manager.h"
+#include "shell/home/piggy_bank.h"
+#include "shell/home/settings_ui.h"
+#include "shell/home/shop.h"
 #include "shell/ui/alert.h"
 #include "shell/ui/common_reward.h"
 #include "shell/ui/loading.h"
-#include "shell/home/shop.h"
 #include "shell/ui/toast_manager.h"
 #include "support/game_fixture.h"
-#include "shell/home/piggy_bank.h"
-#include "progression/map_ui.h"
-#include "progression/level_success.h"
-#include "progression/level_failed.h"
-#include "shell/home/settings_ui.h"
 #include "support/log_capture.h"
-#include "services/max_ad_manager.h"
 
 namespace tw {
 namespace {
 
 // Screens other people build: stand-in cards and fades made from JSON here.
-const std::set<std::string> kStandIns{"PiggyBank",    "LevelSuccess",   "LevelSuccess2", "LevelSuccess3",
-                                      "LevelFailed",  "LevelFailed2",   "ActivityNotice", "DailyRewardUI",
-                                      "TangramUnlock"};
+const std::set<std::string> kStandIns{"PiggyBank",      "LevelSuccess",  "LevelSuccess2",
+                                      "LevelSuccess3",  "LevelFailed",   "LevelFailed2",
+                                      "ActivityNotice", "DailyRewardUI", "TangramUnlock"};
 
 Json StandIn() {
   return Json::parse(R"({ "rect": { "size": [500, 400] },

@@ -33,7 +33,7 @@ class PurchaseWorld {
  public:
   explicit PurchaseWorld(const Json& sandbox = Json{{"purchase", "succeed"}}) {
     Resources::SetDataDir(TW_SOURCE_DATA_DIR);
-    Log::SetMinLevel(LogLevel::Error);  // as the game runs; LogCapture reads the debug lines
+    Log::SetMinLevel(LogLevel::Error);                  // as the game runs; LogCapture reads the debug lines
     AppSettings::OverrideApiUrl("http://127.0.0.1:9");  // the discard port: refused at once
     EventManager::ClearSent();
     Sandbox(sandbox);
@@ -79,7 +79,8 @@ class PurchaseWorld {
     // The ad sandbox's loads and the task reports go out beside the purchases; they are not the
     // purchase path's.
     for (const auto& e : EventManager::Sent())
-      if (e.name.find("_ad_") == std::string::npos && e.name != "complete_task") out.emplace_back(e.name, e.params);
+      if (e.name.find("_ad_") == std::string::npos && e.name != "complete_task")
+        out.emplace_back(e.name, e.params);
     return out;
   }
   static int OpenTransactions() {

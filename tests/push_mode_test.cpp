@@ -6,9 +6,9 @@
 #include "modes/push_game_play.h"
 #include "platform/text_field.h"
 #include "player/theme_manager.h"
+#include "shell/home/settings_ui.h"
 #include "shell/ui/pop_up_manager.h"
 #include "support/game_fixture.h"
-#include "shell/home/settings_ui.h"
 
 namespace tw {
 namespace {

@@ -11,32 +11,31 @@
 #include "core/game_manager.h"
 #include "core/game_play_ui.h"
 #include "core/score_progress.h"
+#include "platform/ads_sandbox.h"
 #include "platform/main_queue.h"
 #include "platform/sound.h"
 #include "player/game_user_data.h"
-#include "support/task_reports.h"
 #include "player/qorv_coins_manager.h"
 #include "progression/game_pause.h"
-#include "progression/level_failed.h"
 #include "progression/level_chest.h"
+#include "progression/level_failed.h"
 #include "progression/level_reward.h"
 #include "progression/level_success.h"
 #include "progression/maps/map_manager.h"
-#include "platform/ads_sandbox.h"
 #include "progression/treasure.h"
 #include "services/event_manager.h"
 #include "services/game_config_key.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
+#include "shell/home/skin_list.h"
 #include "shell/ui/audio_manager.h"
 #include "shell/ui/pop_up_manager.h"
 #include "shell/ui/toast_manager.h"
 #include "support/game_fixture.h"
-#include "shell/home/skin_list.h"
+#include "support/task_reports.h"
 
 namespace tw {
 namespace {
-
 
 class ResultsTest : public testing::GameTest {
  protected:
@@ -386,7 +385,8 @@ TEST_F(ResultsTest, TwentiethStarOpensTheChestAndTheSurplusCarriesOver) {
 // plays nothing at all.
 TEST_F(ResultsTest, SoundOffSilencesAWholeLevelAndATapSoundsOnce) {
   std::vector<std::string> played;
-  Subscription playing = AudioManager::OnPlay.Add([&](const std::string& clip, float) { played.push_back(clip); });
+  Subscription playing =
+      AudioManager::OnPlay.Add([&](const std::string& clip, float) { played.push_back(clip); });
   AudioManager& audio = AudioManager::instance();
   ASSERT_TRUE(audio.isSoundEnabled);
   GameUserData::instance().SetRewardProgress(18);

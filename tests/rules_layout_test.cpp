@@ -18,9 +18,12 @@ TEST(RulesLayoutTest, Fix3MultipleDropsFromTheBottom) {
     int firstXOfNewBottom;  // which entry leads the bottom layer afterwards
   };
   const Case cases[] = {
-      {{10, 8, 6}, {10, 8, 6}, 0},  {{10, 8, 7}, {9, 8, 7}, 100}, {{1, 8, 7}, {8, 7}, 1000},
-      {{1, 8, 8}, {7, 8}, 1100},    {{2, 0, 3}, {0, 3}, 2000},  // 5 tiles: both bottom entries go, and their
-                                                                // emptied layer
+      {{10, 8, 6}, {10, 8, 6}, 0},
+      {{10, 8, 7}, {9, 8, 7}, 100},
+      {{1, 8, 7}, {8, 7}, 1000},
+      {{1, 8, 8}, {7, 8}, 1100},
+      {{2, 0, 3}, {0, 3}, 2000},     // 5 tiles: both bottom entries go, and their
+                                     // emptied layer
       {{0, 4, 3}, {0, 3, 3}, 1100},  // an empty layer of the file stays; the next one loses its first
   };
   for (const auto& c : cases) {

@@ -11,10 +11,10 @@
 
 #include "modes/battle_pass_manager.h"
 #include "modes/battle_pass_ui.h"
+#include "modes/battle_screens.h"
 #include "modes/leaderboard.h"
 #include "modes/season_manager.h"
 #include "platform/engine.h"
-#include "modes/battle_screens.h"
 #include "platform/localization.h"
 #include "platform/record_file.h"
 #include "platform/scroll_rect.h"
@@ -24,11 +24,11 @@
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
 #include "services/game_config_key.h"
-#include "shell/ui/common_reward.h"
 #include "shell/home/home_layout.h"
+#include "shell/ui/alert.h"
+#include "shell/ui/common_reward.h"
 #include "shell/ui/pop_up_manager.h"
 #include "support/game_fixture.h"
-#include "shell/ui/alert.h"
 
 namespace tw {
 namespace {

@@ -1,14 +1,13 @@
 // The stand-in configuration server: choosing a configuration, its routes, its binary, and the game
 // following what it serves.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <fstream>
 #include <regex>
@@ -210,10 +209,10 @@ TEST(ConfigLoadTest, LogTextIsAlwaysValidUtf8) {
       {"plain", "plain"},
       {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb2", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb2"},
       {"\xff", "\\xff"},
-      {"\xc0\xaf", "\\xc0\\xaf"},              // overlong '/'
-      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},     // a surrogate
+      {"\xc0\xaf", "\\xc0\\xaf"},                    // overlong '/'
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // a surrogate
       {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
-      {"\xe2\x82", "\\xe2\\x82"},              // cut short
+      {"\xe2\x82", "\\xe2\\x82"},                    // cut short
       {std::string("a\0b\n\"\\\x7f", 7), "a\\x00b\\x0a\\x22\\x5c\\x7f"},
       {std::string(70, 'x'), std::string(64, 'x') + "..."},
   };
@@ -250,8 +249,9 @@ TEST(RequestFrameTest, FindsTheEndOfEachRequest) {
       EXPECT_EQ(f.length, c.length) << c.bytes.substr(0, 80);
     }
   }
-  EXPECT_TRUE(server::FrameRequest(post.substr(0, post.size() - 2) + "Expect: 100-continue\r\n\r\n", 8192, 16384)
-                  .expectsContinue);
+  EXPECT_TRUE(
+      server::FrameRequest(post.substr(0, post.size() - 2) + "Expect: 100-continue\r\n\r\n", 8192, 16384)
+          .expectsContinue);
 }
 
 // ---- many and hostile clients --------------------------------------------------------------------
@@ -279,15 +279,19 @@ class RawClient {
   }
   RawClient(RawClient&& o) noexcept : fd_(std::exchange(o.fd_, -1)), connected_(o.connected_) {}
   bool connected() const { return connected_; }
-  bool Send(const std::string& bytes) { return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()); }
+  bool Send(const std::string& bytes) {
+    return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
   // Everything until the server closes the connection (or the read limit passes: then "timeout").
   std::string ReadToClose() {
     std::string got;
     char buf[4096];
     for (;;) {
       ssize_t n = recv(fd_, buf, sizeof buf, 0);
-      if (n > 0) got.append(buf, static_cast<size_t>(n));
-      else return n == 0 || errno == ECONNRESET ? got : "timeout";
+      if (n > 0)
+        got.append(buf, static_cast<size_t>(n));
+      else
+        return n == 0 || errno == ECONNRESET ? got : "timeout";
     }
   }
 
@@ -381,8 +385,9 @@ TEST(ServerLoadTest, DeadlinesAndAPerAddressCap) {
 
   // Pipelined requests are answered in order; a body sent without a length is refused.
   RawClient pipelined("127.0.0.7", capped.Port());
-  ASSERT_TRUE(pipelined.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\nGET /nothing HTTP/1.1\r\nHost: x\r\n\r\n"
-                             "POST /v1/iap-orders HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  ASSERT_TRUE(
+      pipelined.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\nGET /nothing HTTP/1.1\r\nHost: x\r\n\r\n"
+                     "POST /v1/iap-orders HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
   const std::string replies = pipelined.ReadToClose();
   const size_t ok = replies.find("200 OK"), missing = replies.find("404"), refused = replies.find("411");
   EXPECT_TRUE(ok < missing && missing < refused && refused != std::string::npos) << replies;
@@ -470,7 +475,8 @@ TEST(ConfigServerBinaryTest, PrintsItsPortServesAndStopsOnSigterm) {
   close(child.out);
 
   const std::string deep = folder.File("deep.json").string();
-  std::ofstream(deep) << R"({"default": {"a": )" << std::string(100000, '[') << std::string(100000, ']') << "}}";
+  std::ofstream(deep) << R"({"default": {"a": )" << std::string(100000, '[') << std::string(100000, ']')
+                      << "}}";
   for (const auto& bad :
        std::vector<std::vector<std::string>>{{"--port", "70000"},
                                              {"--port"},

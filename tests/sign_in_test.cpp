@@ -6,8 +6,8 @@
 #include "player/game_user_data.h"
 #include "shell/home/attire.h"
 #include "shell/home/header_ui.h"
-#include "shell/ui/pop_up_manager.h"
 #include "shell/home/profile.h"
+#include "shell/ui/pop_up_manager.h"
 #include "support/game_fixture.h"
 #include "support/log_capture.h"
 

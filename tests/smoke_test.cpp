@@ -33,8 +33,8 @@ TEST(DateTimeTest, RoundTripsTheStoredForm) {
   EXPECT_EQ(t->ToString(), "2026-12-23 05:32:41");
   EXPECT_EQ(t->Year(), 2026);
   EXPECT_EQ(t->DayOfWeek(), 3);  // a Wednesday
-  for (const char* bad : {"", "2026-12-23", "2026-13-01 00:00:00", "2026-02-30 00:00:00", "2026-12-23T05:32:41",
-                          "abcd-12-23 05:32:41"})
+  for (const char* bad : {"", "2026-12-23", "2026-13-01 00:00:00", "2026-02-30 00:00:00",
+                          "2026-12-23T05:32:41", "abcd-12-23 05:32:41"})
     EXPECT_FALSE(DateTime::Parse(bad)) << bad;
 }
 

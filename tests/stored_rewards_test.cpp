@@ -11,13 +11,13 @@
 #include <random>
 #include <string>
 
+#include "modes/battle_pass_manager.h"
+#include "modes/party_manager.h"
+#include "modes/season_manager.h"
 #include "platform/clock.h"
 #include "platform/json.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
-#include "modes/battle_pass_manager.h"
-#include "modes/party_manager.h"
-#include "modes/season_manager.h"
 #include "player/avatar_manager.h"
 #include "player/game_user_data.h"
 #include "player/qorv_coins_manager.h"
@@ -170,7 +170,6 @@ TEST_F(StoredRewardsTest, ClaimsAndChestsSurviveBeingKilledAtAnyMoment) {
   }
 }
 
-
 // Every kind of reward that is marked as taken: a task, a level chest, a step of the battle pass (a
 // new week once all three are taken), the sign-in reward, a quick match's pot of 7 and a slot spin
 // for 3 coins that shows a tip and a ticket. The child takes them round after round and kills itself
@@ -183,12 +182,12 @@ TEST_F(StoredRewardsTest, EveryRewardPathSurvivesAKillAtAnyWrite) {
   WriteTaskTable();
   std::filesystem::copy_file(std::string(TW_SOURCE_DATA_DIR) + "/Avatar.json", dir.path() + "/Avatar.json");
   std::filesystem::create_directories(dir.path() + "/Battle");
-  std::ofstream(dir.path() + "/Battle/BattlePass.json")
-      << R"([{"ID": 1, "Score": 10, "Type": 0, "Num": 10},
+  std::ofstream(dir.path() + "/Battle/BattlePass.json") << R"([{"ID": 1, "Score": 10, "Type": 0, "Num": 10},
              {"ID": 2, "Score": 20, "Type": 1, "Num": 2},
              {"ID": 3, "Score": 30, "Type": 4, "Num": 3, "Avatar": {"id": 1, "avatarType": 0, "count": 0}}])";
   auto week = [] {
-    return DateTime::FromCivil(2026, 6, 1, 12, 0, 0).AddSeconds(7.0 * 86400 * SettingsStore::GetInt("kid-week", 0));
+    return DateTime::FromCivil(2026, 6, 1, 12, 0, 0)
+        .AddSeconds(7.0 * 86400 * SettingsStore::GetInt("kid-week", 0));
   };
   auto start = [&] {
     Singletons::ResetAll();
@@ -238,7 +237,8 @@ TEST_F(StoredRewardsTest, EveryRewardPathSurvivesAKillAtAnyWrite) {
 
     testing::LogCapture log;
     start();
-    const std::string at = "kill at write " + std::to_string(killAt) + " of attempt " + std::to_string(attempt);
+    const std::string at =
+        "kill at write " + std::to_string(killAt) + " of attempt " + std::to_string(attempt);
     ASSERT_TRUE(log.errors.empty()) << at << ": " << log.errors[0];
     const GameUserData& user = GameUserData::instance();
     ASSERT_FALSE(user.purchases.pending) << at;
@@ -246,12 +246,17 @@ TEST_F(StoredRewardsTest, EveryRewardPathSurvivesAKillAtAnyWrite) {
     // What the journal names, by kind.
     int claims = 0, chests = 0, party = 0, fb = 0, passCoins = 0, passRecall = 0, passPieces = 0;
     for (const std::string& id : user.purchases.finishedTransactions) {
-      if (id.rfind("task-", 0) == 0) ++claims;
-      else if (id.rfind("level-chest-", 0) == 0) ++chests;
-      else if (id.rfind("party-", 0) == 0) ++party;
-      else if (id == GameUserData::kBindRewardGrant) ++fb;
+      if (id.rfind("task-", 0) == 0)
+        ++claims;
+      else if (id.rfind("level-chest-", 0) == 0)
+        ++chests;
+      else if (id.rfind("party-", 0) == 0)
+        ++party;
+      else if (id == GameUserData::kBindRewardGrant)
+        ++fb;
       else if (id.rfind("pass-", 0) == 0) {
-        const BattlePassModel& step = steps.at(static_cast<size_t>(std::stoi(id.substr(id.rfind('-') + 1)) - 1));
+        const BattlePassModel& step =
+            steps.at(static_cast<size_t>(std::stoi(id.substr(id.rfind('-') + 1)) - 1));
         const CommonRewardModel r = BattlePassManager::RewardOf(step);
         passCoins += r.coins;
         passRecall += r.recall;
@@ -276,7 +281,8 @@ TEST_F(StoredRewardsTest, EveryRewardPathSurvivesAKillAtAnyWrite) {
     // The prices are the only spending (a void spin's price comes back as earned coins).
     ASSERT_EQ(QORVCoinsManager::instance().totalCoins - Coins(), 3 * spins) << at;
     const AvatarManager& attire = AvatarManager::instance();
-    ASSERT_EQ(attire.data.avatarModels[1].collectCount - baseAttire.avatarModels[1].collectCount, passPieces) << at;
+    ASSERT_EQ(attire.data.avatarModels[1].collectCount - baseAttire.avatarModels[1].collectCount, passPieces)
+        << at;
     ASSERT_EQ(attire.data.avatarModels[4].collectCount - baseAttire.avatarModels[4].collectCount,
               fb * attire.data.avatarModels[4].unlockCount)
         << at;
@@ -293,7 +299,8 @@ TEST_F(StoredRewardsTest, EveryRewardPathSurvivesAKillAtAnyWrite) {
   }
   EXPECT_GT(kills, kKills / 2) << "most draws land inside a run";
   if (measured)
-    std::printf("reward path kill run: %d kills of %d attempts, %d writes a run\n", kills, landed - 1, writesPerRun);
+    std::printf("reward path kill run: %d kills of %d attempts, %d writes a run\n", kills, landed - 1,
+                writesPerRun);
 }
 
 }  // namespace

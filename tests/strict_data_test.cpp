@@ -109,8 +109,8 @@ TEST_F(StrictTemplateTest, EveryShapeTheBackEndDrawsIsAKnownSprite) {
   Node* canvas = harness->scene().CreateCanvas("Scratch", 0);
   for (const auto& shape : sdl::Shapes()) {
     std::vector<std::string> errors;
-    Node* n = Templates::InstantiateJson(Json::parse(R"({"picture":{"sprite":"shape/)" + shape.name + "\"}}"), "Shape",
-                                         canvas, &errors);
+    Node* n = Templates::InstantiateJson(Json::parse(R"({"picture":{"sprite":"shape/)" + shape.name + "\"}}"),
+                                         "Shape", canvas, &errors);
     EXPECT_NE(n, nullptr) << shape.name << ": " << (errors.empty() ? "" : errors[0]);
     if (n) n->DestroyImmediate();
   }
@@ -213,7 +213,8 @@ TEST(LayoutReadTest, FaultsNameTheLayoutAndTheField) {
       {R"({"p":[0,0],"l":[],"q":1})", "layout L: q: unknown field"},
       {R"({"p":[0,0],"l":[{"p":[0,0]}]})", "layout L: l[0].t: missing"},
       {"[", "layout L: not valid JSON at byte 2"},
-      {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", "layout L: nested deeper than 64 levels at byte 64"},
+      {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+       "layout L: nested deeper than 64 levels at byte 64"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> errors;

@@ -5,6 +5,7 @@
 #include "core/base_game_play.h"
 #include "core/game_manager.h"
 #include "core/game_play_ui.h"
+#include "modes/battle_screens.h"
 #include "platform/ads_sandbox.h"
 #include "platform/localization.h"
 #include "platform/sandbox/store_sandbox.h"
@@ -17,15 +18,14 @@
 #include "services/event_manager.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
-#include "shell/ui/common_reward.h"
 #include "shell/home/home_layout.h"
 #include "shell/home/piggy_bank.h"
-#include "shell/ui/pop_up_manager.h"
 #include "shell/home/task_ui.h"
+#include "shell/ui/common_reward.h"
+#include "shell/ui/pop_up_manager.h"
 #include "shell/ui/toast_manager.h"
 #include "support/game_fixture.h"
 #include "support/task_reports.h"
-#include "modes/battle_screens.h"
 
 namespace tw {
 namespace {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-
 #include <set>
 
 #include "core/chess_item.h"
@@ -13,10 +12,10 @@
 #include "progression/maps/map_manager.h"
 #include "services/max_ad_manager.h"
 #include "shell/home/home_ui.h"
-#include "shell/ui/pop_up_manager.h"
 #include "shell/home/skin_list.h"
-#include "support/game_fixture.h"
+#include "shell/ui/pop_up_manager.h"
 #include "support/fake_map_progress.h"
+#include "support/game_fixture.h"
 #include "support/log_capture.h"
 
 namespace tw {

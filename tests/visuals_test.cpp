@@ -13,13 +13,13 @@
 #include "core/score_progress.h"
 #include "platform/particles.h"
 #include "platform/tween.h"
+#include "progression/game_pause.h"
 #include "progression/level_failed.h"
 #include "progression/level_success.h"
 #include "services/global_config.h"
 #include "shell/ui/pop_up_manager.h"
 #include "shell/ui/toast_manager.h"
 #include "support/game_fixture.h"
-#include "progression/game_pause.h"
 
 namespace tw {
 namespace {

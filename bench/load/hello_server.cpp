@@ -1,5 +1,6 @@
-// tilewright-hello: the HTTP library's hello-world with its default settings but for TCP_NODELAY, the reference the
-// server's figures are read against (bench/server_load.sh). Prints "listening on 127.0.0.1:PORT".
+// tilewright-hello: the HTTP library's hello-world with its default settings but for TCP_NODELAY, the
+// reference the server's figures are read against (bench/server_load.sh). Prints "listening on
+// 127.0.0.1:PORT".
 #include <httplib.h>
 
 #include <cstdio>
@@ -7,7 +8,8 @@
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--help") {
-    std::puts("usage: tilewright-hello [PORT]   (0 or none: a free port); GET /hello answers \"Hello World!\"");
+    std::puts(
+        "usage: tilewright-hello [PORT]   (0 or none: a free port); GET /hello answers \"Hello World!\"");
     return 0;
   }
   if (argc > 1 && std::string(argv[1]) == "--version") {

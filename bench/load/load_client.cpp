@@ -69,16 +69,18 @@ std::string Token(const std::string& key, const std::string& product, const std:
   const std::string message = product + "\n" + txn + "\n" + std::to_string(time);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned len = 0;
-  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
-       message.size(), digest, &len);
-  const std::string json = nlohmann::json{{"product_id", product},
-                                          {"transaction_id", txn},
-                                          {"purchase_time", time},
-                                          {"signature", Hex(digest, len)}}
-                               .dump();
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &len);
+  const std::string json = nlohmann::json{
+      {"product_id", product},
+      {"transaction_id", txn},
+      {"purchase_time", time},
+      {"signature",
+       Hex(digest, len)}}.dump();
   std::string b64(4 * ((json.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
-                                reinterpret_cast<const unsigned char*>(json.data()), static_cast<int>(json.size()));
+  const int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
+                      reinterpret_cast<const unsigned char*>(json.data()), static_cast<int>(json.size()));
   b64.resize(static_cast<size_t>(n));
   return b64;
 }
@@ -148,7 +150,8 @@ class Connection {
       if (std::sscanf(head.c_str(), "HTTP/1.%*d %d", &status) != 1) return 0;
       size_t length = 0;
       std::string lower = head;
-      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](unsigned char c) { return std::tolower(c); });
       if (size_t at = lower.find("\r\ncontent-length:"); at != std::string::npos)
         length = std::strtoul(lower.c_str() + at + 17, nullptr, 10);
       const bool close = lower.find("\r\nconnection: close") != std::string::npos;
@@ -191,13 +194,20 @@ int main(int argc, char** argv) {
     }
     const std::string v = argv[++i];
     char* end = nullptr;
-    if (a == "--host") o.host = v;
-    else if (a == "--route") o.route = v;
-    else if (a == "--key-file") o.keyFile = v;
-    else if (a == "--label") o.label = v;
-    else if (a == "--port") o.port = static_cast<int>(std::strtol(v.c_str(), &end, 10));
-    else if (a == "--clients") o.clients = static_cast<int>(std::strtol(v.c_str(), &end, 10));
-    else if (a == "--seconds") o.seconds = std::strtod(v.c_str(), &end);
+    if (a == "--host")
+      o.host = v;
+    else if (a == "--route")
+      o.route = v;
+    else if (a == "--key-file")
+      o.keyFile = v;
+    else if (a == "--label")
+      o.label = v;
+    else if (a == "--port")
+      o.port = static_cast<int>(std::strtol(v.c_str(), &end, 10));
+    else if (a == "--clients")
+      o.clients = static_cast<int>(std::strtol(v.c_str(), &end, 10));
+    else if (a == "--seconds")
+      o.seconds = std::strtod(v.c_str(), &end);
     else {
       std::fprintf(stderr, "tilewright-load: unknown option %s\n%s", a.c_str(), kUsage);
       return 2;
@@ -210,7 +220,8 @@ int main(int argc, char** argv) {
   const bool orders = o.route == "orders";
   if (o.port <= 0 || o.port > 65535 || o.clients < 1 || o.clients > 4096 || o.seconds <= 0 ||
       (o.route != "configs" && !orders && o.route != "healthz" && o.route != "hello")) {
-    std::fprintf(stderr, "tilewright-load: needs --port, 1 to 4096 clients, a time and a known route\n%s", kUsage);
+    std::fprintf(stderr, "tilewright-load: needs --port, 1 to 4096 clients, a time and a known route\n%s",
+                 kUsage);
     return 2;
   }
   std::string key;
@@ -235,9 +246,12 @@ int main(int argc, char** argv) {
       r.micros.reserve(1 << 16);
       Connection conn(o);
       std::string fixed;
-      if (o.route == "configs") fixed = "GET /configs?media=&status=Organic HTTP/1.1\r\n" + host + "\r\n";
-      else if (o.route == "healthz") fixed = "GET /healthz HTTP/1.1\r\n" + host + "\r\n";
-      else if (o.route == "hello") fixed = "GET /hello HTTP/1.1\r\n" + host + "\r\n";
+      if (o.route == "configs")
+        fixed = "GET /configs?media=&status=Organic HTTP/1.1\r\n" + host + "\r\n";
+      else if (o.route == "healthz")
+        fixed = "GET /healthz HTTP/1.1\r\n" + host + "\r\n";
+      else if (o.route == "hello")
+        fixed = "GET /hello HTTP/1.1\r\n" + host + "\r\n";
       start.arrive_and_wait();
       const Clock::time_point deadline{Clock::duration(deadlineTicks.load())};
       for (int64_t i = 0; Clock::now() < deadline; ++i) {
@@ -245,8 +259,8 @@ int main(int argc, char** argv) {
         if (orders) {
           const std::string txn = "L" + nonce + "-" + std::to_string(c) + "-" + std::to_string(i);
           const std::string body = "token=" + FormEscape(Token(key, product, txn)) + "&order_id=" + txn +
-                                   "&product_id=" + product + "&advertising_id=&device_id=LOAD" + std::to_string(c) +
-                                   "&appsflyer_id=";
+                                   "&product_id=" + product + "&advertising_id=&device_id=LOAD" +
+                                   std::to_string(c) + "&appsflyer_id=";
           request = "POST /v1/android-orders HTTP/1.1\r\n" + host +
                     "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                     std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -254,18 +268,21 @@ int main(int argc, char** argv) {
         const auto t0 = Clock::now();
         const int status = conn.Exchange(request);
         const auto t1 = Clock::now();
-        r.micros.push_back(static_cast<uint32_t>(
-            std::min<int64_t>(UINT32_MAX, std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count())));
-        if (status == 200) ++r.ok;
-        else ++r.failed;
+        r.micros.push_back(static_cast<uint32_t>(std::min<int64_t>(
+            UINT32_MAX, std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count())));
+        if (status == 200)
+          ++r.ok;
+        else
+          ++r.failed;
         if (status == 200 && t1 <= deadline) ++r.inWindow;
       }
     });
   }
   const auto begin = Clock::now();
-  deadlineTicks = (begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds)))
-                      .time_since_epoch()
-                      .count();
+  deadlineTicks =
+      (begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds)))
+          .time_since_epoch()
+          .count();
   start.arrive_and_wait();
   for (auto& t : threads) t.join();
   // A client still waiting when the time is up is waited for (its latency counts), but the rate
@@ -285,10 +302,12 @@ int main(int argc, char** argv) {
   auto pct = [&](double p) {
     return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<size_t>(p * all.size()))] / 1000.0;
   };
-  std::printf("%-18s clients %4d  %9.0f/s  ok %8lld  failed %6lld  fewest per client %6lld  clients with <=1 reply %3lld"
-              "  p50 %7.2f ms  p99 %7.2f ms  max %8.2f ms\n",
-              (o.label.empty() ? o.route : o.label).c_str(), o.clients, inWindow / o.seconds, static_cast<long long>(ok),
-              static_cast<long long>(failed), static_cast<long long>(fewest), static_cast<long long>(starved),
-              pct(0.50), pct(0.99), all.empty() ? 0.0 : all.back() / 1000.0);
+  std::printf(
+      "%-18s clients %4d  %9.0f/s  ok %8lld  failed %6lld  fewest per client %6lld  clients with <=1 reply "
+      "%3lld"
+      "  p50 %7.2f ms  p99 %7.2f ms  max %8.2f ms\n",
+      (o.label.empty() ? o.route : o.label).c_str(), o.clients, inWindow / o.seconds,
+      static_cast<long long>(ok), static_cast<long long>(failed), static_cast<long long>(fewest),
+      static_cast<long long>(starved), pct(0.50), pct(0.99), all.empty() ? 0.0 : all.back() / 1000.0);
   return 0;
 }

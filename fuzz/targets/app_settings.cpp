@@ -1,9 +1,10 @@
 // "app_settings.json" as the game reads it: the data folder's over the shipped one (every known
 // key), and the same text as the shipped file's check reads it.
 // Properties: nothing the sanitizers catch; a value the game takes is one the file gave as a text.
+#include "platform/app_settings.h"
+
 #include "fuzz_support.h"
 #include "json_mutator.h"
-#include "platform/app_settings.h"
 #include "platform/resources.h"
 
 namespace {

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       AvatarManager::FrameChipSprite(m.id);
     }
   attire.ChangeAvatar(static_cast<int32_t>(size % (AvatarManager::AvatarCount + 2)) - 1);
-  attire.GetChip(AvatarReward{static_cast<int32_t>(size % 14), size % 2 ? AvatarType::frame : AvatarType::avatar,
-                              size % 3 ? 3 : INT32_MAX});
+  attire.GetChip(AvatarReward{static_cast<int32_t>(size % 14),
+                              size % 2 ? AvatarType::frame : AvatarType::avatar, size % 3 ? 3 : INT32_MAX});
   TW_FUZZ_CHECK(attire.SaveToLocal());
   fuzz::CheckSaved(AvatarManager::FilePath(), attire.data);
   return 0;

@@ -19,7 +19,7 @@ struct GlobalConfigReplyFeed {
 namespace {
 std::string gPersistent;
 std::string gStored;  // a stored configuration unlike the built-in one
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace tw;

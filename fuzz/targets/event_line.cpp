@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // One line alone: the parser never accepts a line over the limit.
   tw::events::EventLine e;
   std::string why;
-  if (ParseEventLine(text, e, why)) TW_FUZZ_CHECK(size <= kMaxLineBytes && !e.name.empty() && !e.sink.empty());
+  if (ParseEventLine(text, e, why))
+    TW_FUZZ_CHECK(size <= kMaxLineBytes && !e.name.empty() && !e.sink.empty());
   return 0;
 }

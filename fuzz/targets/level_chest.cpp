@@ -1,8 +1,9 @@
 // The stored win "LevelChestPending" (the chest bar and a chest not yet collected) as the game reads
 // it at start and on the chest screen, then the chest's collection through the grant journal.
 // Properties: nothing the sanitizers catch; the bar is always on the bar; a collected chest is gone.
-#include "player/game_user_data.h"
 #include "progression/level_chest.h"
+
+#include "player/game_user_data.h"
 #include "record_common.h"
 
 namespace {

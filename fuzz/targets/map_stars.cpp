@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
   const int32_t all = maps.AllStarCount();
   TW_FUZZ_CHECK(all >= 0 && all <= 3 * static_cast<int64_t>(maps.data.levelDatas.size()));
-  for (int32_t map = 0; map <= static_cast<int32_t>(maps.levelsData.size()) + 1; ++map) maps.StarStringWithMapID(map);
+  for (int32_t map = 0; map <= static_cast<int32_t>(maps.levelsData.size()) + 1; ++map)
+    maps.StarStringWithMapID(map);
 
   // A better result saves the record.
   const int32_t won = 1 + static_cast<int32_t>(size % static_cast<size_t>(maps.LevelCount()));

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   using namespace tw;
-  fuzz::WriteFile(gData + "/NotificationInfo.json", std::string_view(reinterpret_cast<const char*>(bytes), size));
+  fuzz::WriteFile(gData + "/NotificationInfo.json",
+                  std::string_view(reinterpret_cast<const char*>(bytes), size));
   auto rows = LocalNotificationManager::LoadTable();
   if (!rows) return 0;
   const DateTime now = DateTime::FromCivil(2027, 1, 6, 23, 59, 30);

@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (j.is_object() && j.value("product_id", nlohmann::json()).is_string() &&
         j.value("transaction_id", nlohmann::json()).is_string() &&
         j.value("purchase_time", nlohmann::json()).is_number_integer()) {
-      j["signature"] = tw::HmacSha256Hex(kKey, j["product_id"].get<std::string>() + "\n" + j["transaction_id"].get<std::string>() +
-                            "\n" + std::to_string(j["purchase_time"].get<int64_t>()));
+      j["signature"] = tw::HmacSha256Hex(kKey, j["product_id"].get<std::string>() + "\n" +
+                                                   j["transaction_id"].get<std::string>() + "\n" +
+                                                   std::to_string(j["purchase_time"].get<int64_t>()));
       text = j.dump();
     }
   }

@@ -21,9 +21,8 @@ struct BufferServer : httplib::Server {
 
 BufferServer* gServer;
 
-
-const std::map<int, int> kStatusOf = {{0, 200},    {1001, 400}, {1002, 400}, {1003, 403},
-                                      {1004, 403}, {1005, 409}, {1006, 400}, {1500, 503}, {1503, 503}};
+const std::map<int, int> kStatusOf = {{0, 200},    {1001, 400}, {1002, 400}, {1003, 403}, {1004, 403},
+                                      {1005, 409}, {1006, 400}, {1500, 503}, {1503, 503}};
 
 }  // namespace
 
@@ -46,10 +45,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size == 0) return 0;
   const std::string body(reinterpret_cast<const char*>(bytes) + 1, size - 1);
-  const std::string request = std::string("POST ") + (bytes[0] & 1 ? "/v1/android-orders" : "/v1/iap-orders") +
+  const std::string request = std::string("POST ") +
+                              (bytes[0] & 1 ? "/v1/android-orders" : "/v1/iap-orders") +
                               " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                               "Content-Type: application/x-www-form-urlencoded\r\n"
-                              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+                              "Content-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
   httplib::detail::BufferStream stream;
   stream.write(request.data(), request.size());
   bool closed = false;

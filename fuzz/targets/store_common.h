@@ -43,8 +43,6 @@ struct StoreRun : StoreListener {
   }
 };
 
-inline void StoreSetUp() {
-  AppSettings::SetForTests(StoreSandbox::kSigningKeySetting, "fuzz-signing-key");
-}
+inline void StoreSetUp() { AppSettings::SetForTests(StoreSandbox::kSigningKeySetting, "fuzz-signing-key"); }
 
 }  // namespace tw::fuzz

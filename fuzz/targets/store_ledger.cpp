@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   using namespace tw;
-  fuzz::WriteFile(gPersistent + StoreSandbox::kLedgerFile, std::string_view(reinterpret_cast<const char*>(bytes), size));
+  fuzz::WriteFile(gPersistent + StoreSandbox::kLedgerFile,
+                  std::string_view(reinterpret_cast<const char*>(bytes), size));
   StoreSandbox::ReadLedger();
   fuzz::StoreRun run;
   run.Run();

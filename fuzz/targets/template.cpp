@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fs::create_directories(gData + "/ui");
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(fs::path(TW_SOURCE_DATA_DIR) / "ui", ec))
-    if (e.path().filename() != "style.json") fs::create_symlink(e.path(), fs::path(gData) / "ui" / e.path().filename(), ec);
+    if (e.path().filename() != "style.json")
+      fs::create_symlink(e.path(), fs::path(gData) / "ui" / e.path().filename(), ec);
   gShippedStyle = fuzz::ReadFile(std::string(TW_SOURCE_DATA_DIR) + "/ui/style.json");
   Resources::SetDataDir(gData);
   gPersistent = fuzz::SubDir("screen");

@@ -38,8 +38,6 @@ Node* GameApp::Boot(Engine& engine) {
   return Templates::Instantiate("StartScreen", engine.scene().root());
 }
 
-void GameApp::Shutdown() {
-  Singletons::ResetAll();
-}
+void GameApp::Shutdown() { Singletons::ResetAll(); }
 
 }  // namespace tw

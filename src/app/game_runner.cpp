@@ -6,8 +6,8 @@
 #include <memory>
 #include <thread>
 
-#include "core/auto_player.h"
 #include "app/game_app.h"
+#include "core/auto_player.h"
 #include "core/game_manager.h"
 #include "modes/push_game_play.h"
 #include "platform/app_settings.h"

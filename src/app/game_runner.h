@@ -11,10 +11,10 @@ namespace tw {
 
 struct GameOptions {
   bool headless = false;
-  bool fast = false;            // fixed 1/60 s steps (headless: flat out; in the browser: one a refresh)
-  double seconds = -1;          // stop after this much game time; < 0 runs until the window closes
-  std::string screenshot;       // PNG of the last frame, written on exit
-  std::string dataDir;          // persistent data folder; empty = the XDG data folder
+  bool fast = false;       // fixed 1/60 s steps (headless: flat out; in the browser: one a refresh)
+  double seconds = -1;     // stop after this much game time; < 0 runs until the window closes
+  std::string screenshot;  // PNG of the last frame, written on exit
+  std::string dataDir;     // persistent data folder; empty = the XDG data folder
   std::optional<uint64_t> seed;
   int startLevel = 0;           // > 0 opens that level straight away
   bool autoplay = false;        // the test bot plays

@@ -12,9 +12,9 @@
 #include "core/guide_manager.h"
 #include "core/rules/bot.h"
 #include "platform/ads_sandbox.h"
+#include "platform/engine.h"
 #include "shell/ui/home_ports.h"
 #include "shell/ui/pop_up_manager.h"
-#include "platform/engine.h"
 
 namespace tw {
 
@@ -85,8 +85,8 @@ Node* AutoPlayer::AdvanceButton(Node* popUp) {
   std::vector<Node*> buttons;
   CollectButtons(popUp, buttons);
   // By button name, in the order a player who wants the next level would choose.
-  static const char* const kPreference[] = {"next", "continue", "restart", "retry", "again", "claim",
-                                            "collect", "ok", "confirm", "resume", "close", "back"};
+  static const char* const kPreference[] = {"next",    "continue", "restart", "retry",  "again", "claim",
+                                            "collect", "ok",       "confirm", "resume", "close", "back"};
   for (const char* want : kPreference)
     for (Node* b : buttons)
       if (Lower(b->name).find(want) != std::string::npos) return b;

@@ -9,8 +9,9 @@
 #include "core/game_manager.h"
 #include "core/game_play_ui.h"
 #include "core/game_progress_manager.h"
-#include "core/outer_screens.h"
 #include "core/guide_manager.h"
+#include "core/home_help.h"
+#include "core/outer_screens.h"
 #include "core/score_progress.h"
 #include "platform/engine.h"
 #include "platform/localization.h"
@@ -18,13 +19,12 @@
 #include "platform/random.h"
 #include "platform/scheduler.h"
 #include "platform/settings_store.h"
+#include "player/common_util.h"
 #include "player/qorv_coins_manager.h"
 #include "progression/maps/map_manager.h"
 #include "services/event_manager.h"
 #include "services/global_config.h"
 #include "shell/ui/alert.h"
-#include "player/common_util.h"
-#include "core/home_help.h"
 
 namespace tw {
 
@@ -133,7 +133,8 @@ void BaseGamePlay::OnGameOver(bool isSuccess) {
   endedLevel = level;
   // The win screen stores the win as it opens, before the win is told anyone: a kill after the
   // line or the event never finds the level still to play. The level is the one just played.
-  if (GameManager::HasInstance()) OuterScreens::Open(isSuccess ? OuterScreens::Get().levelSuccess : OuterScreens::Get().levelFailed);
+  if (GameManager::HasInstance())
+    OuterScreens::Open(isSuccess ? OuterScreens::Get().levelSuccess : OuterScreens::Get().levelFailed);
   Log::Info("level " + std::to_string(level) + (isSuccess ? " won" : " lost"));
   EventManager::TrackJson(isSuccess ? "level_completed" : "level_fail",
                           "{\"level\":\"" + std::to_string(level) + "\"}");

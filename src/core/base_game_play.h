@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/rules/level_layout.h"
-#include "platform/scene_singleton.h"
 #include "platform/event.h"
+#include "platform/scene_singleton.h"
 
 namespace tw {
 

@@ -61,7 +61,8 @@ std::string ChessItem::PosString() const {
 void ChessItem::MoveToPos() { node()->position = {static_cast<float>(pos[0]), static_cast<float>(pos[1])}; }
 
 void ChessItem::MoveToPosAnima() {
-  Tweens::LocalMove(node(), {static_cast<float>(pos[0]), static_cast<float>(pos[1])}, GameConfigKey::ChessAnimaTime)
+  Tweens::LocalMove(node(), {static_cast<float>(pos[0]), static_cast<float>(pos[1])},
+                    GameConfigKey::ChessAnimaTime)
       .SetEase(Ease::OutCubic)
       .OnComplete([] {
         if (GameBoardBuilder* b = GameBoardBuilder::Find()) b->DisableCoverChess();
@@ -78,10 +79,18 @@ void ChessItem::FlyIn(Vec2 target, int32_t side, float w, float h) {
   float s = node()->parent() ? node()->parent()->scale.x : 1.f;
   if (s <= 0) s = 1;
   switch (side) {
-    case 0: start.x -= w / s; break;
-    case 1: start.x += w / s; break;
-    case 2: start.y += h / s; break;
-    default: start.y -= h / s; break;
+    case 0:
+      start.x -= w / s;
+      break;
+    case 1:
+      start.x += w / s;
+      break;
+    case 2:
+      start.y += h / s;
+      break;
+    default:
+      start.y -= h / s;
+      break;
   }
   node()->position = start;
   Tweens::LocalMove(node(), target, 0.4f);

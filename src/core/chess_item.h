@@ -13,7 +13,7 @@ class ChessItem : public Behaviour {
  public:
   NodeRef boomImg;
   NodeRef cover;
-  NodeRef picture;  // the kind's picture
+  NodeRef picture;       // the kind's picture
   NodeRef edge, shadow;  // the tile's thickness and its shadow on what lies below
   std::array<int32_t, 3> pos{0, 0, 0};
   int32_t layoutIndex = 0;

@@ -253,8 +253,8 @@ void GameBoardBuilder::ChessSkinChange() {
   // The new selection keeps the board's kind count K, also in a battle: drawing the row's difficulty
   // again (less 3 to 5 in a battle) could give fewer pictures than kinds, and kinds above the new K
   // would then share a picture with others.
-  auto sel = rules::SelectPictures(static_cast<int>(chessSprite.size()), static_cast<int>(pictures_.size()), false,
-                                   Random::Stream());
+  auto sel = rules::SelectPictures(static_cast<int>(chessSprite.size()), static_cast<int>(pictures_.size()),
+                                   false, Random::Stream());
   int k = static_cast<int>(sel.size());
   if (k == 0) return;
   // Picture P[id mod K] (the rule helper): kinds may take other pictures than before.

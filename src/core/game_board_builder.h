@@ -55,9 +55,9 @@ class GameBoardBuilder : public ScreenSingleton<GameBoardBuilder> {
   bool arriving() const { return arriving_; }
 
  private:
-  void SyncPlaces();           // positions, layers and drawing order from the rule state
-  void ApplyCover();           // shades from the rule state (slow phones)
-  void ApplyFrameCover();      // shades from the tiles' current positions (normal phones)
+  void SyncPlaces();       // positions, layers and drawing order from the rule state
+  void ApplyCover();       // shades from the rule state (slow phones)
+  void ApplyFrameCover();  // shades from the tiles' current positions (normal phones)
   void LayoutAnima();
   bool lowPhone() const;
 

@@ -45,7 +45,8 @@ void GameBufferManager::Awake() {
     Node* content = currentContent.get();
     float wb = frame->size.x;
     float wc = content ? content->size.x : wb;
-    float k = (wb + GameManager::boardScale * 102.f * static_cast<float>(tray.realCount()) + leftEdge - wc) / wb;
+    float k =
+        (wb + GameManager::boardScale * 102.f * static_cast<float>(tray.realCount()) + leftEdge - wc) / wb;
     frame->scale = {k, k};
   }
   DrawSlots();

@@ -6,7 +6,6 @@
 
 #include "core/guide_manager.h"
 #include "core/init_manager.h"
-#include "shell/ui/common_reward.h"
 #include "platform/localization.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
@@ -15,10 +14,11 @@
 #include "player/task_manager.h"
 #include "progression/maps/map_manager.h"
 #include "services/event_manager.h"
-#include "services/local_notification_manager.h"
-#include "services/max_ad_manager.h"
 #include "services/game_config_key.h"
 #include "services/global_config.h"
+#include "services/local_notification_manager.h"
+#include "services/max_ad_manager.h"
+#include "shell/ui/common_reward.h"
 #include "shell/ui/pop_up_manager.h"
 
 namespace tw {
@@ -221,7 +221,6 @@ void GameManager::CheckShowInterstitialAd() {
 void GameManager::ShowToast(const std::string& toastStr) {
   if (PopUpManager* pm = PopUpManager::instance()) pm->ShowToast(toastStr);
 }
-
 
 void GameManager::AskAndInvokeCheckNotificaiton() { LocalNotificationManager::RegisterNotifications(); }
 

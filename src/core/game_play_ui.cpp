@@ -4,7 +4,6 @@
 #include <array>
 
 #include "core/base_game_play.h"
-#include "platform/screen_helpers.h"
 #include "core/game_board_builder.h"
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
@@ -14,17 +13,18 @@
 #include "platform/localization.h"
 #include "platform/log.h"
 #include "platform/scheduler.h"
+#include "platform/screen_helpers.h"
 #include "platform/settings_store.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
+#include "player/common_util.h"
 #include "player/game_user_data.h"
-#include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
+#include "player/task_manager.h"
 #include "player/theme_manager.h"
 #include "progression/maps/map_manager.h"
 #include "services/event_manager.h"
 #include "services/max_ad_manager.h"
-#include "player/common_util.h"
 #include "shell/ui/audio_manager.h"
 #include "shell/ui/pop_up_manager.h"
 
@@ -209,7 +209,8 @@ void GamePlayUI::PressProp(PropType prop) {
   if (!play || !play->isPlaying) return;
   GameUserData& user = GameUserData::instance();
   if (user.data.*r.count <= 0) {
-    if (GameManager::HasInstance()) OuterScreens::Open(OuterScreens::Get().coinsShop, static_cast<int32_t>(prop));
+    if (GameManager::HasInstance())
+      OuterScreens::Open(OuterScreens::Get().coinsShop, static_cast<int32_t>(prop));
     EventManager::TrackWithLevel("prop_none");
     return;
   }
@@ -323,7 +324,8 @@ void GamePlayUI::ResetTreasureTime() {
 void GamePlayUI::CollectionCoins(Vec2 pos) {
   if (AudioManager::HasInstance())
     AudioManager::instance().PlaySound(AudioManager::instance().collectPiggyBankCoins);
-  if (PopUpManager* pm = GameManager::HasInstance() ? PopUpManager::instance() : nullptr) pm->CollectCoins(pos, piggyTarget.get(), 5, CollectAnimaType::Batch);
+  if (PopUpManager* pm = GameManager::HasInstance() ? PopUpManager::instance() : nullptr)
+    pm->CollectCoins(pos, piggyTarget.get(), 5, CollectAnimaType::Batch);
 }
 
 }  // namespace tw

@@ -9,6 +9,7 @@
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
 #include "core/game_play_ui.h"
+#include "core/home_help.h"
 #include "core/rules/tray.h"
 #include "platform/localization.h"
 #include "platform/log.h"
@@ -16,7 +17,6 @@
 #include "platform/templates.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
-#include "core/home_help.h"
 
 namespace tw {
 
@@ -185,8 +185,7 @@ void GuideManager::SetHelping(bool helping) {
   GameBoardBuilder::guideHelping = helping;
   // Removals during the lesson skipped the cover recompute: catch up once it is over.
   if (was && !helping)
-    if (GameBoardBuilder* b = GameBoardBuilder::Find())
-      b->DisableCoverChess();
+    if (GameBoardBuilder* b = GameBoardBuilder::Find()) b->DisableCoverChess();
 }
 
 int GuideManager::Level() const {

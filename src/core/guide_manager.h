@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene_singleton.h"
 #include "platform/scene.h"
+#include "platform/scene_singleton.h"
 
 namespace tw {
 

@@ -29,7 +29,7 @@ bool BattleOpen() { return GameManager::HasInstance() && GameManager::instance()
 }  // namespace
 
 struct BattleAutoplay::State {
-  bool due = false;  // a battle comes before the next level
+  bool due = false;    // a battle comes before the next level
   int32_t booked = 0;  // trophies the battle's result booked
 };
 

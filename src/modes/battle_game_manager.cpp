@@ -41,20 +41,20 @@ std::optional<std::vector<BattleMap>> ReadBattleMapTable(std::string_view text, 
 }
 
 std::optional<std::vector<ManInfo>> ReadAiInfoTable(std::string_view text, std::vector<std::string>& errors) {
-  return ReadRows<ManInfo>(
-      text, "battle table Aiinfo", errors, [](const Json& j, ManInfo& m, strict::Reader& r, const std::string& at) {
-        size_t before = r.errors().size();
-        ReadManInfo(j, m, r, at);
-        if (r.errors().size() != before) return;
-        if (m.Name.empty()) r.Fail(at + ".Name", "empty");
-        auto range = [&](const char* field, int32_t v, int32_t count) {
-          if (v < 0 || v >= count)
-            r.Fail(at + "." + field,
-                   std::to_string(v) + " is not a picture (0 to " + std::to_string(count - 1) + ")");
-        };
-        range("Avatar", m.Avatar, AvatarManager::AvatarCount);
-        range("Frame", m.Frame, AvatarManager::FrameCount);
-      });
+  return ReadRows<ManInfo>(text, "battle table Aiinfo", errors,
+                           [](const Json& j, ManInfo& m, strict::Reader& r, const std::string& at) {
+                             size_t before = r.errors().size();
+                             ReadManInfo(j, m, r, at);
+                             if (r.errors().size() != before) return;
+                             if (m.Name.empty()) r.Fail(at + ".Name", "empty");
+                             auto range = [&](const char* field, int32_t v, int32_t count) {
+                               if (v < 0 || v >= count)
+                                 r.Fail(at + "." + field, std::to_string(v) + " is not a picture (0 to " +
+                                                              std::to_string(count - 1) + ")");
+                             };
+                             range("Avatar", m.Avatar, AvatarManager::AvatarCount);
+                             range("Frame", m.Frame, AvatarManager::FrameCount);
+                           });
 }
 
 void BattleGameManager::ReadLocal() {

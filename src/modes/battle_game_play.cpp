@@ -9,13 +9,13 @@
 #include "core/game_progress_manager.h"
 #include "modes/battle_game_manager.h"
 #include "modes/battle_game_play_ui.h"
+#include "modes/battle_screens.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "player/common_util.h"
 #include "services/event_manager.h"
 #include "shell/ui/pop_up_manager.h"
-#include "modes/battle_screens.h"
 
 namespace tw {
 

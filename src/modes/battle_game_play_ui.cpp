@@ -7,6 +7,7 @@
 #include "core/game_buffer_manager.h"
 #include "core/game_manager.h"
 #include "core/game_play_ui.h"
+#include "core/outer_screens.h"
 #include "modes/battle_game_manager.h"
 #include "modes/battle_game_play.h"
 #include "platform/particles.h"
@@ -17,9 +18,8 @@
 #include "player/common_util.h"
 #include "player/game_user_data.h"
 #include "player/theme_manager.h"
-#include "shell/ui/avatar_setup.h"
 #include "shell/ui/audio_manager.h"
-#include "core/outer_screens.h"
+#include "shell/ui/avatar_setup.h"
 
 namespace tw {
 
@@ -149,7 +149,8 @@ namespace {
 // Opens the coins shop wishing for the prop when there is none; true when the prop may be used.
 bool HaveProp(int32_t count, PropType type) {
   if (count > 0) return true;
-  if (GameManager::HasInstance()) OuterScreens::Open(OuterScreens::Get().coinsShop, static_cast<int32_t>(type));
+  if (GameManager::HasInstance())
+    OuterScreens::Open(OuterScreens::Get().coinsShop, static_cast<int32_t>(type));
   return false;
 }
 

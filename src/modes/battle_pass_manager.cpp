@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <array>
 
+#include "modes/season_manager.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/resources.h"
-#include "modes/season_manager.h"
 #include "player/game_user_data.h"
 
 namespace tw {

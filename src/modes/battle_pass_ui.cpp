@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "shell/ui/game_asset_manager.h"
 #include "modes/leaderboard.h"
 #include "modes/season_manager.h"
 #include "platform/scheduler.h"
@@ -15,6 +14,7 @@
 #include "player/game_user_data.h"
 #include "services/event_manager.h"
 #include "shell/ui/common_reward.h"
+#include "shell/ui/game_asset_manager.h"
 
 namespace tw {
 namespace {

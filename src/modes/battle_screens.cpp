@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "shell/ui/game_asset_manager.h"
 #include "core/game_manager.h"
 #include "modes/battle_game_manager.h"
 #include "modes/leaderboard.h"
@@ -16,10 +15,11 @@
 #include "platform/templates.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
-#include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
+#include "player/task_manager.h"
 #include "services/event_manager.h"
 #include "shell/ui/avatar_setup.h"
+#include "shell/ui/game_asset_manager.h"
 #include "shell/ui/lock_break.h"
 #include "shell/ui/pop_up_manager.h"
 
@@ -32,7 +32,8 @@ using ui::SetText;
 namespace {
 
 void Toast(const std::string& key) {
-  if (PopUpManager* pm = GameManager::HasInstance() ? PopUpManager::instance() : nullptr) pm->ShowToast(Localization::Get(key));
+  if (PopUpManager* pm = GameManager::HasInstance() ? PopUpManager::instance() : nullptr)
+    pm->ShowToast(Localization::Get(key));
 }
 
 bool CanPlayBattle() { return GameManager::HasInstance() && GameManager::instance()->CanPlayBattle(); }

@@ -15,8 +15,8 @@
 #include "player/task_manager.h"
 #include "player/theme_manager.h"
 #include "shell/ui/audio_manager.h"
-#include "shell/ui/pop_up_manager.h"
 #include "shell/ui/common_reward.h"
+#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 
@@ -229,15 +229,14 @@ void FastEliminateManager::OnGameOver(Ending why) {
   const std::string grant = collectedCoins > 0 ? PartyManager::GrantReward(model) : std::string();
   OnGameEnded.Raise(collectedCoins);
   ShowPartyRewar(
-      model, [] {
+      model,
+      [] {
         if (FastEliminateManager* game = Find()) game->PressBack();
       },
       grant);
 }
 
-void FastEliminateManager::PressBack() {
-  CloseFastEliminate();
-}
+void FastEliminateManager::PressBack() { CloseFastEliminate(); }
 
 Node* FastEliminateManager::BotTap() const {
   if (isGameOver) return backBtn.get();

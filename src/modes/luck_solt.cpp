@@ -11,11 +11,11 @@
 #include "platform/templates.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
-#include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
+#include "player/task_manager.h"
+#include "shell/ui/common_reward.h"
 #include "shell/ui/pop_up_manager.h"
 #include "shell/ui/toast_manager.h"
-#include "shell/ui/common_reward.h"
 
 namespace tw {
 
@@ -54,7 +54,6 @@ SymbolLook LookOf(SlotPayout p) {
   }
   return {"", ""};
 }
-
 
 }  // namespace
 
@@ -328,9 +327,7 @@ void LuckSolt::Finish() {
   spinGrant_.clear();
 }
 
-void LuckSolt::PressClose() {
-  CloseLuckSolt();
-}
+void LuckSolt::PressClose() { CloseLuckSolt(); }
 
 void SlotSpinButton::OnPointerDown(PointerEvent&) {
   if (LuckSolt* s = node()->GetBehaviourInParent<LuckSolt>()) s->PointerDown();
@@ -340,7 +337,9 @@ void SlotSpinButton::OnPointerUp(PointerEvent&) {
   if (LuckSolt* s = node()->GetBehaviourInParent<LuckSolt>()) s->PointerUp();
 }
 
-std::string LuckSolt::PopUpName() { return GameUserData::IsInstallVersionOlder146() ? "LuckSolt" : "LuckSoltOld"; }
+std::string LuckSolt::PopUpName() {
+  return GameUserData::IsInstallVersionOlder146() ? "LuckSolt" : "LuckSoltOld";
+}
 void ShowLuckSolt() { PopUpManager::Show<LuckSolt>(); }
 void CloseLuckSolt() { PopUpManager::Close<LuckSolt>(); }
 

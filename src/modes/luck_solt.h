@@ -8,8 +8,8 @@
 
 #include "platform/scene.h"
 #include "platform/scene_singleton.h"
-#include "shell/ui/base_pop_up_manager.h"
 #include "player/user_data.h"
+#include "shell/ui/base_pop_up_manager.h"
 
 namespace tw {
 
@@ -85,7 +85,6 @@ class LuckSolt : public ScreenSingleton<LuckSolt> {
   const SlotReels& reels() const { return reels_; }
   // What the last finished spin paid.
   CommonRewardModel reward() const { return paid_; }
-
 
  protected:
   explicit LuckSolt(const SlotReels& reels);

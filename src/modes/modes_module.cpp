@@ -58,7 +58,8 @@ void RegisterModesModule() {
   // On the home pager: the party's free plays dot the tasks tab, a pass reward the battle tab; the
   // battle and season pages announce a new season; the battle page plays its unlock.
   HomeEntries& home = HomeEntries::Get();
-  home.pages[HomePager::kTaskPage].redDot.push_back([] { return PartyManager::instance().HaveFreePlayTimes(); });
+  home.pages[HomePager::kTaskPage].redDot.push_back(
+      [] { return PartyManager::instance().HaveFreePlayTimes(); });
   home.pages[HomePager::kBattlePage].redDot.push_back(
       [] { return BattlePassManager::instance().HaveRewardNeddToPay(); });
   for (int32_t page : {HomePager::kBattlePage, HomePager::kSeasonPage})
@@ -85,9 +86,8 @@ void RegisterModesModule() {
     AttachSlotErrand(bot);
     return nullptr;
   });
-  AutoPlayer::AddSetup("push", [](AutoPlayer& bot) -> std::shared_ptr<void> {
-    return bot.pushMode ? PushBot(bot) : nullptr;
-  });
+  AutoPlayer::AddSetup(
+      "push", [](AutoPlayer& bot) -> std::shared_ptr<void> { return bot.pushMode ? PushBot(bot) : nullptr; });
 }
 
 }  // namespace tw

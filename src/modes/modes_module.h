@@ -1,4 +1,5 @@
-// The modes' module: battle, party, quick match, slot, push mode, leaderboard and pass, their start-up steps and bot errands.
+// The modes' module: battle, party, quick match, slot, push mode, leaderboard and pass, their start-up steps
+// and bot errands.
 #pragma once
 
 namespace tw {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/game_manager.h"
+#include "modes/fast_eliminate.h"
 #include "platform/json.h"
 #include "platform/localization.h"
 #include "platform/log.h"
@@ -16,10 +17,8 @@
 #include "services/max_ad_manager.h"
 #include "shell/ui/alert.h"
 #include "shell/ui/pop_up_manager.h"
-#include "modes/fast_eliminate.h"
 
 namespace tw {
-
 
 std::string PartyManager::GrantReward(const CommonRewardModel& reward) {
   const std::string id = "party-" + std::to_string(CommonUtil::GetIncrCount(RewardCountKey));

@@ -6,10 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "player/user_data.h"
-
 #include "platform/event.h"
 #include "platform/singleton.h"
+#include "player/user_data.h"
 
 namespace tw {
 

@@ -1,6 +1,8 @@
 // Party hub.
 #include "modes/party_ui.h"
 
+#include "core/outer_screens.h"
+#include "modes/luck_solt.h"
 #include "modes/party_manager.h"
 #include "platform/scheduler.h"
 #include "platform/screen_helpers.h"
@@ -9,13 +11,10 @@
 #include "progression/treasure.h"
 #include "services/event_manager.h"
 #include "shell/ui/pop_up_manager.h"
-#include "core/outer_screens.h"
-#include "modes/luck_solt.h"
 
 namespace tw {
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 void PartyUI::Bind(Binder& b) {
   b("coinsText", coinsText);
@@ -58,13 +57,9 @@ void PartyUI::RefreshUI() {
   ui::SetActive(luckDotImg, party.luckPlayCount <= 0);
 }
 
-void PartyUI::PressCoins() {
-  OuterScreens::Open(OuterScreens::Get().iapShop);
-}
+void PartyUI::PressCoins() { OuterScreens::Open(OuterScreens::Get().iapShop); }
 
-void PartyUI::PressClose() {
-  ClosePartyUI();
-}
+void PartyUI::PressClose() { ClosePartyUI(); }
 
 void PartyUI::PressLuckSlot() {
   ShowLuckSolt();

@@ -9,8 +9,8 @@
 #include "player/common_util.h"
 #include "player/game_user_data.h"
 #include "services/game_config_key.h"
-#include "shell/ui/home_ports.h"
 #include "shell/ui/alert.h"
+#include "shell/ui/home_ports.h"
 
 namespace tw {
 namespace {

@@ -34,13 +34,14 @@ void MergeFile(const std::string& path, std::string_view label) {
   std::string why;
   auto text = ReadFileText(path, &why);
   if (!text) {
-    if (why != "missing") Log::Error(std::string("app settings: ") + std::string(label) + " " + why + "; ignored");
+    if (why != "missing")
+      Log::Error(std::string("app settings: ") + std::string(label) + " " + why + "; ignored");
     return;
   }
   auto json = ParseJson(*text, &why);
   if (!json || !json->is_object()) {
-    Log::Error(std::string("app settings: ") + std::string(label) + (json ? " is not a JSON object" : ": " + why) +
-               "; ignored");
+    Log::Error(std::string("app settings: ") + std::string(label) +
+               (json ? " is not a JSON object" : ": " + why) + "; ignored");
     return;
   }
   for (auto it = json->begin(); it != json->end(); ++it) {

@@ -9,7 +9,18 @@
 namespace tw {
 
 struct InputEvent {
-  enum class Type { PointerDown, PointerUp, PointerMove, Quit, FocusGained, FocusLost, Pause, Resume, Key, TextInput };
+  enum class Type {
+    PointerDown,
+    PointerUp,
+    PointerMove,
+    Quit,
+    FocusGained,
+    FocusLost,
+    Pause,
+    Resume,
+    Key,
+    TextInput
+  };
   Type type = Type::PointerMove;
   Vec2 position;  // logical screen pixels, origin top-left
   int key = 0;    // SDL-independent key code for Key: the ASCII value, 8 = Backspace, 13 = Enter, 27 = Escape

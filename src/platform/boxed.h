@@ -15,9 +15,9 @@ class Boxed {
   using value_type = T;
 
   Boxed() noexcept = default;
-  Boxed(std::nullopt_t) noexcept {}  // NOLINT: as std::optional
-  Boxed(const T& value) : p_(std::make_unique<T>(value)) {}             // NOLINT: as std::optional
-  Boxed(T&& value) : p_(std::make_unique<T>(std::move(value))) {}       // NOLINT: as std::optional
+  Boxed(std::nullopt_t) noexcept {}                                // NOLINT: as std::optional
+  Boxed(const T& value) : p_(std::make_unique<T>(value)) {}        // NOLINT: as std::optional
+  Boxed(T&& value) : p_(std::make_unique<T>(std::move(value))) {}  // NOLINT: as std::optional
   Boxed(const Boxed& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
   Boxed(Boxed&&) noexcept = default;
   ~Boxed() = default;
@@ -39,10 +39,10 @@ class Boxed {
   }
   // A value replaces the one held in place (as std::optional does) or is boxed anew.
   template <typename U = T>
-    requires(!std::is_same_v<std::remove_cvref_t<U>, Boxed> &&
-             !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> && std::is_constructible_v<T, U> &&
-             std::is_assignable_v<T&, U>)
-  Boxed& operator=(U&& value) {
+  requires(!std::is_same_v<std::remove_cvref_t<U>, Boxed> &&
+           !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> && std::is_constructible_v<T, U> &&
+           std::is_assignable_v<T&, U>) Boxed&
+  operator=(U&& value) {
     if (p_)
       *p_ = std::forward<U>(value);
     else

@@ -98,7 +98,8 @@ DateTime DateTime::Date() const {
 
 std::string DateTime::ToString() const {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", Year(), Month(), Day(), Hour(), Minute(), Second());
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", Year(), Month(), Day(), Hour(), Minute(),
+                Second());
   return buf;
 }
 

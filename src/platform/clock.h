@@ -35,7 +35,9 @@ struct DateTime {
   friend bool operator==(const DateTime& a, const DateTime& b) {
     return a.seconds == b.seconds && a.fraction == b.fraction;
   }
-  friend auto operator<=>(const DateTime& a, const DateTime& b) { return a.TotalSeconds() <=> b.TotalSeconds(); }
+  friend auto operator<=>(const DateTime& a, const DateTime& b) {
+    return a.TotalSeconds() <=> b.TotalSeconds();
+  }
 };
 
 class WallClock {

@@ -46,9 +46,15 @@ void Engine::Frame(float dt, bool draw) {
   injected_.clear();
   for (auto& e : polled_) {
     switch (e.type) {
-      case InputEvent::Type::Quit: quit_ = true; break;
-      case InputEvent::Type::FocusGained: scene_.BroadcastFocus(true); break;
-      case InputEvent::Type::FocusLost: scene_.BroadcastFocus(false); break;
+      case InputEvent::Type::Quit:
+        quit_ = true;
+        break;
+      case InputEvent::Type::FocusGained:
+        scene_.BroadcastFocus(true);
+        break;
+      case InputEvent::Type::FocusLost:
+        scene_.BroadcastFocus(false);
+        break;
       case InputEvent::Type::Pause:
         NotePause(true);
         scene_.BroadcastPause(true);
@@ -57,7 +63,9 @@ void Engine::Frame(float dt, bool draw) {
         NotePause(false);
         scene_.BroadcastPause(false);
         break;
-      default: input_.Handle(e); break;
+      default:
+        input_.Handle(e);
+        break;
     }
   }
 

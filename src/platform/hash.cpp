@@ -1,10 +1,10 @@
 // MD5, HMAC-SHA256 and base64 through OpenSSL.
 #include "platform/hash.h"
 
-#include <cctype>
-
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+
+#include <cctype>
 
 #include "platform/log.h"
 
@@ -46,8 +46,9 @@ std::string HmacSha256Hex(std::string_view key, std::string_view message) {
 
 std::string Base64Encode(std::string_view bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   out.resize(n > 0 ? static_cast<size_t>(n) : 0);
   return out;
 }

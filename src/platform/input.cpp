@@ -39,12 +39,23 @@ Event<Node*>& Input::OnButtonClick() { return EngineState::Current().Get<Clicks>
 
 void Input::Handle(const InputEvent& e) {
   switch (e.type) {
-    case InputEvent::Type::PointerDown: PointerDown(e.position); break;
-    case InputEvent::Type::PointerMove: PointerMove(e.position); break;
-    case InputEvent::Type::PointerUp: PointerUp(e.position); break;
-    case InputEvent::Type::TextInput: TextField::RouteText(e.text); break;
-    case InputEvent::Type::Key: TextField::RouteKey(e.key); break;
-    default: break;
+    case InputEvent::Type::PointerDown:
+      PointerDown(e.position);
+      break;
+    case InputEvent::Type::PointerMove:
+      PointerMove(e.position);
+      break;
+    case InputEvent::Type::PointerUp:
+      PointerUp(e.position);
+      break;
+    case InputEvent::Type::TextInput:
+      TextField::RouteText(e.text);
+      break;
+    case InputEvent::Type::Key:
+      TextField::RouteKey(e.key);
+      break;
+    default:
+      break;
   }
 }
 

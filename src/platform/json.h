@@ -37,14 +37,14 @@ void ReadField(const Json& j, const char* key, T& field) {
 // Declares lenient from_json / to_json for a record, next to the record's definition:
 //   struct GamePlayData { std::vector<int> p; ... };
 //   TW_JSON_RECORD(GamePlayData, p, l)
-#define TW_JSON_RECORD(Type, ...)                                                      \
-  inline void from_json(const ::tw::Json& j, Type& r) {                                \
-    if (!j.is_object()) return;                                                        \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TW_JSON_READ_ONE, __VA_ARGS__))           \
-  }                                                                                    \
-  inline void to_json(::tw::Json& j, const Type& r) {                                  \
-    j = ::tw::Json::object();                                                          \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TW_JSON_WRITE_ONE, __VA_ARGS__))          \
+#define TW_JSON_RECORD(Type, ...)                                             \
+  inline void from_json(const ::tw::Json& j, Type& r) {                       \
+    if (!j.is_object()) return;                                               \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TW_JSON_READ_ONE, __VA_ARGS__))  \
+  }                                                                           \
+  inline void to_json(::tw::Json& j, const Type& r) {                         \
+    j = ::tw::Json::object();                                                 \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TW_JSON_WRITE_ONE, __VA_ARGS__)) \
   }
 
 // ---- strict reading of shipped tables -------------------------------------------------------
@@ -191,7 +191,8 @@ std::optional<std::vector<T>> ReadRows(std::string_view text, const std::string&
 
 // Logs the faults of a refused table: the first 20 as they are, the rest counted on one more line
 // that reads `lead`, the count, then `trail`.
-inline void LogRowFaults(const std::vector<std::string>& errors, std::string_view lead, std::string_view trail) {
+inline void LogRowFaults(const std::vector<std::string>& errors, std::string_view lead,
+                         std::string_view trail) {
   constexpr size_t kShown = 20;
   for (size_t i = 0; i < errors.size() && i < kShown; ++i) Log::Error(errors[i]);
   if (errors.size() > kShown)

@@ -63,8 +63,10 @@ std::string FormatText(std::string_view pattern, std::initializer_list<std::stri
         bool digits = true;
         size_t idx = 0;
         for (size_t k = i + 1; k < close; ++k) {
-          if (pattern[k] < '0' || pattern[k] > '9') digits = false;
-          else idx = idx * 10 + static_cast<size_t>(pattern[k] - '0');
+          if (pattern[k] < '0' || pattern[k] > '9')
+            digits = false;
+          else
+            idx = idx * 10 + static_cast<size_t>(pattern[k] - '0');
         }
         if (digits && idx < args.size()) {
           out += *(args.begin() + idx);

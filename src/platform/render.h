@@ -42,10 +42,10 @@ struct TextImage {
 };
 
 struct TextRequest {
-  std::string text;      // UTF-8
-  std::string font;      // style name: "regular", "bold"
+  std::string text;  // UTF-8
+  std::string font;  // style name: "regular", "bold"
   int pixelSize = 32;
-  int wrapWidth = 0;     // 0 = no wrapping
+  int wrapWidth = 0;  // 0 = no wrapping
   HAlign align = HAlign::Center;
   bool operator==(const TextRequest&) const = default;
 };

@@ -37,7 +37,8 @@ std::string DefaultDataDir() {
 
 std::string DefaultPersistent() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/tilewright";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/tilewright";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::string(home) + "/.local/share/tilewright";
   return "./tilewright-data";
 }
 

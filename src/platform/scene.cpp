@@ -367,7 +367,8 @@ Affine Node::LocalMatrix() const {
   if (parent_ && parent_->parent_) {
     Vec2 pmin = parent_->RectMin();
     Vec2 psize = parent_->RectSize();
-    Vec2 a{anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x, anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y};
+    Vec2 a{anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x,
+           anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y};
     t += Vec2{pmin.x + psize.x * a.x, pmin.y + psize.y * a.y};
   }
   Affine m = Affine::Translate(t);
@@ -644,7 +645,8 @@ void OverlapWalk(Node* n, Vec2 c, Vec2 half, std::vector<Node*>& out) {
     Vec2 s = n->LossyScale();
     Vec2 h{n->collider->size.x * s.x * 0.5f, n->collider->size.y * s.y * 0.5f};
     // Boxes that only touch do not overlap.
-    if (std::fabs(center.x - c.x) < h.x + half.x && std::fabs(center.y - c.y) < h.y + half.y) out.push_back(n);
+    if (std::fabs(center.x - c.x) < h.x + half.x && std::fabs(center.y - c.y) < h.y + half.y)
+      out.push_back(n);
   }
   for (auto& k : n->children()) OverlapWalk(k.get(), c, half, out);
 }
@@ -684,9 +686,10 @@ void Scene::ApplyLayouts() {
         float y = top;
         for (Node* k : kids) {
           Vec2 ks = k->RectSize();
-          float x = L.childAlignH == HAlign::Left    ? left + ks.x * k->pivot.x
-                    : L.childAlignH == HAlign::Right ? mn.x + size.x - L.paddingRight - ks.x * (1 - k->pivot.x)
-                                                     : center.x + (k->pivot.x - 0.5f) * ks.x;
+          float x = L.childAlignH == HAlign::Left ? left + ks.x * k->pivot.x
+                    : L.childAlignH == HAlign::Right
+                        ? mn.x + size.x - L.paddingRight - ks.x * (1 - k->pivot.x)
+                        : center.x + (k->pivot.x - 0.5f) * ks.x;
           k->anchorMin = k->anchorMax = {0.5f, 0.5f};
           k->position = Vec2{x, y - ks.y * (1 - k->pivot.y)} - center;
           y -= ks.y + L.spacing;
@@ -713,13 +716,15 @@ void Scene::ApplyLayouts() {
           x += ks.x + L.spacing;
         }
       } else {
-        int cols = L.constraintCount > 0
-                       ? L.constraintCount
-                       : std::max(1, static_cast<int>((size.x - L.paddingLeft - L.paddingRight + L.gridSpacing.x) /
-                                                      (L.cellSize.x + L.gridSpacing.x)));
+        int cols =
+            L.constraintCount > 0
+                ? L.constraintCount
+                : std::max(1, static_cast<int>((size.x - L.paddingLeft - L.paddingRight + L.gridSpacing.x) /
+                                               (L.cellSize.x + L.gridSpacing.x)));
         int rows = (static_cast<int>(kids.size()) + cols - 1) / cols;
         if (L.fitContent) {
-          n->size.y = L.paddingTop + L.paddingBottom + rows * L.cellSize.y + std::max(0, rows - 1) * L.gridSpacing.y;
+          n->size.y =
+              L.paddingTop + L.paddingBottom + rows * L.cellSize.y + std::max(0, rows - 1) * L.gridSpacing.y;
           size = n->RectSize();
           mn = n->RectMin();
           center = mn + size * 0.5f;
@@ -745,7 +750,8 @@ void Scene::ApplyLayouts() {
 
 // ---- Binder -----------------------------------------------------------------------------------
 
-Binder::Binder(Node* root, std::string templateName, const std::vector<std::pair<std::string, std::string>>* paths)
+Binder::Binder(Node* root, std::string templateName,
+               const std::vector<std::pair<std::string, std::string>>* paths)
     : root_(root), template_(std::move(templateName)), paths_(paths) {}
 
 Node* Binder::Resolve(const char* field, bool* found) {

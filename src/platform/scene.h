@@ -30,7 +30,7 @@ class NodeRef {
  public:
   NodeRef() = default;
   NodeRef(const NodePtr& node) : node_(node), raw_(node.get()) {}  // NOLINT: implicit on purpose
-  NodeRef(Node* node);                          // NOLINT: from a live node in the tree
+  NodeRef(Node* node);                                             // NOLINT: from a live node in the tree
   Node* get() const;
   Node* operator->() const { return get(); }
   Node& operator*() const { return *get(); }
@@ -159,11 +159,11 @@ class NodeDrawer {
 // ---- behaviours (controllers) -----------------------------------------------------------------
 
 struct PointerEvent {
-  Vec2 screen;       // logical screen pixels, origin top-left
-  Vec2 world;        // world space: screen pixels, origin bottom-left, y up
-  Vec2 delta;        // world-space movement since the previous drag event
-  Vec2 pressWorld;   // where the pointer went down
-  bool used = false; // a drag handler may mark it
+  Vec2 screen;        // logical screen pixels, origin top-left
+  Vec2 world;         // world space: screen pixels, origin bottom-left, y up
+  Vec2 delta;         // world-space movement since the previous drag event
+  Vec2 pressWorld;    // where the pointer went down
+  bool used = false;  // a drag handler may mark it
 };
 
 enum PointerMask : unsigned {
@@ -186,14 +186,14 @@ class Behaviour {
   bool alive() const { return alive_; }
 
   // Engine callbacks, in the order the engine calls them.
-  virtual void Bind(Binder&) {}   // template field bindings, before Awake
-  virtual void Awake() {}         // created
-  virtual void OnEnable() {}      // shown (active in the hierarchy)
-  virtual void Start() {}         // before the first Update
+  virtual void Bind(Binder&) {}  // template field bindings, before Awake
+  virtual void Awake() {}        // created
+  virtual void OnEnable() {}     // shown (active in the hierarchy)
+  virtual void Start() {}        // before the first Update
   virtual void Update(float dt) {}
   virtual void FixedUpdate(float dt) {}
-  virtual void OnDisable() {}     // hidden
-  virtual void OnDestroy() {}     // only for a behaviour whose Awake ran
+  virtual void OnDisable() {}  // hidden
+  virtual void OnDestroy() {}  // only for a behaviour whose Awake ran
   virtual void OnApplicationFocus(bool focus) {}
   virtual void OnApplicationPause(bool pause) {}
 
@@ -267,10 +267,10 @@ class Node : public std::enable_shared_from_this<Node> {
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 scale{1, 1};
-  float rotation = 0;     // degrees, counter-clockwise
-  float opacity = 1;      // multiplies down the subtree (the group opacity)
-  bool inputEnabled = true;  // false: nothing in this subtree takes pointer input
-  bool clipChildren = false; // children are drawn and hit only inside this node's rectangle
+  float rotation = 0;         // degrees, counter-clockwise
+  float opacity = 1;          // multiplies down the subtree (the group opacity)
+  bool inputEnabled = true;   // false: nothing in this subtree takes pointer input
+  bool clipChildren = false;  // children are drawn and hit only inside this node's rectangle
 
   // Most nodes are a picture: it sits inline; the rarer parts are boxed, so that a node without
   // them stays small (a board holds thousands of nodes).
@@ -353,11 +353,11 @@ class Node : public std::enable_shared_from_this<Node> {
   const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
 
   // Geometry. World space is screen pixels with the origin bottom-left and y up.
-  Vec2 RectSize() const;              // size after anchor stretching
-  Vec2 RectMin() const;               // local-space lower-left corner (relative to the pivot)
-  Affine LocalMatrix() const;         // local space -> parent local space
-  Affine WorldMatrix() const;         // local space -> world
-  Vec2 WorldPosition() const;         // the pivot in world space
+  Vec2 RectSize() const;       // size after anchor stretching
+  Vec2 RectMin() const;        // local-space lower-left corner (relative to the pivot)
+  Affine LocalMatrix() const;  // local space -> parent local space
+  Affine WorldMatrix() const;  // local space -> world
+  Vec2 WorldPosition() const;  // the pivot in world space
   void SetWorldPosition(Vec2 world);
   Vec2 WorldToLocal(Vec2 world) const;  // into this node's local space
   Vec2 LocalToWorld(Vec2 local) const;

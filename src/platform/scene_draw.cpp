@@ -28,8 +28,10 @@ class Batcher {
     for (auto& q : p) q.y = screenH_ - q.y;
     bool axisAligned = std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f;
     if (clip.on) {
-      float bx0 = std::min({p[0].x, p[1].x, p[2].x, p[3].x}), bx1 = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
-      float by0 = std::min({p[0].y, p[1].y, p[2].y, p[3].y}), by1 = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
+      float bx0 = std::min({p[0].x, p[1].x, p[2].x, p[3].x}),
+            bx1 = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
+      float by0 = std::min({p[0].y, p[1].y, p[2].y, p[3].y}),
+            by1 = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
       if (bx1 <= clip.x0 || bx0 >= clip.x1 || by1 <= clip.y0 || by0 >= clip.y1) return;
       if (axisAligned && (bx0 < clip.x0 || bx1 > clip.x1 || by0 < clip.y0 || by1 > clip.y1)) {
         // Cut the quad and its uvs to the clip rectangle.
@@ -131,7 +133,8 @@ void DrawPicture(Batcher& out, RenderBackend& r, const Node& n, const Affine& m,
     sz = fit;
   }
   Vec2 mx = mn + sz;
-  if (pic.type == PictureType::Sliced && sf && (sf->borderLeft || sf->borderRight || sf->borderTop || sf->borderBottom)) {
+  if (pic.type == PictureType::Sliced && sf &&
+      (sf->borderLeft || sf->borderRight || sf->borderTop || sf->borderBottom)) {
     float bl = sf->borderLeft * pic.borderScale, br = sf->borderRight * pic.borderScale;
     float bt = sf->borderTop * pic.borderScale, bb = sf->borderBottom * pic.borderScale;
     float kx = (bl + br) > sz.x ? sz.x / (bl + br) : 1.f, ky = (bt + bb) > sz.y ? sz.y / (bt + bb) : 1.f;
@@ -145,7 +148,8 @@ void DrawPicture(Batcher& out, RenderBackend& r, const Node& n, const Affine& m,
     for (int yi = 0; yi < 3; ++yi)
       for (int xi = 0; xi < 3; ++xi) {
         if (xs[xi + 1] - xs[xi] <= 0.01f || ys[yi] - ys[yi + 1] <= 0.01f) continue;
-        out.Quad(tex, m, {xs[xi], ys[yi + 1]}, {xs[xi + 1], ys[yi]}, us[xi], vs[yi], us[xi + 1], vs[yi + 1], c, clip);
+        out.Quad(tex, m, {xs[xi], ys[yi + 1]}, {xs[xi + 1], ys[yi]}, us[xi], vs[yi], us[xi + 1], vs[yi + 1],
+                 c, clip);
       }
     return;
   }
@@ -179,7 +183,8 @@ void DrawPicture(Batcher& out, RenderBackend& r, const Node& n, const Affine& m,
       pts.push_back(uvOf(center));
       const int steps = std::max(2, static_cast<int>(std::ceil(64 * f)));
       for (int i = 0; i <= steps; ++i) {
-        float ang = 3.14159265f / 2 - (pic.fillClockwise ? 1 : -1) * 2 * 3.14159265f * f * static_cast<float>(i) / steps;
+        float ang = 3.14159265f / 2 -
+                    (pic.fillClockwise ? 1 : -1) * 2 * 3.14159265f * f * static_cast<float>(i) / steps;
         float dx = std::cos(ang), dy = std::sin(ang);
         float t = std::min(std::fabs(dx) > 1e-6f ? (sz.x * 0.5f) / std::fabs(dx) : 1e9f,
                            std::fabs(dy) > 1e-6f ? (sz.y * 0.5f) / std::fabs(dy) : 1e9f);
@@ -296,8 +301,12 @@ void DrawText(Batcher& out, RenderBackend& r, Node& n, const Affine& m, float al
   t.metrics.metricsScale = k;
   if (alpha * t.color.a <= 0.002f || img->texture < 0) return;
   Vec2 isz = t.metrics.imageSize;
-  float x = t.align == HAlign::Left ? mn.x : t.align == HAlign::Right ? mn.x + sz.x - isz.x : mn.x + (sz.x - isz.x) * 0.5f;
-  float y = t.valign == VAlign::Upper ? mn.y + sz.y - isz.y : t.valign == VAlign::Lower ? mn.y : mn.y + (sz.y - isz.y) * 0.5f;
+  float x = t.align == HAlign::Left    ? mn.x
+            : t.align == HAlign::Right ? mn.x + sz.x - isz.x
+                                       : mn.x + (sz.x - isz.x) * 0.5f;
+  float y = t.valign == VAlign::Upper   ? mn.y + sz.y - isz.y
+            : t.valign == VAlign::Lower ? mn.y
+                                        : mn.y + (sz.y - isz.y) * 0.5f;
   auto draw = [&](Vec2 off, Color c) {
     c.a *= alpha;
     if (c.a <= 0.002f) return;
@@ -383,8 +392,8 @@ void DrawNode(Batcher& out, RenderBackend& r, Node& n, const Affine& parentWorld
     Vec2 mn = n.RectMin(), sz = n.RectSize();
     c[0] = m.Apply(mn);
     c[1] = m.Apply(mn + sz);
-    ClipRect mine{true, std::min(c[0].x, c[1].x), screenH - std::max(c[0].y, c[1].y), std::max(c[0].x, c[1].x),
-                  screenH - std::min(c[0].y, c[1].y)};
+    ClipRect mine{true, std::min(c[0].x, c[1].x), screenH - std::max(c[0].y, c[1].y),
+                  std::max(c[0].x, c[1].x), screenH - std::min(c[0].y, c[1].y)};
     if (clip.on) {
       mine.x0 = std::max(mine.x0, clip.x0);
       mine.y0 = std::max(mine.y0, clip.y0);

@@ -153,7 +153,8 @@ TimerHandle Scheduler::FixedStep(TimeOwner owner, std::function<void(float)> fn)
 
 void TimerRunner::Sweep() {
   auto& v = items_;
-  v.erase(std::remove_if(v.begin(), v.end(), [](auto& i) { return i->cancelled || i->OwnerGone(); }), v.end());
+  v.erase(std::remove_if(v.begin(), v.end(), [](auto& i) { return i->cancelled || i->OwnerGone(); }),
+          v.end());
 }
 
 template <typename F>

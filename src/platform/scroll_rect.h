@@ -21,11 +21,11 @@ class ScrollRect : public Behaviour {
   bool horizontal = false;
   bool vertical = true;
   MovementType movementType = MovementType::Elastic;
-  float elasticity = 0.1f;         // seconds the pull back at an edge takes, roughly
+  float elasticity = 0.1f;  // seconds the pull back at an edge takes, roughly
   bool inertia = true;
-  float decelerationRate = 0.135f; // velocity left after one second of gliding
+  float decelerationRate = 0.135f;  // velocity left after one second of gliding
   bool scrollEnabled = true;
-  Vec2 velocity;                   // viewport units per second
+  Vec2 velocity;  // viewport units per second
 
   // Raised with the normalized position whenever the content moved (drag, glide, set).
   Event<Vec2> onValueChanged;
@@ -59,8 +59,8 @@ class ScrollRect : public Behaviour {
   enum class Phase { Begin, Drag, End };
   void Forward(Phase phase, PointerEvent& e);
   Node* View() const;
-  Vec2 ContentPos() const;        // the content's pivot in viewport space
-  void SetContentPos(Vec2 pos);   // moves the content so that its pivot lands there
+  Vec2 ContentPos() const;       // the content's pivot in viewport space
+  void SetContentPos(Vec2 pos);  // moves the content so that its pivot lands there
   Vec2 PointerLocal(const PointerEvent& e) const;
   // The shift that brings the content, moved by `delta`, back inside the viewport (0 when inside).
   Vec2 CalculateOffset(Vec2 delta) const;

@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <variant>
 
-#include "platform/engine_state.h"
 #include "platform/durable_writes.h"
+#include "platform/engine_state.h"
 #include "platform/log.h"
 #include "platform/record_file.h"
 #include "platform/resources.h"

@@ -22,7 +22,8 @@ std::vector<Step>& Steps() {
 void StartupSteps::Add(int order, const std::string& name, std::function<void()> step) {
   auto& steps = Steps();
   std::erase_if(steps, [&](const Step& s) { return s.name == name; });
-  auto at = std::upper_bound(steps.begin(), steps.end(), order, [](int o, const Step& s) { return o < s.order; });
+  auto at =
+      std::upper_bound(steps.begin(), steps.end(), order, [](int o, const Step& s) { return o < s.order; });
   steps.insert(at, Step{order, name, std::move(step)});
 }
 

@@ -2,10 +2,10 @@
 #include "platform/templates.h"
 
 #include <cxxabi.h>
-#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -50,7 +50,8 @@ const Json& Style() {
     r.styleLoaded = true;
     if (auto text = Resources::LoadText("ui/style")) {
       auto j = ParseJson(*text);
-      if (j && j->is_object()) r.style = *j;
+      if (j && j->is_object())
+        r.style = *j;
       else
         r.styleError = "style: data/ui/style.json is not a JSON object";
     } else {
@@ -65,7 +66,8 @@ std::shared_ptr<const Json> LoadTemplate(const std::string& name) {
   auto it = r.cache.find(name);
   if (it != r.cache.end()) return it->second;
   // Template names are our own identifiers; refuse anything that looks like a path.
-  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return nullptr;
+  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+    return nullptr;
   auto text = Resources::LoadText("ui/" + name);
   if (!text) return nullptr;
   auto j = ParseJson(*text);
@@ -140,7 +142,9 @@ bool ToVec2(const Json& v, Vec2& out) {
   return false;
 }
 
-float Hex2(const std::string& s, size_t at) { return static_cast<float>(std::stoi(s.substr(at, 2), nullptr, 16)) / 255.f; }
+float Hex2(const std::string& s, size_t at) {
+  return static_cast<float>(std::stoi(s.substr(at, 2), nullptr, 16)) / 255.f;
+}
 
 // A style table entry ("colors", "fonts", "frames", "sizes"), or nullptr.
 const Json* StyleEntry(const char* table, const std::string& name) {
@@ -688,9 +692,9 @@ class Builder {
       return nullptr;
     }
     Obj o(w, e, "");
-    o.CheckKeys({"name", "template", "controller", "bind", "children", "active", "rect", "scale", "rotation",
-                 "opacity", "input", "clip", "picture", "text", "button", "collider", "canvas", "layout",
-                 "particles", "line", "textField"});
+    o.CheckKeys({"name",   "template", "controller", "bind",   "children",  "active",  "rect",
+                 "scale",  "rotation", "opacity",    "input",  "clip",      "picture", "text",
+                 "button", "collider", "canvas",     "layout", "particles", "line",    "textField"});
     std::string name;
     bool named = o.String("name", name);
     Node* n = nullptr;
@@ -767,7 +771,8 @@ Node* Finish(Builder& b, Node* root, const std::string& name, std::vector<std::s
     // Paths listed in the template must exist even if the controller did not ask for them.
     for (auto& [field, path] : p.paths)
       if (!path.empty() && path != "." && !p.bindRoot->Find(path))
-        b.errors.push_back("template " + p.templateName + ": binding " + field + " -> " + path + " not found");
+        b.errors.push_back("template " + p.templateName + ": binding " + field + " -> " + path +
+                           " not found");
   }
   if (!b.errors.empty()) {
     std::sort(b.errors.begin(), b.errors.end());
@@ -826,7 +831,8 @@ std::vector<std::string> Templates::AllTemplateNames() {
   std::vector<std::string> out;
   std::error_code ec;
   for (auto& e : std::filesystem::directory_iterator(Resources::DataDir() + "/ui", ec)) {
-    if (e.path().extension() == ".json" && e.path().stem() != "style") out.push_back(e.path().stem().string());
+    if (e.path().extension() == ".json" && e.path().stem() != "style")
+      out.push_back(e.path().stem().string());
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -886,7 +892,8 @@ Color ParseColor(const Json& value, Color fallback) {
 
 std::string Templates::ClassName(const std::type_info& type) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> full(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  std::unique_ptr<char, void (*)(void*)> full(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                              std::free);
   std::string name = status == 0 && full ? full.get() : type.name();
   const size_t colon = name.rfind("::");
   return colon == std::string::npos ? name : name.substr(colon + 2);

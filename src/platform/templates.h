@@ -38,7 +38,8 @@ class Templates {
   // in the tree, each error line is logged once, and nullptr is returned.
   static Node* Instantiate(const std::string& name, Node* parent);
   // Builds a node tree from JSON text (tests, tools); same rules as Instantiate.
-  static Node* InstantiateJson(const Json& tree, const std::string& name, Node* parent, std::vector<std::string>* errors);
+  static Node* InstantiateJson(const Json& tree, const std::string& name, Node* parent,
+                               std::vector<std::string>* errors);
   // Checks a template by building it under a scratch parent; fills `errors`.
   static bool Validate(const std::string& name, Node* scratchParent, std::vector<std::string>& errors);
   static std::vector<std::string> AllTemplateNames();

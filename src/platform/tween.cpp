@@ -35,32 +35,58 @@ float EaseValue(Ease e, float t) {
   t = std::clamp(t, 0.f, 1.f);
   const float c1 = 1.70158f, c2 = c1 * 1.525f, c3 = c1 + 1, c4 = 2 * kPi / 3, c5 = 2 * kPi / 4.5f;
   switch (e) {
-    case Ease::Linear: return t;
-    case Ease::InSine: return 1 - std::cos(t * kPi / 2);
-    case Ease::OutSine: return std::sin(t * kPi / 2);
-    case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.f) / 2;
-    case Ease::InCubic: return t * t * t;
-    case Ease::OutCubic: return 1 - std::pow(1 - t, 3.f);
-    case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.f) / 2;
-    case Ease::InQuart: return t * t * t * t;
-    case Ease::OutQuart: return 1 - std::pow(1 - t, 4.f);
-    case Ease::InOutQuart: return t < 0.5f ? 8 * t * t * t * t : 1 - std::pow(-2 * t + 2, 4.f) / 2;
-    case Ease::InQuint: return t * t * t * t * t;
-    case Ease::OutQuint: return 1 - std::pow(1 - t, 5.f);
-    case Ease::InOutQuint: return t < 0.5f ? 16 * std::pow(t, 5.f) : 1 - std::pow(-2 * t + 2, 5.f) / 2;
-    case Ease::InExpo: return t == 0 ? 0 : std::pow(2.f, 10 * t - 10);
-    case Ease::OutExpo: return t == 1 ? 1 : 1 - std::pow(2.f, -10 * t);
+    case Ease::Linear:
+      return t;
+    case Ease::InSine:
+      return 1 - std::cos(t * kPi / 2);
+    case Ease::OutSine:
+      return std::sin(t * kPi / 2);
+    case Ease::InOutSine:
+      return -(std::cos(kPi * t) - 1) / 2;
+    case Ease::InQuad:
+      return t * t;
+    case Ease::OutQuad:
+      return 1 - (1 - t) * (1 - t);
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.f) / 2;
+    case Ease::InCubic:
+      return t * t * t;
+    case Ease::OutCubic:
+      return 1 - std::pow(1 - t, 3.f);
+    case Ease::InOutCubic:
+      return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.f) / 2;
+    case Ease::InQuart:
+      return t * t * t * t;
+    case Ease::OutQuart:
+      return 1 - std::pow(1 - t, 4.f);
+    case Ease::InOutQuart:
+      return t < 0.5f ? 8 * t * t * t * t : 1 - std::pow(-2 * t + 2, 4.f) / 2;
+    case Ease::InQuint:
+      return t * t * t * t * t;
+    case Ease::OutQuint:
+      return 1 - std::pow(1 - t, 5.f);
+    case Ease::InOutQuint:
+      return t < 0.5f ? 16 * std::pow(t, 5.f) : 1 - std::pow(-2 * t + 2, 5.f) / 2;
+    case Ease::InExpo:
+      return t == 0 ? 0 : std::pow(2.f, 10 * t - 10);
+    case Ease::OutExpo:
+      return t == 1 ? 1 : 1 - std::pow(2.f, -10 * t);
     case Ease::InOutExpo:
-      return t == 0 ? 0 : t == 1 ? 1 : t < 0.5f ? std::pow(2.f, 20 * t - 10) / 2 : (2 - std::pow(2.f, -20 * t + 10)) / 2;
-    case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
-    case Ease::OutCirc: return std::sqrt(1 - (t - 1) * (t - 1));
+      return t == 0     ? 0
+             : t == 1   ? 1
+             : t < 0.5f ? std::pow(2.f, 20 * t - 10) / 2
+                        : (2 - std::pow(2.f, -20 * t + 10)) / 2;
+    case Ease::InCirc:
+      return 1 - std::sqrt(1 - t * t);
+    case Ease::OutCirc:
+      return std::sqrt(1 - (t - 1) * (t - 1));
     case Ease::InOutCirc:
-      return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2 : (std::sqrt(1 - std::pow(-2 * t + 2, 2.f)) + 1) / 2;
-    case Ease::InBack: return c3 * t * t * t - c1 * t * t;
-    case Ease::OutBack: return 1 + c3 * std::pow(t - 1, 3.f) + c1 * std::pow(t - 1, 2.f);
+      return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2
+                      : (std::sqrt(1 - std::pow(-2 * t + 2, 2.f)) + 1) / 2;
+    case Ease::InBack:
+      return c3 * t * t * t - c1 * t * t;
+    case Ease::OutBack:
+      return 1 + c3 * std::pow(t - 1, 3.f) + c1 * std::pow(t - 1, 2.f);
     case Ease::InOutBack:
       return t < 0.5f ? (std::pow(2 * t, 2.f) * ((c2 + 1) * 2 * t - c2)) / 2
                       : (std::pow(2 * t - 2, 2.f) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
@@ -69,27 +95,37 @@ float EaseValue(Ease e, float t) {
     case Ease::OutElastic:
       return t == 0 ? 0 : t == 1 ? 1 : std::pow(2.f, -10 * t) * std::sin((t * 10 - 0.75f) * c4) + 1;
     case Ease::InOutElastic:
-      return t == 0 ? 0 : t == 1 ? 1 : t < 0.5f ? -(std::pow(2.f, 20 * t - 10) * std::sin((20 * t - 11.125f) * c5)) / 2
-                                                : (std::pow(2.f, -20 * t + 10) * std::sin((20 * t - 11.125f) * c5)) / 2 + 1;
-    case Ease::InBounce: return 1 - BounceOut(1 - t);
-    case Ease::OutBounce: return BounceOut(t);
-    case Ease::InOutBounce: return t < 0.5f ? (1 - BounceOut(1 - 2 * t)) / 2 : (1 + BounceOut(2 * t - 1)) / 2;
+      return t == 0     ? 0
+             : t == 1   ? 1
+             : t < 0.5f ? -(std::pow(2.f, 20 * t - 10) * std::sin((20 * t - 11.125f) * c5)) / 2
+                        : (std::pow(2.f, -20 * t + 10) * std::sin((20 * t - 11.125f) * c5)) / 2 + 1;
+    case Ease::InBounce:
+      return 1 - BounceOut(1 - t);
+    case Ease::OutBounce:
+      return BounceOut(t);
+    case Ease::InOutBounce:
+      return t < 0.5f ? (1 - BounceOut(1 - 2 * t)) / 2 : (1 + BounceOut(2 * t - 1)) / 2;
   }
   return t;
 }
 
 Ease EaseByName(std::string_view name) {
   static const std::unordered_map<std::string_view, Ease> kNames = {
-      {"Linear", Ease::Linear},         {"InSine", Ease::InSine},       {"OutSine", Ease::OutSine},
-      {"InOutSine", Ease::InOutSine},   {"InQuad", Ease::InQuad},       {"OutQuad", Ease::OutQuad},
-      {"InOutQuad", Ease::InOutQuad},   {"InCubic", Ease::InCubic},     {"OutCubic", Ease::OutCubic},
-      {"InOutCubic", Ease::InOutCubic}, {"InQuart", Ease::InQuart},     {"OutQuart", Ease::OutQuart},
-      {"InOutQuart", Ease::InOutQuart}, {"InQuint", Ease::InQuint},     {"OutQuint", Ease::OutQuint},
-      {"InOutQuint", Ease::InOutQuint}, {"InExpo", Ease::InExpo},       {"OutExpo", Ease::OutExpo},
-      {"InOutExpo", Ease::InOutExpo},   {"InCirc", Ease::InCirc},       {"OutCirc", Ease::OutCirc},
-      {"InOutCirc", Ease::InOutCirc},   {"InBack", Ease::InBack},       {"OutBack", Ease::OutBack},
-      {"InOutBack", Ease::InOutBack},   {"InElastic", Ease::InElastic}, {"OutElastic", Ease::OutElastic},
-      {"InOutElastic", Ease::InOutElastic}, {"InBounce", Ease::InBounce}, {"OutBounce", Ease::OutBounce},
+      {"Linear", Ease::Linear},           {"InSine", Ease::InSine},
+      {"OutSine", Ease::OutSine},         {"InOutSine", Ease::InOutSine},
+      {"InQuad", Ease::InQuad},           {"OutQuad", Ease::OutQuad},
+      {"InOutQuad", Ease::InOutQuad},     {"InCubic", Ease::InCubic},
+      {"OutCubic", Ease::OutCubic},       {"InOutCubic", Ease::InOutCubic},
+      {"InQuart", Ease::InQuart},         {"OutQuart", Ease::OutQuart},
+      {"InOutQuart", Ease::InOutQuart},   {"InQuint", Ease::InQuint},
+      {"OutQuint", Ease::OutQuint},       {"InOutQuint", Ease::InOutQuint},
+      {"InExpo", Ease::InExpo},           {"OutExpo", Ease::OutExpo},
+      {"InOutExpo", Ease::InOutExpo},     {"InCirc", Ease::InCirc},
+      {"OutCirc", Ease::OutCirc},         {"InOutCirc", Ease::InOutCirc},
+      {"InBack", Ease::InBack},           {"OutBack", Ease::OutBack},
+      {"InOutBack", Ease::InOutBack},     {"InElastic", Ease::InElastic},
+      {"OutElastic", Ease::OutElastic},   {"InOutElastic", Ease::InOutElastic},
+      {"InBounce", Ease::InBounce},       {"OutBounce", Ease::OutBounce},
       {"InOutBounce", Ease::InOutBounce}, {"linear", Ease::Linear},
   };
   auto it = kNames.find(name);
@@ -251,7 +287,9 @@ Sequence& Sequence::AppendInterval(float seconds) {
   return *this;
 }
 
-Sequence& Sequence::AppendCallback(std::function<void()> fn) { return InsertCallback(duration_, std::move(fn)); }
+Sequence& Sequence::AppendCallback(std::function<void()> fn) {
+  return InsertCallback(duration_, std::move(fn));
+}
 
 Sequence& Sequence::InsertCallback(float at, std::function<void()> fn) {
   if (ended_) return *this;
@@ -440,36 +478,61 @@ namespace Tweens {
 Tween& Move(Node* node, Vec2 worldTarget, float duration) {
   auto st = std::make_shared<VecState>(VecState{NodeRef(node), {}, worldTarget});
   return Start(
-      node, duration, [st] { if (Node* n = st->ref.get()) st->from = n->WorldPosition(); },
-      [st](float t) { if (Node* n = st->ref.get()) n->SetWorldPosition(Lerp(st->from, st->to, t)); });
+      node, duration,
+      [st] {
+        if (Node* n = st->ref.get()) st->from = n->WorldPosition();
+      },
+      [st](float t) {
+        if (Node* n = st->ref.get()) n->SetWorldPosition(Lerp(st->from, st->to, t));
+      });
 }
 
 Tween& LocalMove(Node* node, Vec2 target, float duration) {
   auto st = std::make_shared<VecState>(VecState{NodeRef(node), {}, target});
   return Start(
-      node, duration, [st] { if (Node* n = st->ref.get()) st->from = n->position; },
-      [st](float t) { if (Node* n = st->ref.get()) n->position = Lerp(st->from, st->to, t); });
+      node, duration,
+      [st] {
+        if (Node* n = st->ref.get()) st->from = n->position;
+      },
+      [st](float t) {
+        if (Node* n = st->ref.get()) n->position = Lerp(st->from, st->to, t);
+      });
 }
 
 Tween& LocalMoveX(Node* node, float x, float duration) {
   auto st = std::make_shared<VecState>(VecState{NodeRef(node), {}, {x, 0}});
   return Start(
-      node, duration, [st] { if (Node* n = st->ref.get()) st->from = n->position; },
-      [st](float t) { if (Node* n = st->ref.get()) n->position.x = Lerp(st->from.x, st->to.x, t); });
+      node, duration,
+      [st] {
+        if (Node* n = st->ref.get()) st->from = n->position;
+      },
+      [st](float t) {
+        if (Node* n = st->ref.get()) n->position.x = Lerp(st->from.x, st->to.x, t);
+      });
 }
 
 Tween& LocalMoveY(Node* node, float y, float duration) {
   auto st = std::make_shared<VecState>(VecState{NodeRef(node), {}, {0, y}});
   return Start(
-      node, duration, [st] { if (Node* n = st->ref.get()) st->from = n->position; },
-      [st](float t) { if (Node* n = st->ref.get()) n->position.y = Lerp(st->from.y, st->to.y, t); });
+      node, duration,
+      [st] {
+        if (Node* n = st->ref.get()) st->from = n->position;
+      },
+      [st](float t) {
+        if (Node* n = st->ref.get()) n->position.y = Lerp(st->from.y, st->to.y, t);
+      });
 }
 
 Tween& Scale(Node* node, Vec2 target, float duration) {
   auto st = std::make_shared<VecState>(VecState{NodeRef(node), {}, target});
   return Start(
-      node, duration, [st] { if (Node* n = st->ref.get()) st->from = n->scale; },
-      [st](float t) { if (Node* n = st->ref.get()) n->scale = Lerp(st->from, st->to, t); });
+      node, duration,
+      [st] {
+        if (Node* n = st->ref.get()) st->from = n->scale;
+      },
+      [st](float t) {
+        if (Node* n = st->ref.get()) n->scale = Lerp(st->from, st->to, t);
+      });
 }
 
 Tween& Scale(Node* node, float target, float duration) { return Scale(node, Vec2{target, target}, duration); }
@@ -477,8 +540,13 @@ Tween& Scale(Node* node, float target, float duration) { return Scale(node, Vec2
 Tween& Rotate(Node* node, float degrees, float duration) {
   auto st = std::make_shared<VecState>(VecState{NodeRef(node), {}, {degrees, 0}});
   return Start(
-      node, duration, [st] { if (Node* n = st->ref.get()) st->from.x = n->rotation; },
-      [st](float t) { if (Node* n = st->ref.get()) n->rotation = Lerp(st->from.x, st->to.x, t); });
+      node, duration,
+      [st] {
+        if (Node* n = st->ref.get()) st->from.x = n->rotation;
+      },
+      [st](float t) {
+        if (Node* n = st->ref.get()) n->rotation = Lerp(st->from.x, st->to.x, t);
+      });
 }
 
 Tween& Fade(Node* node, float alpha, float duration) {
@@ -498,8 +566,13 @@ Tween& Fade(Node* node, float alpha, float duration) {
 Tween& FadeGroup(Node* node, float opacity, float duration) {
   auto st = std::make_shared<VecState>(VecState{NodeRef(node), {}, {opacity, 0}});
   return Start(
-      node, duration, [st] { if (Node* n = st->ref.get()) st->from.x = n->opacity; },
-      [st](float t) { if (Node* n = st->ref.get()) n->opacity = Lerp(st->from.x, st->to.x, t); });
+      node, duration,
+      [st] {
+        if (Node* n = st->ref.get()) st->from.x = n->opacity;
+      },
+      [st](float t) {
+        if (Node* n = st->ref.get()) n->opacity = Lerp(st->from.x, st->to.x, t);
+      });
 }
 
 Tween& ColorTo(Node* node, Color target, float duration) {
@@ -537,8 +610,13 @@ Tween& Fill(Node* node, float amount, float duration) {
 Tween& SizeTo(Node* node, Vec2 size, float duration) {
   auto st = std::make_shared<VecState>(VecState{NodeRef(node), {}, size});
   return Start(
-      node, duration, [st] { if (Node* n = st->ref.get()) st->from = n->size; },
-      [st](float t) { if (Node* n = st->ref.get()) n->size = Lerp(st->from, st->to, t); });
+      node, duration,
+      [st] {
+        if (Node* n = st->ref.get()) st->from = n->size;
+      },
+      [st](float t) {
+        if (Node* n = st->ref.get()) n->size = Lerp(st->from, st->to, t);
+      });
 }
 
 namespace {
@@ -571,8 +649,13 @@ Tween& ShakePosition(Node* node, float duration, Vec2 strength, int vibrato) {
   };
   auto st = std::make_shared<S>(S{NodeRef(node), {}, ShakeOffsets(duration, strength, vibrato)});
   return Start(
-             node, duration, [st] { if (Node* n = st->ref.get()) st->base = n->position; },
-             [st](float t) { if (Node* n = st->ref.get()) n->position = st->base + SampleOffsets(st->pts, t); })
+             node, duration,
+             [st] {
+               if (Node* n = st->ref.get()) st->base = n->position;
+             },
+             [st](float t) {
+               if (Node* n = st->ref.get()) n->position = st->base + SampleOffsets(st->pts, t);
+             })
       .SetEase(Ease::Linear);
 }
 
@@ -584,8 +667,13 @@ Tween& ShakeRotation(Node* node, float duration, float strength, int vibrato) {
   };
   auto st = std::make_shared<S>(S{NodeRef(node), 0, ShakeOffsets(duration, {strength, strength}, vibrato)});
   return Start(
-             node, duration, [st] { if (Node* n = st->ref.get()) st->base = n->rotation; },
-             [st](float t) { if (Node* n = st->ref.get()) n->rotation = st->base + SampleOffsets(st->pts, t).x; })
+             node, duration,
+             [st] {
+               if (Node* n = st->ref.get()) st->base = n->rotation;
+             },
+             [st](float t) {
+               if (Node* n = st->ref.get()) n->rotation = st->base + SampleOffsets(st->pts, t).x;
+             })
       .SetEase(Ease::Linear);
 }
 
@@ -615,7 +703,10 @@ Tween& ShakeScale(Node* node, float duration, float strength, int vibrato) {
   };
   auto st = std::make_shared<S>(S{NodeRef(node), {}, ShakeOffsets(duration, {strength, strength}, vibrato)});
   return Start(
-             node, duration, [st] { if (Node* n = st->ref.get()) st->base = n->scale; },
+             node, duration,
+             [st] {
+               if (Node* n = st->ref.get()) st->base = n->scale;
+             },
              [st](float t) {
                if (Node* n = st->ref.get()) {
                  Vec2 o = SampleOffsets(st->pts, t);
@@ -628,14 +719,18 @@ Tween& ShakeScale(Node* node, float duration, float strength, int vibrato) {
 Tween& Jump(Node* node, Vec2 worldTarget, float power, int jumps, float duration) {
   auto st = std::make_shared<VecState>(VecState{NodeRef(node), {}, worldTarget});
   int hops = std::max(1, jumps);
-  return Start(node, duration, [st] { if (Node* n = st->ref.get()) st->from = n->WorldPosition(); },
-               [st, power, hops](float t) {
-                 if (Node* n = st->ref.get()) {
-                   Vec2 p = Lerp(st->from, st->to, t);
-                   p.y += power * std::fabs(std::sin(kPi * static_cast<float>(hops) * t));
-                   n->SetWorldPosition(p);
-                 }
-               });
+  return Start(
+      node, duration,
+      [st] {
+        if (Node* n = st->ref.get()) st->from = n->WorldPosition();
+      },
+      [st, power, hops](float t) {
+        if (Node* n = st->ref.get()) {
+          Vec2 p = Lerp(st->from, st->to, t);
+          p.y += power * std::fabs(std::sin(kPi * static_cast<float>(hops) * t));
+          n->SetWorldPosition(p);
+        }
+      });
 }
 
 Tween& Path(Node* node, std::vector<Vec2> worldPoints, float duration) {
@@ -650,7 +745,8 @@ Tween& Path(Node* node, std::vector<Vec2> worldPoints, float duration) {
       [st] {
         if (Node* n = st->ref.get()) st->pts.insert(st->pts.begin(), n->WorldPosition());
         st->cum.assign(1, 0.f);
-        for (size_t i = 1; i < st->pts.size(); ++i) st->cum.push_back(st->cum.back() + (st->pts[i] - st->pts[i - 1]).Length());
+        for (size_t i = 1; i < st->pts.size(); ++i)
+          st->cum.push_back(st->cum.back() + (st->pts[i] - st->pts[i - 1]).Length());
       },
       [st](float t) {
         Node* n = st->ref.get();

@@ -16,16 +16,36 @@ namespace tw {
 
 enum class Ease {
   Linear,
-  InSine, OutSine, InOutSine,
-  InQuad, OutQuad, InOutQuad,
-  InCubic, OutCubic, InOutCubic,
-  InQuart, OutQuart, InOutQuart,
-  InQuint, OutQuint, InOutQuint,
-  InExpo, OutExpo, InOutExpo,
-  InCirc, OutCirc, InOutCirc,
-  InBack, OutBack, InOutBack,
-  InElastic, OutElastic, InOutElastic,
-  InBounce, OutBounce, InOutBounce,
+  InSine,
+  OutSine,
+  InOutSine,
+  InQuad,
+  OutQuad,
+  InOutQuad,
+  InCubic,
+  OutCubic,
+  InOutCubic,
+  InQuart,
+  OutQuart,
+  InOutQuart,
+  InQuint,
+  OutQuint,
+  InOutQuint,
+  InExpo,
+  OutExpo,
+  InOutExpo,
+  InCirc,
+  OutCirc,
+  InOutCirc,
+  InBack,
+  OutBack,
+  InOutBack,
+  InElastic,
+  OutElastic,
+  InOutElastic,
+  InBounce,
+  OutBounce,
+  InOutBounce,
 };
 // The easing of a tween that names none.
 constexpr Ease kDefaultEase = Ease::OutQuad;
@@ -38,20 +58,41 @@ enum class LoopType { Restart, Yoyo };
 
 class Tween : public Timed, public std::enable_shared_from_this<Tween> {
  public:
-
-  Tween& SetEase(Ease e) { ease_ = e; return *this; }
-  Tween& SetEase(std::string_view name) { ease_ = EaseByName(name); return *this; }
-  Tween& SetDelay(float d) { delay_ = d; return *this; }
+  Tween& SetEase(Ease e) {
+    ease_ = e;
+    return *this;
+  }
+  Tween& SetEase(std::string_view name) {
+    ease_ = EaseByName(name);
+    return *this;
+  }
+  Tween& SetDelay(float d) {
+    delay_ = d;
+    return *this;
+  }
   // loops: how many times it plays (-1 = forever).
-  Tween& SetLoops(int loops, LoopType type = LoopType::Restart) { loops_ = loops; loopType_ = type; return *this; }
+  Tween& SetLoops(int loops, LoopType type = LoopType::Restart) {
+    loops_ = loops;
+    loopType_ = type;
+    return *this;
+  }
   // An ended tween keeps no callbacks: these are dropped.
-  Tween& OnComplete(std::function<void()> fn) { if (!ended_) onComplete_ = std::move(fn); return *this; }
-  Tween& OnUpdate(std::function<void()> fn) { if (!ended_) onUpdate_ = std::move(fn); return *this; }
+  Tween& OnComplete(std::function<void()> fn) {
+    if (!ended_) onComplete_ = std::move(fn);
+    return *this;
+  }
+  Tween& OnUpdate(std::function<void()> fn) {
+    if (!ended_) onUpdate_ = std::move(fn);
+    return *this;
+  }
   // Ties the tween to a node: it ends silently, at once, when the node goes.
   Tween& SetLink(NodeRef node);
   // Hands the tween to an owner (a node or a lifetime token): it ends silently when the owner goes.
   Tween& SetOwner(TimeOwner owner);
-  Tween& SetId(std::string id) { id_ = std::move(id); return *this; }
+  Tween& SetId(std::string id) {
+    id_ = std::move(id);
+    return *this;
+  }
 
   // Stops the tween; with complete, first jumps to its end state and runs its completion.
   void Kill(bool complete = false);
@@ -65,11 +106,16 @@ class Tween : public Timed, public std::enable_shared_from_this<Tween> {
   float duration() const { return duration_; }
   float delay() const { return delay_; }
   // Duration of all loops after the delay; negative when it loops forever.
-  float FullDuration() const { return loops_ < 0 ? -1.f : duration_ * static_cast<float>(std::max(loops_, 1)); }
+  float FullDuration() const {
+    return loops_ < 0 ? -1.f : duration_ * static_cast<float>(std::max(loops_, 1));
+  }
   bool LinkAlive() const { return !hasLink_ || static_cast<bool>(link_); }
   // Signed speed factor of the tween's own time, changeable while it runs: 2 plays twice as fast,
   // a negative factor plays it backwards (it stops at its start rather than running past it).
-  Tween& SetTimeScale(float scale) { timeScale_ = scale; return *this; }
+  Tween& SetTimeScale(float scale) {
+    timeScale_ = scale;
+    return *this;
+  }
   float timeScale() const { return timeScale_; }
   // Seconds played since its delay ended (backward play counts down).
   float Elapsed() const { return std::max(0.f, elapsed_ - delay_); }
@@ -144,8 +190,8 @@ class Sequence : public Tween {
  private:
   struct Item {
     float at = 0;
-    TweenPtr tween;               // or
-    std::function<void()> call;   // a callback
+    TweenPtr tween;              // or
+    std::function<void()> call;  // a callback
     bool fired = false;
   };
   std::vector<Item> items_;
@@ -159,7 +205,11 @@ class FloatTween : public Tween {
  public:
   FloatTween(std::function<float()> get, std::function<void(float)> set, float to, float duration)
       : Tween(duration), get_(std::move(get)), set_(std::move(set)), to_(to) {}
-  FloatTween& From(float from) { from_ = from; hasFrom_ = true; return *this; }
+  FloatTween& From(float from) {
+    from_ = from;
+    hasFrom_ = true;
+    return *this;
+  }
 
  protected:
   void OnBegin() override {
@@ -220,17 +270,17 @@ class TweenEngine {
 
 // Property tweens. Each is linked to its node and already running; chain settings on the result.
 namespace Tweens {
-Tween& Move(Node* node, Vec2 worldTarget, float duration);       // world position
-Tween& LocalMove(Node* node, Vec2 target, float duration);       // `position`
+Tween& Move(Node* node, Vec2 worldTarget, float duration);  // world position
+Tween& LocalMove(Node* node, Vec2 target, float duration);  // `position`
 Tween& LocalMoveX(Node* node, float x, float duration);
 Tween& LocalMoveY(Node* node, float y, float duration);
 Tween& Scale(Node* node, Vec2 target, float duration);
 Tween& Scale(Node* node, float target, float duration);
 Tween& Rotate(Node* node, float degrees, float duration);
-Tween& Fade(Node* node, float alpha, float duration);             // picture or text colour alpha
-Tween& FadeGroup(Node* node, float opacity, float duration);      // the node's group opacity
-Tween& ColorTo(Node* node, Color target, float duration);         // picture or text colour
-Tween& Fill(Node* node, float amount, float duration);            // picture fill amount
+Tween& Fade(Node* node, float alpha, float duration);         // picture or text colour alpha
+Tween& FadeGroup(Node* node, float opacity, float duration);  // the node's group opacity
+Tween& ColorTo(Node* node, Color target, float duration);     // picture or text colour
+Tween& Fill(Node* node, float amount, float duration);        // picture fill amount
 Tween& SizeTo(Node* node, Vec2 size, float duration);
 // Shakes around the position / rotation / scale it had, then settles back exactly.
 Tween& ShakePosition(Node* node, float duration, Vec2 strength, int vibrato = 10);

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
-#include <fstream>
 
 #include "platform/clock.h"
 #include "platform/log.h"

@@ -47,7 +47,8 @@ void CheckSandboxKeys(const Json& section, const char* sectionName, std::initial
 // The plain pieces the sandboxes' sheets are drawn from (no templates: a sheet must show even when
 // the game's data is broken). A "round_rect" sprite is drawn nine-sliced.
 namespace sandbox_ui {
-Node* Box(Node* parent, const char* name, Vec2 pos, Vec2 size, Color color, const char* sprite = "shape/rect");
+Node* Box(Node* parent, const char* name, Vec2 pos, Vec2 size, Color color,
+          const char* sprite = "shape/rect");
 Node* Label(Node* parent, const char* name, const std::string& value, Vec2 pos, Vec2 size, float fontSize,
             Color color, const char* font = "bold");
 }  // namespace sandbox_ui

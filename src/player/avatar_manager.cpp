@@ -1,11 +1,11 @@
 // Avatars and frames.
 #include "player/avatar_manager.h"
 
-#include "player/map_progress.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "player/game_user_data.h"
+#include "player/map_progress.h"
 
 namespace tw {
 namespace {

@@ -14,8 +14,8 @@
 #include "platform/resources.h"
 #include "platform/settings_store.h"
 #include "player/avatar_manager.h"
-#include "player/qorv_coins_manager.h"
 #include "player/common_util.h"
+#include "player/qorv_coins_manager.h"
 
 namespace tw {
 namespace {
@@ -268,7 +268,9 @@ bool GameUserData::GrantPurchase(const PurchaseGrant& grant) {
 bool GameUserData::GrantReward(const std::string& grantId, const CommonRewardModel& reward, int times) {
   PurchaseGrant g;
   g.transactionId = grantId;
-  auto scaled = [times](int32_t v) { return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} * times, 0, INT32_MAX)); };
+  auto scaled = [times](int32_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} * times, 0, INT32_MAX));
+  };
   g.coins = scaled(reward.coins);
   g.recall = scaled(reward.recall);
   g.tip = scaled(reward.tip);
@@ -346,7 +348,8 @@ bool GameUserData::CompletePendingGrant() {
 void GameUserData::AddReardModel(const CommonRewardModel& rewardModel) {
   AddFreeCount(rewardModel.recall, rewardModel.tip, rewardModel.exchange, rewardModel.coins);
   AddTicket(rewardModel.tickets);
-  if (rewardModel.avatar && rewardModel.avatar->id >= 0) AvatarManager::instance().GetChip(*rewardModel.avatar);
+  if (rewardModel.avatar && rewardModel.avatar->id >= 0)
+    AvatarManager::instance().GetChip(*rewardModel.avatar);
 }
 
 void GameUserData::AddReardModelX2(const CommonRewardModel& rewardModel) {

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/singleton.h"
 #include "platform/event.h"
 #include "platform/sign_in.h"
+#include "platform/singleton.h"
 #include "player/user_data.h"
 
 namespace tw {

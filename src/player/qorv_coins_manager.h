@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/singleton.h"
 #include "platform/event.h"
+#include "platform/singleton.h"
 
 namespace tw {
 

@@ -199,10 +199,9 @@ TaskModel* TaskManager::Find(int32_t taskId) {
 
 void TaskManager::EventTask(const TaskModel& taskModel, bool isReward) {
   if (!trackEvent) return;
-  trackEvent(
-      isReward ? "task_get_rewarded" : "complete_task",
-      std::map<std::string, std::string>{{"id", std::to_string(taskModel.id)},
-                                         {"phase", std::to_string(taskModel.currentGoaslIndex)}});
+  trackEvent(isReward ? "task_get_rewarded" : "complete_task",
+             std::map<std::string, std::string>{{"id", std::to_string(taskModel.id)},
+                                                {"phase", std::to_string(taskModel.currentGoaslIndex)}});
 }
 
 void TaskManager::FinishTask(int32_t taskId, int32_t count) {

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "core/rules/tile_skins.h"
-#include "player/map_progress.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
+#include "player/map_progress.h"
 
 namespace tw {
 namespace {
@@ -34,8 +34,9 @@ ThemeManager::ThemeManager() {
   skinsThumb.push_back(Background(kDefaultSkin));
   for (int32_t m = 1; m <= kMapSkinCount; ++m) skinsThumb.push_back(Background(m - 1));
   const auto& tiles = rules::TileSkinSprites();
-  std::vector<std::string>* fields[] = {&chessSprite1, &chessSprite2, &chessSprite3, &chessSprite4, &chessSprite5,
-                                        &chessSprite6, &chessSprite7, &chessSprite8, &chessSprite9};
+  std::vector<std::string>* fields[] = {&chessSprite1, &chessSprite2, &chessSprite3,
+                                        &chessSprite4, &chessSprite5, &chessSprite6,
+                                        &chessSprite7, &chessSprite8, &chessSprite9};
   for (size_t i = 0; i < tiles.size() && i < std::size(fields); ++i) *fields[i] = tiles[i];
   for (const auto* s : {&chessSprite1, &chessSprite2, &chessSprite3, &chessSprite4, &chessSprite5,
                         &chessSprite6, &chessSprite7, &chessSprite8, &chessSprite9})

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
+#include "core/outer_screens.h"
 #include "platform/localization.h"
 #include "platform/templates.h"
 #include "progression/maps/map_manager.h"
 #include "progression/result_screen_util.h"
 #include "services/event_manager.h"
-#include "core/outer_screens.h"
 #include "shell/ui/pop_up_manager.h"
 
 namespace tw {
@@ -50,8 +50,7 @@ void GamePause::PressClose() {
 }
 
 void GamePause::PressRestart() {
-  if (LeaveOnce(leaving_, LeaveTo::Restart, &CloseGamePause))
-    EventManager::Track("pause_click_restart");
+  if (LeaveOnce(leaving_, LeaveTo::Restart, &CloseGamePause)) EventManager::Track("pause_click_restart");
 }
 
 void GamePause::PressTheme() {
@@ -59,8 +58,7 @@ void GamePause::PressTheme() {
 }
 
 void GamePause::PressHome() {
-  if (LeaveOnce(leaving_, LeaveTo::Home, &CloseGamePause))
-    EventManager::Track("pause_click_home");
+  if (LeaveOnce(leaving_, LeaveTo::Home, &CloseGamePause)) EventManager::Track("pause_click_home");
 }
 
 void ShowGamePause() { PopUpManager::Show<GamePause>(); }

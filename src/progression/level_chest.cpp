@@ -69,7 +69,8 @@ bool LevelChest::Collect(int32_t times) {
   g.transactionId = "level-chest-" + std::to_string(s->number);
   // Saturating: the stored chest is a settings value like any other, its counts unchecked.
   auto over = [times](int32_t n) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{n} * times, 0, std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{n} * times, 0, std::numeric_limits<int32_t>::max()));
   };
   g.recall = over(s->chest->recall);
   g.tip = over(s->chest->tip);

@@ -64,17 +64,18 @@ void LevelFailed::PressRestart() {
 }
 
 void LevelFailed::PressClose() {
-  if (LeaveOnce(leaving_, LeaveTo::Home, &CloseLevelFailed))
-    EventManager::TrackWithLevel("level_fail_close");
+  if (LeaveOnce(leaving_, LeaveTo::Home, &CloseLevelFailed)) EventManager::TrackWithLevel("level_fail_close");
 }
 
 void ShowLevelFailed() {
-  if (GlobalConfig::GetGameConfig().level_fail_type == 1) PopUpManager::UseTemplate<LevelFailed>("LevelFailed2");
+  if (GlobalConfig::GetGameConfig().level_fail_type == 1)
+    PopUpManager::UseTemplate<LevelFailed>("LevelFailed2");
   PopUpManager::Show<LevelFailed>();
 }
 
 void CloseLevelFailed() {
-  if (GlobalConfig::GetGameConfig().level_fail_type == 1 && MaxMrecAd::HasInstance()) MaxMrecAd::instance().HiddenAd();
+  if (GlobalConfig::GetGameConfig().level_fail_type == 1 && MaxMrecAd::HasInstance())
+    MaxMrecAd::instance().HiddenAd();
   PopUpManager::Close<LevelFailed>();
 }
 

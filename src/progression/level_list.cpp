@@ -124,9 +124,7 @@ void LevelList::RefreshUI() {
     if (LevelBtn* b = Btn(i)) b->SetUp(rows[i]);
 }
 
-void LevelList::PressClose() {
-  CloseLevelList();
-}
+void LevelList::PressClose() { CloseLevelList(); }
 
 void ShowLevelList(int32_t mapID) {
   if (LevelList* list = PopUpManager::Show<LevelList>()) list->SetupWithMapID(mapID);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/scene.h"
-#include "shell/ui/base_pop_up_manager.h"
 #include "progression/maps/map_manager.h"
+#include "shell/ui/base_pop_up_manager.h"
 
 namespace tw {
 

@@ -11,16 +11,16 @@
 #include "platform/settings_store.h"
 #include "platform/tween.h"
 #include "player/game_user_data.h"
-#include "player/task_manager.h"
 #include "player/qorv_coins_manager.h"
+#include "player/task_manager.h"
 #include "progression/level_chest.h"
+#include "progression/level_reward.h"
 #include "progression/maps/map_manager.h"
 #include "progression/result_screen_util.h"
 #include "services/event_manager.h"
 #include "services/global_config.h"
 #include "services/max_ad_manager.h"
 #include "shell/ui/audio_manager.h"
-#include "progression/level_reward.h"
 #include "shell/ui/pop_up_manager.h"
 
 namespace tw {

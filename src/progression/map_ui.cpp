@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/outer_screens.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/screen_helpers.h"
@@ -14,7 +15,6 @@
 #include "progression/maps/map_manager.h"
 #include "services/game_config_key.h"
 #include "shell/ui/pop_up_manager.h"
-#include "core/outer_screens.h"
 
 namespace tw {
 namespace {
@@ -56,7 +56,6 @@ constexpr float kListPad = 24.f;
 
 using ui::OnClick;
 using ui::SetText;
-
 
 }  // namespace
 
@@ -114,9 +113,7 @@ void EachMapUI::PressMap() {
   ShowLevelList(mapID);
 }
 
-void EachMapUI::PressLockBtn() {
-  OuterScreens::Open(OuterScreens::Get().newTheme, mapID);
-}
+void EachMapUI::PressLockBtn() { OuterScreens::Open(OuterScreens::Get().newTheme, mapID); }
 
 // ---- MapUI -------------------------------------------------------------------------------------
 
@@ -223,17 +220,11 @@ void MapUI::Start() {
   }
 }
 
-void MapUI::PressNowLevelList() {
-  ShowLevelList(MapManager::instance().MaxLevelMapID());
-}
+void MapUI::PressNowLevelList() { ShowLevelList(MapManager::instance().MaxLevelMapID()); }
 
-void MapUI::PressClose() {
-  CloseMap();
-}
+void MapUI::PressClose() { CloseMap(); }
 
-void MapUI::PressSkin() {
-  OuterScreens::Open(OuterScreens::Get().skinList);
-}
+void MapUI::PressSkin() { OuterScreens::Open(OuterScreens::Get().skinList); }
 
 std::string MapFlowerSprite(int32_t mapID) {
   if (mapID < 1 || mapID > static_cast<int32_t>(kLooks.size())) return {};

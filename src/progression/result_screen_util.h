@@ -15,7 +15,6 @@ using ui::SetText;
 
 inline GameManager* Game() { return GameManager::HasInstance() ? GameManager::instance() : nullptr; }
 
-
 // A result or pause screen's leave, once: the game leaves the level, then the screen's pop-up closes.
 // False when it had left already (the caller then sends no event).
 inline bool LeaveOnce(bool& leaving, LeaveTo to, void (*close)()) {

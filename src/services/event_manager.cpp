@@ -21,7 +21,8 @@ State& S() {
 void SendToSdks(const TrackedEvent& e) {
   std::map<std::string, std::string> text;
   for (auto it = e.params.begin(); it != e.params.end(); ++it)
-    if (!it.value().is_null()) text[it.key()] = it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
+    if (!it.value().is_null())
+      text[it.key()] = it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
   Attribution::Sdk().SendEvent(e.name, text);
   AppEventsSdk& social = AppEvents::Sdk();
   if (social.IsInitialized()) social.LogAppEvent(e.name, e.params);
@@ -51,7 +52,8 @@ void EventManager::Track(const std::string& eventName, const Json& eventParams) 
   for (auto& [id, sink] : sinks) sink(e);
 }
 
-void EventManager::Track(const std::string& eventName, const std::map<std::string, std::string>& eventParams) {
+void EventManager::Track(const std::string& eventName,
+                         const std::map<std::string, std::string>& eventParams) {
   Json j = Json::object();
   for (auto& [k, v] : eventParams) j[k] = v;
   Track(eventName, j);

@@ -57,7 +57,6 @@ class EventManager {
   static void MarkLaunchEvent();   // the app gained focus
   static void ApplicationPause();  // the app went to the background
 
-
   // The in-process record: the last kSentKept events sent, oldest first. Bounded, because the game
   // runs for hours and nothing but tests reads it.
   static constexpr size_t kSentKept = 256;

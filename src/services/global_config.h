@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/singleton.h"
 #include "platform/event.h"
+#include "platform/singleton.h"
 #include "services/game_config_model.h"
 
 namespace tw {

@@ -11,8 +11,8 @@
 
 #include "platform/log.h"
 #include "platform/main_queue.h"
-#include "platform/singleton.h"
 #include "platform/resources.h"
+#include "platform/singleton.h"
 #include "player/game_user_data.h"
 #include "services/iap_config.h"
 #include "services/qorv_purchaser.h"

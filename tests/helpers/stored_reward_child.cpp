@@ -48,7 +48,10 @@ int main(int argc, char** argv) {
     };
   }
   // The week the run plays in is kept with the data: each restart reads the clock there again.
-  const auto week = [] { return DateTime::FromCivil(2026, 6, 1, 12, 0, 0).AddSeconds(7.0 * 86400 * SettingsStore::GetInt("kid-week", 0)); };
+  const auto week = [] {
+    return DateTime::FromCivil(2026, 6, 1, 12, 0, 0)
+        .AddSeconds(7.0 * 86400 * SettingsStore::GetInt("kid-week", 0));
+  };
   WallClock::Set(week());
   TaskManager& tasks = TaskManager::instance();
   tasks.Init();

@@ -182,8 +182,8 @@ class GameTest : public ::testing::Test {
     return start;
   }
 
-  // Points the game at a data folder of the shipped screens, texts, settings and tasks with the test's own level
-  // table and two small layouts: Levels/2, 21 open tiles on one layer; Levels/3, two layers of 12.
+  // Points the game at a data folder of the shipped screens, texts, settings and tasks with the test's own
+  // level table and two small layouts: Levels/2, 21 open tiles on one layer; Levels/3, two layers of 12.
   void UseSmallLevels(const std::string& levelTable) {
     namespace fs = std::filesystem;
     std::string data = dir.path() + "/data";

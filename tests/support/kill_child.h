@@ -17,10 +17,10 @@ extern char** environ;
 namespace tw::testing {
 
 struct KillResult {
-  int rounds = 0;           // rounds the child reported before the kill
-  bool killed = false;      // it was still running (it did not end on its own)
-  bool started = false;     // the spawn worked
-  int status = 0;           // as waitpid gave it
+  int rounds = 0;        // rounds the child reported before the kill
+  bool killed = false;   // it was still running (it did not end on its own)
+  bool started = false;  // the spawn worked
+  int status = 0;        // as waitpid gave it
 };
 
 namespace kill_child_detail {

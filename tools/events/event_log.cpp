@@ -12,9 +12,12 @@ bool TooDeep(std::string_view s) {
   bool inString = false, escaped = false;
   for (char c : s) {
     if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '{' || c == '[') {
@@ -100,9 +103,12 @@ void Summary::Add(const EventLine& e) {
   ++counted_;
   ++counts_[e.name];
   if (e.level) {
-    if (e.name == "level_begin") ++funnel_[*e.level].begun;
-    else if (e.name == "level_completed") ++funnel_[*e.level].won;
-    else if (e.name == "level_fail") ++funnel_[*e.level].lost;
+    if (e.name == "level_begin")
+      ++funnel_[*e.level].begun;
+    else if (e.name == "level_completed")
+      ++funnel_[*e.level].won;
+    else if (e.name == "level_fail")
+      ++funnel_[*e.level].lost;
   }
   constexpr std::string_view kShow = "_ad_show";
   if (e.name.size() > kShow.size() && e.name.ends_with(kShow))
@@ -128,7 +134,8 @@ void Summary::Read(std::istream& in, const std::string& label) {
       }
       if (++total > kMaxFileBytes) {
         ++bad_;
-        badNotes_.push_back(label + ": stops after " + std::to_string(kMaxFileBytes >> 20) + " MiB; the rest is not read");
+        badNotes_.push_back(label + ": stops after " + std::to_string(kMaxFileBytes >> 20) +
+                            " MiB; the rest is not read");
         return;
       }
       if (c == '\n') break;
@@ -152,7 +159,8 @@ void Summary::Read(std::istream& in, const std::string& label) {
 std::string SummaryText(const Summary& s) {
   std::string out;
   const std::string sink = s.sink().empty() ? "both sinks" : "the " + s.sink() + " sink";
-  out += Format("%d event lines, %d of %s, %d bad lines skipped\n", s.lines(), s.counted(), sink.c_str(), s.bad());
+  out += Format("%d event lines, %d of %s, %d bad lines skipped\n", s.lines(), s.counted(), sink.c_str(),
+                s.bad());
 
   out += "\nEvents\n";
   size_t width = 5;
@@ -188,7 +196,8 @@ std::string SummaryText(const Summary& s) {
     all += session.AdsTotal();
   }
   const size_t n = s.sessions().size();
-  out += Format("  %zu session%s, %.1f ads shown per session\n", n, n == 1 ? "" : "s", n ? double(all) / n : 0.0);
+  out += Format("  %zu session%s, %.1f ads shown per session\n", n, n == 1 ? "" : "s",
+                n ? double(all) / n : 0.0);
   return out;
 }
 

@@ -17,7 +17,8 @@ struct Kind {
   const char* name;
   unsigned color;
 };
-constexpr Kind kKinds[] = {{"inter", 0x1f77b4}, {"rewarded", 0xf0a020}, {"banner", 0x9467bd}, {"mrec", 0x17becf}};
+constexpr Kind kKinds[] = {
+    {"inter", 0x1f77b4}, {"rewarded", 0xf0a020}, {"banner", 0x9467bd}, {"mrec", 0x17becf}};
 
 class Canvas {
  public:
@@ -48,7 +49,8 @@ class Canvas {
     SDL_RenderFillRect(renderer_, &r);
   }
   // Text with its top-left at (x, y), or its top-centre when centred.
-  void Text(const std::string& s, int x, int y, bool large = false, bool centred = false, unsigned rgb = 0x202020) {
+  void Text(const std::string& s, int x, int y, bool large = false, bool centred = false,
+            unsigned rgb = 0x202020) {
     TTF_Font* font = large ? large_ : small_;
     if (!font || s.empty()) return;
     SDL_Color c{Uint8((rgb >> 16) & 255), Uint8((rgb >> 8) & 255), Uint8(rgb & 255), 255};
@@ -146,8 +148,11 @@ std::string SummaryPicture(const Summary& s, const std::string& pngPath) {
 
   Panel bottom{70, 530, W - 100, 200};
   c.Text("Ads shown per session", W / 2, 474, true, true);
-  Legend(c, bottom.x, 500, {{"inter", kKinds[0].color}, {"rewarded", kKinds[1].color},
-                            {"banner", kKinds[2].color}, {"mrec", kKinds[3].color}});
+  Legend(c, bottom.x, 500,
+         {{"inter", kKinds[0].color},
+          {"rewarded", kKinds[1].color},
+          {"banner", kKinds[2].color},
+          {"mrec", kKinds[3].color}});
   int max = 1;
   for (auto& session : sessions) max = std::max(max, session.AdsTotal());
   Axis(c, bottom, max);
@@ -166,7 +171,8 @@ std::string SummaryPicture(const Summary& s, const std::string& pngPath) {
         const int y1 = static_cast<int>(std::lround(double(sum) / max * bottom.h));
         c.Fill(x, bottom.y + bottom.h - y1, bar, y1 - y0, k.color);
       }
-      if (i % labelEvery == 0) c.Text(std::to_string(i + 1), x + bar / 2, bottom.y + bottom.h + 4, false, true);
+      if (i % labelEvery == 0)
+        c.Text(std::to_string(i + 1), x + bar / 2, bottom.y + bottom.h + 4, false, true);
     }
   }
   c.Text("session (one launch of the game)", W / 2, bottom.y + bottom.h + 22, false, true);

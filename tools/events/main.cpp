@@ -18,7 +18,8 @@ const char* kUsage =
     "  Sums up the game's event lines: the count of each event, the level funnel (begun, won, lost\n"
     "  per level) and the ads shown in each session (one launch of the game), as text on stdout.\n"
     "  DIR: a data folder, read as DIR/events.jsonl.1 (the older, rotated file) then DIR/events.jsonl;\n"
-    "       without any, the game's own data folder ($XDG_DATA_HOME/tilewright or ~/.local/share/tilewright).\n"
+    "       without any, the game's own data folder ($XDG_DATA_HOME/tilewright or "
+    "~/.local/share/tilewright).\n"
     "  --sink S    the sink counted (default attribution: it sees every event; all counts both)\n"
     "  --png FILE  the funnel and the ads per session as a picture\n"
     "  --csv FILE  the funnel as CSV (level,begun,won,lost)\n"
@@ -31,7 +32,8 @@ int Usage(const std::string& fault) {
 
 fs::path GameDataFolder() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "tilewright";
-  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/tilewright";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return fs::path(home) / ".local/share/tilewright";
   return "tilewright-data";
 }
 
@@ -107,7 +109,8 @@ int main(int argc, char** argv) {
     }
     summary.Read(in, f.filename().string());
   }
-  for (const std::string& note : summary.badNotes()) std::fprintf(stderr, "tilewright-events: %s\n", note.c_str());
+  for (const std::string& note : summary.badNotes())
+    std::fprintf(stderr, "tilewright-events: %s\n", note.c_str());
   if (summary.bad() > static_cast<int>(summary.badNotes().size()))
     std::fprintf(stderr, "tilewright-events: %d bad lines in all\n", summary.bad());
 

@@ -22,8 +22,8 @@ GamePlayData DesignToLayout(const Design& design) {
   return d;
 }
 
-std::vector<Measure> MeasureJobs(const std::vector<Design>& designs, const std::vector<MeasureJob>& jobs, int deals,
-                                 const SolveLimits& limits, int threads) {
+std::vector<Measure> MeasureJobs(const std::vector<Design>& designs, const std::vector<MeasureJob>& jobs,
+                                 int deals, const SolveLimits& limits, int threads) {
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::vector<rules::TilePlace>> places(designs.size());
   for (size_t i = 0; i < designs.size(); ++i)

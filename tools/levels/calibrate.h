@@ -36,7 +36,7 @@ struct MeasureJob {
 
 // Deals every job `deals` times (seeds kCalibrationSeedBase + 1 ..) as a level past the lessons,
 // plays the bot (and the search when asked) on all cores. One result per job, in job order.
-std::vector<Measure> MeasureJobs(const std::vector<Design>& designs, const std::vector<MeasureJob>& jobs, int deals,
-                                 const SolveLimits& limits, int threads = 0);
+std::vector<Measure> MeasureJobs(const std::vector<Design>& designs, const std::vector<MeasureJob>& jobs,
+                                 int deals, const SolveLimits& limits, int threads = 0);
 
 }  // namespace tw::levels

@@ -12,7 +12,9 @@ namespace {
 constexpr int kSmallest = 21, kLargest = 300;
 constexpr int kPoolSize = 170;
 
-int TilesAt(double q) { return static_cast<int>(std::lround(kSmallest + (kLargest - kSmallest) * std::pow(q, 0.9))); }
+int TilesAt(double q) {
+  return static_cast<int>(std::lround(kSmallest + (kLargest - kSmallest) * std::pow(q, 0.9)));
+}
 }  // namespace
 
 LevelPlan PlanLevel(int mapId, int levelInMap) {
@@ -30,7 +32,7 @@ LevelPlan PlanLevel(int mapId, int levelInMap) {
   const int step = (levelInMap - 1) % 5;
   plan.breather = step == 0;
   const double p = ((mapId - 1) + (levelInMap - 1) / 20.0) / kMapCount;  // 0.05 .. 1
-  const double hard = 1.0 - 0.66 * (mapId - 2) / (kMapCount - 2);         // 1.0 on map 2, 0.34 on map 21
+  const double hard = 1.0 - 0.66 * (mapId - 2) / (kMapCount - 2);        // 1.0 on map 2, 0.34 on map 21
   double q = p + 0.02 * (step - 2);
   if (plan.breather) {
     q -= 0.06;

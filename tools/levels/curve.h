@@ -5,10 +5,10 @@
 namespace tw::levels {
 
 struct LevelPlan {
-  int tiles = 0;            // target board size
+  int tiles = 0;                   // target board size
   int minKinds = 3, maxKinds = 3;  // the table's Difficulty lies in this range
-  double botShare = 1.0;    // the share of deals the test bot should win
-  bool breather = false;    // the easy level after a hard streak
+  double botShare = 1.0;           // the share of deals the test bot should win
+  bool breather = false;           // the easy level after a hard streak
 };
 
 // Map 1..21, level 1..LevelsInMap(map) within it.

@@ -2,15 +2,15 @@
 #include "generator.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <tuple>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "calibrate.h"
 #include "curve.h"
@@ -80,10 +80,14 @@ const Stacking kStackings[] = {
 std::pair<int, int> LayerShift(Offset o, int layer) {
   const bool odd = layer % 2 == 1;
   switch (o) {
-    case Offset::kDiagonal: return {odd, odd};
-    case Offset::kSideways: return {odd, 0};
-    case Offset::kUpwards: return {0, odd};
-    case Offset::kStacked: return {0, 0};
+    case Offset::kDiagonal:
+      return {odd, odd};
+    case Offset::kSideways:
+      return {odd, 0};
+    case Offset::kUpwards:
+      return {0, odd};
+    case Offset::kStacked:
+      return {0, 0};
     case Offset::kTurning: {
       static const int sx[] = {0, 1, 1, 0}, sy[] = {0, 0, 1, 1};
       return {sx[layer % 4], sy[layer % 4]};
@@ -163,7 +167,8 @@ bool FixToTriples(Design& des) {
     if (it == bottom.end() || it->x <= 0) return false;
     DesignTile t = *it;
     bottom.erase(it);
-    auto mirror = std::find_if(bottom.begin(), bottom.end(), [&](auto& m) { return m.x == -t.x && m.y == t.y; });
+    auto mirror =
+        std::find_if(bottom.begin(), bottom.end(), [&](auto& m) { return m.x == -t.x && m.y == t.y; });
     if (mirror != bottom.end()) bottom.erase(mirror);
     return true;
   };
@@ -415,11 +420,12 @@ Content Generate(const GenerateOptions& options) {
       if (pick.layout >= 0) {
         const LevelPlan plan = PlanLevel(m, i);
         char line[220];
-        std::snprintf(line, sizeof line,
-                      "level %3d %2d-%-2d plan %3d tiles bot %.2f%s -> Levels/%d %s: %d tiles, %d kinds, bot %.2f",
-                      id, m, i, plan.tiles, plan.botShare, plan.breather ? " (breather)" : "", row.Map,
-                      pool[pick.layout].name.c_str(), pool[pick.layout].TileCount(), pick.kinds,
-                      botShare(pick.layout, pick.kinds));
+        std::snprintf(
+            line, sizeof line,
+            "level %3d %2d-%-2d plan %3d tiles bot %.2f%s -> Levels/%d %s: %d tiles, %d kinds, bot %.2f", id,
+            m, i, plan.tiles, plan.botShare, plan.breather ? " (breather)" : "", row.Map,
+            pool[pick.layout].name.c_str(), pool[pick.layout].TileCount(), pick.kinds,
+            botShare(pick.layout, pick.kinds));
         note(line);
       }
     }

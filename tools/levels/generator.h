@@ -38,12 +38,12 @@ int TotalLevels();
 inline constexpr int kMaxKinds = 16;
 
 struct GenerateOptions {
-  int threads = 0;               // 0: all cores; the result does not depend on it
-  int calibrationDeals = 24;     // deals per (layout, kinds) for the bot's share
-  int searchDeals = 64;          // deals per chosen (layout, kinds) for the search's share
-  int searchMisses = 0;          // of those, how many the search may fail to win
+  int threads = 0;            // 0: all cores; the result does not depend on it
+  int calibrationDeals = 24;  // deals per (layout, kinds) for the bot's share
+  int searchDeals = 64;       // deals per chosen (layout, kinds) for the search's share
+  int searchMisses = 0;       // of those, how many the search may fail to win
   int64_t searchBudget = 60'000;
-  std::ostream* log = nullptr;   // one line per decision
+  std::ostream* log = nullptr;  // one line per decision
 };
 
 // Deterministic: the same program always makes the same content. Measures the candidate layouts

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/rules/tile_skins.h"
 #include "platform/json.h"
 #include "platform/random.h"
-#include "core/rules/tile_skins.h"
 
 namespace fs = std::filesystem;
 

@@ -42,7 +42,7 @@ std::optional<GamePlayData> PreparedLayoutOf(const LevelSet& set, int level);
 int GuideProgressBefore(int level);
 
 struct DealOptions {
-  int pictureCount = 0;  // 0: GameSkinPictureCount()
+  int pictureCount = 0;              // 0: GameSkinPictureCount()
   std::optional<int> guideProgress;  // default: GuideProgressBefore(level)
 };
 

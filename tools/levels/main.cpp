@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "core/rules/tile_skins.h"
 #include "generator.h"
 #include "level_set.h"
 #include "picture.h"
 #include "platform/app_version.h"
 #include "platform/resources.h"
-#include "core/rules/tile_skins.h"
+#include "play.h"
 #include "report.h"
 #include "solver.h"
-#include "play.h"
 #include "validate.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +39,8 @@ const char* kUsage =
     "  generate [DATA_DIR] [--catalog F] [-o LOG]\n"
     "                                      rewrite Level.json and Levels/N.json from the generator\n"
     "  --help, --version\n"
-    "common options: --data DIR (default: the game's data folder), --pictures N (tile-skin size, default: the game's skin)\n";
+    "common options: --data DIR (default: the game's data folder), --pictures N (tile-skin size, default: "
+    "the game's skin)\n";
 
 struct Args {
   std::vector<std::string> positional;
@@ -77,27 +78,38 @@ std::optional<Args> Parse(int argc, char** argv) {
       return true;
     };
     bool ok = true;
-    if (s == "--data") ok = value(a.data);
-    else if (s == "-o" || s == "--out") ok = value(a.out);
-    else if (s == "--catalog") ok = value(a.catalog);
-    else if (s == "--levels") ok = value(a.levels);
+    if (s == "--data")
+      ok = value(a.data);
+    else if (s == "-o" || s == "--out")
+      ok = value(a.out);
+    else if (s == "--catalog")
+      ok = value(a.catalog);
+    else if (s == "--levels")
+      ok = value(a.levels);
     else if (s == "--seed") {
       uint64_t v = 0;
       ok = number(v);
       a.seed = v;
-    } else if (s == "--budget") ok = number(a.budget);
-    else if (s == "--deals") ok = number(a.deals);
-    else if (s == "--threads") ok = number(a.threads);
-    else if (s == "--pictures") ok = number(a.pictures);
-    else if (s == "--sheet") a.sheet = true;
-    else if (s == "--skins") a.skins = true;
+    } else if (s == "--budget")
+      ok = number(a.budget);
+    else if (s == "--deals")
+      ok = number(a.deals);
+    else if (s == "--threads")
+      ok = number(a.threads);
+    else if (s == "--pictures")
+      ok = number(a.pictures);
+    else if (s == "--sheet")
+      a.sheet = true;
+    else if (s == "--skins")
+      a.skins = true;
     else if (s == "--skin") {
       int64_t v = 0;
       ok = number(v);
       a.skin = v;
-    }
-    else if (!s.empty() && s[0] == '-') ok = false;
-    else a.positional.push_back(s);
+    } else if (!s.empty() && s[0] == '-')
+      ok = false;
+    else
+      a.positional.push_back(s);
     if (!ok) {
       std::fprintf(stderr, "bad option: %s\n%s", s.c_str(), kUsage);
       return std::nullopt;
@@ -257,8 +269,9 @@ int CmdRender(const Args& a) {
       if (!tw::rules::LayoutProblems(raw).empty()) continue;
       // As most levels see it: sorted and snapped (level 1 alone uses its file order).
       auto layout = tw::rules::PrepareLayout(raw, false);
-      pics.push_back(PictureOf(layout, std::to_string(n) + ": " + std::to_string(tw::rules::TileCount(layout)) +
-                                           " tiles, " + std::to_string(layout.l.size()) + " layers"));
+      pics.push_back(PictureOf(layout, std::to_string(n) + ": " +
+                                           std::to_string(tw::rules::TileCount(layout)) + " tiles, " +
+                                           std::to_string(layout.l.size()) + " layers"));
     }
     auto err = RenderSheet(pics, a.out);
     if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
@@ -286,14 +299,16 @@ int CmdRender(const Args& a) {
     for (size_t i = 0; i < picture.tiles.size() && static_cast<int>(i) < deal->board.TileTotal(); ++i) {
       const int32_t kind = deal->board.tile(static_cast<int>(i)).id;
       if (kind >= 1 && kind <= static_cast<int32_t>(deal->pictures.size()))
-        picture.tiles[i].picture = skin[static_cast<size_t>(deal->pictures[static_cast<size_t>(kind - 1)]) % skin.size()];
+        picture.tiles[i].picture =
+            skin[static_cast<size_t>(deal->pictures[static_cast<size_t>(kind - 1)]) % skin.size()];
     }
   }
-  picture.title = (a.skin ? "Skin " + std::to_string(*a.skin) + ", " : std::string()) + "Level " + std::to_string(*level) + " (" + std::to_string(row.MapID) + "-" +
-                             std::to_string(row.LevelID) + "), Levels/" + std::to_string(row.Map) + ": " +
-                             std::to_string(tw::rules::TileCount(*layout)) + " tiles, " +
-                             std::to_string(layout->l.size()) + " layers, " +
-                             std::to_string(KindsDealt(set, *level, a.pictures)) + " kinds";
+  picture.title = (a.skin ? "Skin " + std::to_string(*a.skin) + ", " : std::string()) + "Level " +
+                  std::to_string(*level) + " (" + std::to_string(row.MapID) + "-" +
+                  std::to_string(row.LevelID) + "), Levels/" + std::to_string(row.Map) + ": " +
+                  std::to_string(tw::rules::TileCount(*layout)) + " tiles, " +
+                  std::to_string(layout->l.size()) + " layers, " +
+                  std::to_string(KindsDealt(set, *level, a.pictures)) + " kinds";
   auto err = RenderLayout(picture, a.out);
   if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
   return err.empty() ? 0 : 2;
@@ -312,7 +327,8 @@ int CmdGenerate(const Args& a) {
     std::fprintf(stderr, "%s\n", err.c_str());
     return 2;
   }
-  std::printf("wrote %zu layouts and %zu levels into %s\n", content.layouts.size(), content.table.size(), dir.c_str());
+  std::printf("wrote %zu layouts and %zu levels into %s\n", content.layouts.size(), content.table.size(),
+              dir.c_str());
   return 0;
 }
 

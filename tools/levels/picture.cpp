@@ -72,7 +72,8 @@ class Canvas {
     }
   }
   // Text with its top-left (or its centre when centred) at (x, y); returns the width drawn.
-  int Text(const std::string& s, int x, int y, int size, unsigned rgb, bool centred = false, bool vertical = false) {
+  int Text(const std::string& s, int x, int y, int size, unsigned rgb, bool centred = false,
+           bool vertical = false) {
     TTF_Font* font = Font(size);
     if (!font || s.empty()) return 0;
     SDL_Color c{Uint8((rgb >> 16) & 255), Uint8((rgb >> 8) & 255), Uint8(rgb & 255), 255};
@@ -112,8 +113,9 @@ class Canvas {
     for (auto& f : fonts_)
       if (f.first == size) return f.second;
     TTF_Font* font = nullptr;
-    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                             "/usr/share/fonts/dejavu/DejaVuSans.ttf", "/usr/local/share/fonts/DejaVuSans.ttf"}) {
+    for (const char* path :
+         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+          "/usr/local/share/fonts/DejaVuSans.ttf"}) {
       font = TTF_OpenFont(path, size);
       if (font) break;
     }
@@ -294,7 +296,8 @@ std::string RenderChart(const Chart& chart, const std::string& pngPath) {
     cv.Line(left, y, left + pw, y);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", chart.leftMax * k / 10.0);
-    cv.Text(buf, left - 8 - 6 * static_cast<int>(std::string(buf).size()), static_cast<int>(y) - 8, 13, 0x404040);
+    cv.Text(buf, left - 8 - 6 * static_cast<int>(std::string(buf).size()), static_cast<int>(y) - 8, 13,
+            0x404040);
     std::snprintf(buf, sizeof buf, "%g", chart.rightMax * k / 10.0);
     cv.Text(buf, left + pw + 8, static_cast<int>(y) - 8, 13, 0x404040);
   }

@@ -8,7 +8,7 @@ namespace tw::levels {
 // A tile as placed on the board: centre in board units and layer number.
 struct PlacedTile {
   int x = 0, y = 0, layer = 0;
-  bool open = false;  // no tile of a higher layer covers it
+  bool open = false;    // no tile of a higher layer covers it
   std::string picture;  // the tile skin's picture ("emoji/<hex>"); empty draws the layer colour only
 };
 

@@ -19,7 +19,8 @@ BotGame DefaultBot();
 // in the board order of that deal (allChessObjs at level start), or nullopt when the search finds
 // none within its budget. For replays through the game's own tap path.
 std::optional<std::vector<int32_t>> WinningTaps(const LevelSet& set, int level, uint64_t seed,
-                                                const SolveLimits& limits = {}, const DealOptions& options = {});
+                                                const SolveLimits& limits = {},
+                                                const DealOptions& options = {});
 
 // Taps the tiles one by one through rules::PlayState (each landing before the next tap), seven
 // slots, no props: true when every tap is accepted and the last one wins the level.

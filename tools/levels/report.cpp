@@ -67,9 +67,15 @@ std::vector<LevelStats> RunReport(const LevelSet& set, const ReportOptions& opti
     for (size_t d = 0; d < deals; ++d) {
       const Outcome& o = outcomes[l * deals + d];
       switch (o.verdict) {
-        case Verdict::kWin: ++st.searchWins; break;
-        case Verdict::kUnwinnable: ++st.searchUnwinnable; break;
-        case Verdict::kUndecided: ++st.searchUndecided; break;
+        case Verdict::kWin:
+          ++st.searchWins;
+          break;
+        case Verdict::kUnwinnable:
+          ++st.searchUnwinnable;
+          break;
+        case Verdict::kUndecided:
+          ++st.searchUndecided;
+          break;
       }
       st.nodes += o.nodes;
       st.searchSeconds += o.seconds;
@@ -139,15 +145,20 @@ std::string ReportText(const std::vector<LevelStats>& stats, const ReportOptions
   }
   o << "Level balance report: " << stats.size() << " levels, " << options.deals
     << " seeded deals each (seeds 1.." << options.deals << "), tray of 7, no props.\n";
-  o << "search = exact search (budget " << options.limits.maxNodes << " positions per deal); bot = the test bot.\n";
-  std::snprintf(line, sizeof line,
-                "Overall: search wins %d of %d deals (%.2f%%), %d undecided; %d levels below the %.0f%% bar.\n",
-                totalWins, totalDeals, totalDeals ? 100.0 * totalWins / totalDeals : 0.0, totalUndecided, below,
-                100 * kSearchShareBar);
+  o << "search = exact search (budget " << options.limits.maxNodes
+    << " positions per deal); bot = the test bot.\n";
+  std::snprintf(
+      line, sizeof line,
+      "Overall: search wins %d of %d deals (%.2f%%), %d undecided; %d levels below the %.0f%% bar.\n",
+      totalWins, totalDeals, totalDeals ? 100.0 * totalWins / totalDeals : 0.0, totalUndecided, below,
+      100 * kSearchShareBar);
   o << line;
-  std::snprintf(line, sizeof line, "Search time: %.3f s summed, mean %.2f ms per deal, slowest deal %.1f ms; report %.1f s on %d threads.\n",
-                searchSum, totalDeals ? 1000 * searchSum / totalDeals : 0.0, 1000 * searchMax, seconds,
-                options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency()));
+  std::snprintf(
+      line, sizeof line,
+      "Search time: %.3f s summed, mean %.2f ms per deal, slowest deal %.1f ms; report %.1f s on %d "
+      "threads.\n",
+      searchSum, totalDeals ? 1000 * searchSum / totalDeals : 0.0, 1000 * searchMax, seconds,
+      options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency()));
   o << line;
   // The bot's side of the curve: falling with the maps, never zero on a breather.
   std::map<int, std::pair<double, int>> perMap;
@@ -171,8 +182,8 @@ std::string ReportText(const std::vector<LevelStats>& stats, const ReportOptions
     o << "\n";
     if (breathers) {
       std::snprintf(line, sizeof line,
-                    "Breathers (b): %d, lowest bot share %.0f%% (level %d), %d without a bot win.\n", breathers,
-                    100 * lowestBreather, lowestBreatherLevel, breathersWithoutBot);
+                    "Breathers (b): %d, lowest bot share %.0f%% (level %d), %d without a bot win.\n",
+                    breathers, 100 * lowestBreather, lowestBreatherLevel, breathersWithoutBot);
       o << line;
     }
   }
@@ -184,9 +195,10 @@ std::string ReportText(const std::vector<LevelStats>& stats, const ReportOptions
       std::snprintf(bot, sizeof bot, "   -  ");
     else
       std::snprintf(bot, sizeof bot, "%5.1f%%", 100 * s.BotShare());
-    std::snprintf(line, sizeof line, "%5d%c %2d-%-3d  %6d  %5d %6d %5d | %5.1f%% %5d %5d | %s | %7.2f%s\n", s.level,
-                  PlanLevel(s.mapId, s.levelInMap).breather ? 'b' : ' ', s.mapId, s.levelInMap, s.layout, s.tiles, s.layers, s.kinds, 100 * s.SearchShare(),
-                  s.searchUnwinnable, s.searchUndecided, bot, s.deals ? 1000 * s.searchSeconds / s.deals : 0.0,
+    std::snprintf(line, sizeof line, "%5d%c %2d-%-3d  %6d  %5d %6d %5d | %5.1f%% %5d %5d | %s | %7.2f%s\n",
+                  s.level, PlanLevel(s.mapId, s.levelInMap).breather ? 'b' : ' ', s.mapId, s.levelInMap,
+                  s.layout, s.tiles, s.layers, s.kinds, 100 * s.SearchShare(), s.searchUnwinnable,
+                  s.searchUndecided, bot, s.deals ? 1000 * s.searchSeconds / s.deals : 0.0,
                   s.SearchShare() < kSearchShareBar ? "  BELOW BAR" : "");
     o << line;
   }
@@ -195,13 +207,14 @@ std::string ReportText(const std::vector<LevelStats>& stats, const ReportOptions
 
 std::string ReportCsv(const std::vector<LevelStats>& stats) {
   std::ostringstream o;
-  o << "level,map,level_in_map,layout,tiles,layers,kinds,deals,search_wins,search_unwinnable,search_undecided,"
+  o << "level,map,level_in_map,layout,tiles,layers,kinds,deals,search_wins,search_unwinnable,search_"
+       "undecided,"
        "search_share,bot_wins,bot_share,ms_per_deal,max_ms\n";
   char line[256];
   for (auto& s : stats) {
-    std::snprintf(line, sizeof line, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.4f,%d,%s,%.3f,%.3f\n", s.level, s.mapId,
-                  s.levelInMap, s.layout, s.tiles, s.layers, s.kinds, s.deals, s.searchWins, s.searchUnwinnable,
-                  s.searchUndecided, s.SearchShare(), s.botWins,
+    std::snprintf(line, sizeof line, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.4f,%d,%s,%.3f,%.3f\n", s.level,
+                  s.mapId, s.levelInMap, s.layout, s.tiles, s.layers, s.kinds, s.deals, s.searchWins,
+                  s.searchUnwinnable, s.searchUndecided, s.SearchShare(), s.botWins,
                   s.botWins < 0 ? "" : std::to_string(s.BotShare()).c_str(),
                   s.deals ? 1000 * s.searchSeconds / s.deals : 0.0, 1000 * s.maxSearchSeconds);
     o << line;

@@ -28,11 +28,11 @@ struct LevelStats {
 using BotGame = std::function<bool(const rules::DealResult& deal, uint64_t seed)>;
 
 struct ReportOptions {
-  int deals = 100;              // seeds 1 .. deals for every level
-  int threads = 0;              // 0: all cores
+  int deals = 100;  // seeds 1 .. deals for every level
+  int threads = 0;  // 0: all cores
   SolveLimits limits;
   DealOptions deal;
-  BotGame bot;                  // none: the bot columns stay empty
+  BotGame bot;                        // none: the bot columns stay empty
   int firstLevel = 1, lastLevel = 0;  // 0: to the end of the table
   // Each level with deals as soon as its deals are done (the largest boards first); called from a
   // worker, one call at a time.

@@ -5,7 +5,6 @@
 #include <map>
 
 #include "curve.h"
-
 #include "picture.h"
 #include "report.h"
 
@@ -13,8 +12,7 @@ namespace tw::levels {
 
 std::string ReportPlot(const std::vector<LevelStats>& stats, const std::string& pngPath) {
   Chart c;
-  c.title = "Level curve: exact-search and bot win shares over " + std::to_string(stats.size()) +
-            " levels";
+  c.title = "Level curve: exact-search and bot win shares over " + std::to_string(stats.size()) + " levels";
   c.leftLabel = "win share of seeded deals";
   c.rightLabel = "tiles on the board";
   c.bottomLabel = "level (grid lines: map starts, numbered by map)";
@@ -40,7 +38,8 @@ std::string ReportPlot(const std::vector<LevelStats>& stats, const std::string& 
     bot.values.push_back(s.botWins < 0 ? nan : s.BotShare());
     auto m = perMap.find(s.mapId);
     botMean.values.push_back(m == perMap.end() ? nan : m->second.first / m->second.second);
-    breathers.values.push_back(s.botWins >= 0 && PlanLevel(s.mapId, s.levelInMap).breather ? s.BotShare() : nan);
+    breathers.values.push_back(s.botWins >= 0 && PlanLevel(s.mapId, s.levelInMap).breather ? s.BotShare()
+                                                                                           : nan);
     bar.values.push_back(kSearchShareBar);
     if (s.mapId != lastMap) c.separators.push_back(static_cast<int>(i)), lastMap = s.mapId;
   }

@@ -11,9 +11,12 @@ namespace tw::levels {
 
 const char* VerdictName(Verdict v) {
   switch (v) {
-    case Verdict::kWin: return "win";
-    case Verdict::kUnwinnable: return "unwinnable";
-    case Verdict::kUndecided: return "undecided";
+    case Verdict::kWin:
+      return "win";
+    case Verdict::kUnwinnable:
+      return "unwinnable";
+    case Verdict::kUndecided:
+      return "undecided";
   }
   return "?";
 }
@@ -169,7 +172,8 @@ class Search {
     for (int i = 0; i < n_; ++i) {
       auto cov = p.covered[i];
       std::sort(cov.begin(), cov.end());
-      group_[i] = groups.emplace(std::make_pair(p.kind[i], cov), static_cast<int>(groups.size())).first->second;
+      group_[i] =
+          groups.emplace(std::make_pair(p.kind[i], cov), static_cast<int>(groups.size())).first->second;
     }
     groupMark_.assign(groups.size(), 0);
     closure_.resize(n_);
@@ -360,7 +364,8 @@ class Search {
     std::sort(keyed_.begin(), keyed_.end());
     if (shake_ > 0)
       for (size_t i = 0; i + 1 < keyed_.size(); ++i)
-        if (static_cast<double>(SplitMix(rng_) >> 11) * 0x1.0p-53 < shake_) std::swap(keyed_[i], keyed_[i + 1]);
+        if (static_cast<double>(SplitMix(rng_) >> 11) * 0x1.0p-53 < shake_)
+          std::swap(keyed_[i], keyed_[i + 1]);
     ++stamp_;
     for (const auto& e : keyed_) {
       const int t = e.tile;

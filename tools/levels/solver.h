@@ -12,8 +12,8 @@ namespace tw::levels {
 struct Puzzle {
   int tileCount = 0;
   int kindCount = 0;
-  int slots = 7;                 // the tray's maxCount: no eighth slot, no props
-  std::vector<int32_t> kind;     // 0-based, dense
+  int slots = 7;              // the tray's maxCount: no eighth slot, no props
+  std::vector<int32_t> kind;  // 0-based, dense
   std::vector<int32_t> layer;
   // The cover relation, frozen (tiles only leave during a game).
   std::vector<std::vector<int32_t>> coverers, covered;
@@ -26,9 +26,9 @@ enum class Verdict { kWin, kUnwinnable, kUndecided };
 const char* VerdictName(Verdict v);
 
 struct SolveLimits {
-  int64_t maxNodes = 60'000;   // positions expanded over all runs before giving up ("undecided")
-  int64_t restartUnit = 500;    // positions of the shortest run; 0: one run only
-  double shake = 0.5;           // chance that a later run swaps two neighbours of its move order
+  int64_t maxNodes = 60'000;  // positions expanded over all runs before giving up ("undecided")
+  int64_t restartUnit = 500;  // positions of the shortest run; 0: one run only
+  double shake = 0.5;         // chance that a later run swaps two neighbours of its move order
   // The three prunings, each on unless a measurement switches it off (solver_bench.cpp).
   bool interchangeable = true;  // one tile per class of interchangeable tiles
   bool bound = true;            // dead when no triple fits before the tray fills

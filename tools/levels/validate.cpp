@@ -56,7 +56,7 @@ class Validator {
     bool ok = false;
   };
   enum Col { kID, kMapID, kLevelID, kMap, kDifficulty, kBaseGold, kStar1, kStar2, kStar3 };
-  static constexpr const char* kCols[9] = {"ID",       "MapID",    "LevelID",   "Map",      "Difficulty",
+  static constexpr const char* kCols[9] = {"ID",       "MapID",     "LevelID",   "Map",      "Difficulty",
                                            "BaseGold", "StarGold1", "StarGold2", "StarGold3"};
 
   std::string RowName(size_t i) const {
@@ -87,7 +87,8 @@ class Validator {
       for (int c = 0; c < 9; ++c) {
         auto it = r.find(kCols[c]);
         if (it == r.end() || !it->is_number_integer()) {
-          Add(file, "row " + std::to_string(i + 1), std::string("\"") + kCols[c] + "\" missing or not an integer");
+          Add(file, "row " + std::to_string(i + 1),
+              std::string("\"") + kCols[c] + "\" missing or not an integer");
           row.ok = false;
         } else if ((it->is_number_unsigned() && it->get<uint64_t>() > uint64_t{INT32_MAX}) ||
                    (!it->is_number_unsigned() &&
@@ -110,10 +111,12 @@ class Validator {
       if (!r.ok) continue;
       const std::string where = RowName(i);
       if (r.v[kID] != static_cast<int64_t>(i) + 1)
-        Add(file, where, "ID " + std::to_string(r.v[kID]) + ", must be " + std::to_string(i + 1) + " (its position)");
+        Add(file, where,
+            "ID " + std::to_string(r.v[kID]) + ", must be " + std::to_string(i + 1) + " (its position)");
       const int64_t m = r.v[kMapID];
       if (m < 1 || m > kMapCount) {
-        Add(file, where, "MapID " + std::to_string(m) + " is not a map (1 to " + std::to_string(kMapCount) + ")");
+        Add(file, where,
+            "MapID " + std::to_string(m) + " is not a map (1 to " + std::to_string(kMapCount) + ")");
       } else if (m < prevMap || m > prevMap + 1) {
         Add(file, where,
             "MapID " + std::to_string(m) + " after map " + std::to_string(prevMap) +
@@ -129,7 +132,8 @@ class Validator {
       prevLevel = r.v[kLevelID];
       perMap[m]++;
       if (r.v[kDifficulty] < 3)
-        Add(file, where, "Difficulty " + std::to_string(r.v[kDifficulty]) + " is below 3 (the fewest kinds dealt)");
+        Add(file, where,
+            "Difficulty " + std::to_string(r.v[kDifficulty]) + " is below 3 (the fewest kinds dealt)");
       if (r.v[kDifficulty] > kMaxDifficulty)
         Add(file, where,
             "Difficulty " + std::to_string(r.v[kDifficulty]) + " is above " + std::to_string(kMaxDifficulty) +
@@ -157,7 +161,8 @@ class Validator {
       if (nx->second < it->second)
         Add(file, "map " + std::to_string(nx->first),
             "pays " + std::to_string(nx->second) + " coins for three stars, less than map " +
-                std::to_string(it->first) + "'s " + std::to_string(it->second) + "; coins must grow with the maps");
+                std::to_string(it->first) + "'s " + std::to_string(it->second) +
+                "; coins must grow with the maps");
     }
     if (minPay.size() > 1 && minPay.rbegin()->second <= minPay.begin()->second)
       Add(file, "", "the last map pays no more coins than the first; coins must grow with the maps");
@@ -165,9 +170,9 @@ class Validator {
 
   // ---- the layouts
   struct Layout {
-    bool readable = false;      // parsed into a usable layout
+    bool readable = false;  // parsed into a usable layout
     GamePlayData data;
-    std::string key;            // its tiles, for duplicates
+    std::string key;  // its tiles, for duplicates
   };
 
   std::string LayoutFile(int n) const { return "Levels/" + std::to_string(n) + ".json"; }
@@ -208,7 +213,8 @@ class Validator {
     if (!j->is_object()) return Add(file, "", "not a JSON object with \"p\" and \"l\"");
     bool shapeOk = true;
     auto pIt = j->find("p");
-    if (pIt == j->end() || !IntArray(*pIt, 2)) Add(file, "\"p\"", "must be an array of at least 2 integers"), shapeOk = false;
+    if (pIt == j->end() || !IntArray(*pIt, 2))
+      Add(file, "\"p\"", "must be an array of at least 2 integers"), shapeOk = false;
     auto lIt = j->find("l");
     if (lIt == j->end() || !lIt->is_array() || lIt->empty()) {
       Add(file, "\"l\"", "must be a non-empty array of layers");
@@ -223,7 +229,8 @@ class Validator {
         continue;
       }
       auto lp = layer.find("p");
-      if (lp == layer.end() || !IntArray(*lp, 2)) Add(file, where + " \"p\"", "must be an array of at least 2 integers"), shapeOk = false;
+      if (lp == layer.end() || !IntArray(*lp, 2))
+        Add(file, where + " \"p\"", "must be an array of at least 2 integers"), shapeOk = false;
       auto t = layer.find("t");
       if (t == layer.end() || !t->is_array()) {
         Add(file, where + " \"t\"", "must be an array of tiles");
@@ -260,14 +267,17 @@ class Validator {
     for (size_t li = 0; li < d.l.size(); ++li) {
       const auto& layer = d.l[li];
       const std::string where = "layer " + std::to_string(li);
-      if (offGrid(layer.p[0]) || offGrid(layer.p[1])) Add(file, where + " \"p\"", "layer offset off the 50-unit grid");
+      if (offGrid(layer.p[0]) || offGrid(layer.p[1]))
+        Add(file, where + " \"p\"", "layer offset off the 50-unit grid");
       // Where the game puts each entry (entries snapped, offsets added), by file index.
       std::vector<std::pair<int64_t, int64_t>> at;
       for (size_t ei = 0; ei < layer.t.size(); ++ei) {
         const auto& e = layer.t[ei];
         const std::string entry = where + " entry " + std::to_string(ei) + " " + Pt(e[0], e[1]);
         if (offGrid(e[0]) || offGrid(e[1]))
-          Add(file, entry, "off the 50-unit grid (the game snaps it to " + Pt(rules::Fix50(e[0]), rules::Fix50(e[1])) + ")");
+          Add(file, entry,
+              "off the 50-unit grid (the game snaps it to " + Pt(rules::Fix50(e[0]), rules::Fix50(e[1])) +
+                  ")");
         if (e[2] != 0) Add(file, entry, "third integer " + std::to_string(e[2]) + ", must be 0");
         const int64_t x = int64_t{d.p[0]} + layer.p[0] + rules::Fix50(e[0]);
         const int64_t y = int64_t{d.p[1]} + layer.p[1] + rules::Fix50(e[1]);
@@ -275,8 +285,8 @@ class Validator {
         if (x - 50 < -kBoardHalfWidth || x + 50 > kBoardHalfWidth || y - 50 < -kBoardHalfHeight ||
             y + 50 > kBoardHalfHeight)
           Add(file, entry,
-              "tile at " + Pt(x, y) + " reaches past the board (" + std::to_string(2 * kBoardHalfWidth) + " x " +
-                  std::to_string(2 * kBoardHalfHeight) + " units around the centre)");
+              "tile at " + Pt(x, y) + " reaches past the board (" + std::to_string(2 * kBoardHalfWidth) +
+                  " x " + std::to_string(2 * kBoardHalfHeight) + " units around the centre)");
       }
       // Tiles of one layer must not overlap: at least 100 units apart in x or in y.
       std::vector<size_t> idx(at.size());
@@ -288,8 +298,9 @@ class Validator {
           if (std::llabs(p.second - q.second) < 100) {
             const size_t i = std::min(idx[a], idx[b]), k = std::max(idx[a], idx[b]);
             Add(file, where,
-                "entries " + std::to_string(i) + " " + Pt(at[i].first, at[i].second) + " and " + std::to_string(k) +
-                    " " + Pt(at[k].first, at[k].second) + " overlap (closer than 100 units in both x and y)");
+                "entries " + std::to_string(i) + " " + Pt(at[i].first, at[i].second) + " and " +
+                    std::to_string(k) + " " + Pt(at[k].first, at[k].second) +
+                    " overlap (closer than 100 units in both x and y)");
           }
         }
       std::sort(at.begin(), at.end());
@@ -312,11 +323,15 @@ class Validator {
       const int64_t m = r.v[kMap];
       auto it = m >= 1 && m < 1000000 ? layouts_.find(static_cast<int>(m)) : layouts_.end();
       if (it == layouts_.end()) {
-        Add("Level.json", RowName(i), "Map " + std::to_string(m) + " names no layout (Levels/" + std::to_string(m) + ".json is missing)");
+        Add("Level.json", RowName(i),
+            "Map " + std::to_string(m) + " names no layout (Levels/" + std::to_string(m) +
+                ".json is missing)");
         continue;
       }
       if (!it->second.readable) {
-        Add("Level.json", RowName(i), "Map " + std::to_string(m) + " names a broken layout (see Levels/" + std::to_string(m) + ".json)");
+        Add("Level.json", RowName(i),
+            "Map " + std::to_string(m) + " names a broken layout (see Levels/" + std::to_string(m) +
+                ".json)");
         continue;
       }
       used.insert(static_cast<int>(m));
@@ -327,8 +342,9 @@ class Validator {
     std::set<std::string> distinct;
     for (int n : used) distinct.insert(layouts_[n].key);
     if (!rows_.empty() && static_cast<int>(distinct.size()) < kMinDistinctLayouts)
-      Add("Level.json", "", "only " + std::to_string(distinct.size()) + " different layouts are played; at least " +
-                                std::to_string(kMinDistinctLayouts) + " are needed");
+      Add("Level.json", "",
+          "only " + std::to_string(distinct.size()) + " different layouts are played; at least " +
+              std::to_string(kMinDistinctLayouts) + " are needed");
   }
 
   // Level 1 plays its file order unsnapped; its last three tiles are the first lesson's triple and
@@ -344,7 +360,8 @@ class Validator {
     for (int i = board.TileTotal() - 3; i < board.TileTotal(); ++i)
       if (places[i].layer != top || !board.able(i)) {
         Add(LayoutFile(n), "level 1",
-            "the last three entries (in file order) must be uncovered tiles of the top layer: they are the first "
+            "the last three entries (in file order) must be uncovered tiles of the top layer: they are the "
+            "first "
             "lesson's triple");
         return;
       }
@@ -367,7 +384,8 @@ class Validator {
       const int64_t m = it->get<int64_t>();
       if (m < 1 || m > static_cast<int64_t>(rows_.size()))
         Add(file, "row " + std::to_string(i + 1),
-            "Mapid " + std::to_string(m) + " is not a level number (1 to " + std::to_string(rows_.size()) + ")");
+            "Mapid " + std::to_string(m) + " is not a level number (1 to " + std::to_string(rows_.size()) +
+                ")");
     }
   }
 

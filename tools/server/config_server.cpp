@@ -1,7 +1,6 @@
 // Routes of the stand-in server. The configs file is parsed once and again only when it changes on
 // disk, so instances behind a load balancer only need to share that file.
 #include "config_server.h"
-#include "web_files.h"
 
 #include <httplib.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 
 #include "listener.h"
 #include "order_service.h"
+#include "web_files.h"
 
 namespace tw::server {
 namespace {
@@ -65,8 +65,8 @@ class ConfigFile {
     const bool exists = stat(path_.c_str(), &st) == 0;
     Key key{};
     if (exists)
-      key = {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
-             st.st_ctim.tv_nsec};
+      key = {st.st_dev,          st.st_ino,         st.st_size,        st.st_mtim.tv_sec,
+             st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
     std::lock_guard lock(mutex_);
     if (snapshot_ && exists == exists_ && key == key_ && settled_) return snapshot_;
     // Changed, or changed so recently that a second edit may have kept the same size and time
@@ -82,9 +82,9 @@ class ConfigFile {
         read = true;
       }
     }
-    const auto age = std::chrono::system_clock::now() - std::chrono::system_clock::time_point(
-                                                            std::chrono::seconds(key.mtimeSec) +
-                                                            std::chrono::nanoseconds(key.mtimeNsec));
+    const auto age = std::chrono::system_clock::now() -
+                     std::chrono::system_clock::time_point(std::chrono::seconds(key.mtimeSec) +
+                                                           std::chrono::nanoseconds(key.mtimeNsec));
     settled_ = exists && age > std::chrono::seconds(2);
     exists_ = exists;
     key_ = key;
@@ -131,8 +131,10 @@ class ConfigFile {
         for (auto [key, slot] : {std::pair{"media", &e.media}, std::pair{"status", &e.status}}) {
           auto it = entry.find(key);
           if (it == entry.end() || it->is_null()) continue;
-          if (!it->is_string()) usable = false;  // matches nothing
-          else *slot = it->get<std::string>();
+          if (!it->is_string())
+            usable = false;  // matches nothing
+          else
+            *slot = it->get<std::string>();
         }
         if (usable) s->entries.push_back(std::move(e));
       }
@@ -296,7 +298,8 @@ void RegisterRoutes(httplib::Server& http, const ServerOptions& options) {
     const std::string media = req.get_param_value("media");
     const std::string status = req.get_param_value("status");
     const auto snapshot = file->Current();
-    const std::string where = "GET /configs media=\"" + LogText(media) + "\" status=\"" + LogText(status) + "\" -> ";
+    const std::string where =
+        "GET /configs media=\"" + LogText(media) + "\" status=\"" + LogText(status) + "\" -> ";
     if (!snapshot->error.empty()) {
       SendJson(res, 500, {{"code", 500}, {"msg", "configuration unavailable"}});
       log(where + "500 (" + snapshot->error + ")");

@@ -27,7 +27,8 @@ std::optional<nlohmann::json> ChooseConfig(const nlohmann::json& doc, std::strin
 constexpr int kMaxConfigDepth = 64;
 std::optional<nlohmann::json> LoadConfigs(const std::string& path, std::string* error);
 // The same for a document's text; `name` goes into the error.
-std::optional<nlohmann::json> ParseConfigs(std::string_view text, const std::string& name, std::string* error);
+std::optional<nlohmann::json> ParseConfigs(std::string_view text, const std::string& name,
+                                           std::string* error);
 
 // A request's value for a log line: at most 64 bytes, control characters, quotes, backslashes and
 // bytes that are not valid UTF-8 written as \xHH, so that a line is always valid UTF-8 text.

@@ -46,8 +46,8 @@ std::string_view TrimBlanks(std::string_view s) {
 std::string CannedReply(int status, const char* reason, const char* msg) {
   std::string body = std::string("{\"code\":") + std::to_string(status) + ",\"msg\":\"" + msg + "\"}";
   return "HTTP/1.1 " + std::to_string(status) + " " + reason +
-         "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
+         "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 constexpr uint64_t kListenTag = 0, kWakeTag = 1;
@@ -183,7 +183,8 @@ struct Listener::State {
     for (int i = 0; i < 64; ++i) {
       sockaddr_storage addr{};
       socklen_t len = sizeof addr;
-      const int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      const int fd =
+          accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
         break;  // EAGAIN; or out of descriptors, tried again on the next readiness
@@ -208,7 +209,8 @@ struct Listener::State {
       {
         std::lock_guard lock(mutex);
         int& fromHere = perAddress[raw->peer];
-        if (static_cast<int>(connections.size()) >= options.maxConnections || fromHere >= options.maxPerAddress) {
+        if (static_cast<int>(connections.size()) >= options.maxConnections ||
+            fromHere >= options.maxPerAddress) {
           if (fromHere == 0) perAddress.erase(raw->peer);
           ++refused;
           close(fd);
@@ -277,8 +279,10 @@ struct Listener::State {
       return;
     }
     if (c->draining) {
-      if (c->eof) Close(c);
-      else Arm(c, EPOLLIN | EPOLLRDHUP);
+      if (c->eof)
+        Close(c);
+      else
+        Arm(c, EPOLLIN | EPOLLRDHUP);
       return;
     }
     const size_t waiting = c->out.size();
@@ -409,7 +413,8 @@ bool Listener::Bind(std::string* error) {
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  if (getaddrinfo(s.options.bind.c_str(), std::to_string(s.options.port).c_str(), &hints, &found) != 0 || !found)
+  if (getaddrinfo(s.options.bind.c_str(), std::to_string(s.options.port).c_str(), &hints, &found) != 0 ||
+      !found)
     return fail("cannot listen on " + where + ": not an address");
   s.listenFd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   // SO_REUSEADDR only lets a restart bind past connections still closing; the port is never
@@ -422,11 +427,13 @@ bool Listener::Bind(std::string* error) {
   freeaddrinfo(found);
   if (rc != 0) {
     if (bindErrno == EADDRINUSE) return fail(where + " is already in use (is another server running on it?)");
-    if (bindErrno == EADDRNOTAVAIL) return fail("cannot listen on " + where + ": not an address of this machine");
+    if (bindErrno == EADDRNOTAVAIL)
+      return fail("cannot listen on " + where + ": not an address of this machine");
     if (bindErrno == EACCES) return fail("cannot listen on " + where + ": permission denied");
     return fail("cannot listen on " + where + ": " + std::strerror(bindErrno));
   }
-  if (listen(s.listenFd, s.options.backlog) != 0) return fail("cannot listen on " + where + ": " + std::strerror(errno));
+  if (listen(s.listenFd, s.options.backlog) != 0)
+    return fail("cannot listen on " + where + ": " + std::strerror(errno));
   sockaddr_storage addr{};
   socklen_t len = sizeof addr;
   getsockname(s.listenFd, reinterpret_cast<sockaddr*>(&addr), &len);

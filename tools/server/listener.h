@@ -15,12 +15,12 @@ namespace tw::server {
 // Where the next request in a connection's buffer ends, judged from its head alone.
 struct RequestFrame {
   enum Kind {
-    kIncomplete,     // more bytes are needed
-    kComplete,       // `length` bytes make one request
-    kHeadTooLarge,   // the request line and headers pass the limit (431)
-    kBodyTooLarge,   // the declared body passes the limit (413)
-    kLengthNeeded,   // a body sent without Content-Length (411)
-    kMalformed,      // a head that is not HTTP/1.x (400)
+    kIncomplete,    // more bytes are needed
+    kComplete,      // `length` bytes make one request
+    kHeadTooLarge,  // the request line and headers pass the limit (431)
+    kBodyTooLarge,  // the declared body passes the limit (413)
+    kLengthNeeded,  // a body sent without Content-Length (411)
+    kMalformed,     // a head that is not HTTP/1.x (400)
   } kind = kIncomplete;
   size_t length = 0;
   bool expectsContinue = false;  // "Expect: 100-continue" and the body not yet here
@@ -29,12 +29,12 @@ RequestFrame FrameRequest(std::string_view bytes, size_t maxHeadBytes, size_t ma
 
 struct ListenerOptions {
   std::string bind = "127.0.0.1";
-  int port = 0;                 // 0: any free port
-  int backlog = 1024;           // connections the kernel queues before they are accepted
-  int threads = 0;              // 0: four per core, at least 128 (handlers may wait on a database)
-  int maxConnections = 8192;    // more are closed at once
-  int maxPerAddress = 256;      // open connections from one client address; more are closed at once
-  size_t maxHeadBytes = 8192;   // request line and headers
+  int port = 0;                // 0: any free port
+  int backlog = 1024;          // connections the kernel queues before they are accepted
+  int threads = 0;             // 0: four per core, at least 128 (handlers may wait on a database)
+  int maxConnections = 8192;   // more are closed at once
+  int maxPerAddress = 256;     // open connections from one client address; more are closed at once
+  size_t maxHeadBytes = 8192;  // request line and headers
   size_t maxBodyBytes = 16 * 1024;
   // A request must arrive whole, head and body, within this time of its first byte.
   std::chrono::milliseconds requestTimeout{10000};
@@ -45,8 +45,8 @@ struct ListenerOptions {
 
 // Called with one complete request (head and body); returns the reply's bytes and sets `close` when
 // the connection ends after it. Called from several threads at once.
-using RequestHandler = std::function<std::string(std::string_view request, const std::string& peer,
-                                                 int peerPort, bool* close)>;
+using RequestHandler =
+    std::function<std::string(std::string_view request, const std::string& peer, int peerPort, bool* close)>;
 
 class Listener {
  public:

@@ -78,7 +78,8 @@ class LogWriter {
     std::string batch;
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait_for(lock, std::chrono::milliseconds(50), [&] { return done_ || pending_.size() >= kBatchBytes; });
+      wake_.wait_for(lock, std::chrono::milliseconds(50),
+                     [&] { return done_ || pending_.size() >= kBatchBytes; });
       batch.swap(pending_);
       const bool last = done_;
       lock.unlock();
@@ -127,8 +128,7 @@ int main(int argc, char** argv) {
     }
     const bool known = arg == "--port" || arg == "--bind" || arg == "--configs" || arg == "--db" ||
                        arg == "--store-key-file" || arg == "--db-connections" || arg == "--threads" ||
-                       arg == "--max-connections-per-address" || arg == "--request-timeout" ||
-                       arg == "--web";
+                       arg == "--max-connections-per-address" || arg == "--request-timeout" || arg == "--web";
     if (!known) return Fault("unknown option " + arg);
     if (i + 1 >= argc) return Fault(arg + " needs a value");
     const std::string v = argv[++i];
@@ -180,8 +180,9 @@ int main(int argc, char** argv) {
     options.storeKey = env;
   }
   if (options.storeKey.empty())
-    std::fprintf(stderr, "tilewright-server: no receipt key (--store-key-file or TILEWRIGHT_STORE_KEY): "
-                         "every order is refused\n");
+    std::fprintf(stderr,
+                 "tilewright-server: no receipt key (--store-key-file or TILEWRIGHT_STORE_KEY): "
+                 "every order is refused\n");
   // One descriptor per client connection: take all that the system allows this process.
   if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
     files.rlim_cur = files.rlim_max;

@@ -176,12 +176,12 @@ void RegisterOrderRoutes(httplib::Server& http, const ServerOptions& options,
         LogText(ios ? token.productId : product) + "\" -> " + std::to_string(out.status) + " code " +
         std::to_string(out.code) + (again ? " (again)" : ""));
   };
-  http.Post("/v1/iap-orders", [handle](const httplib::Request& req, httplib::Response& res,
-                                       const httplib::ContentReader& reader) { handle("ios", req, res, reader); });
+  http.Post("/v1/iap-orders",
+            [handle](const httplib::Request& req, httplib::Response& res,
+                     const httplib::ContentReader& reader) { handle("ios", req, res, reader); });
   http.Post("/v1/android-orders",
-            [handle](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-              handle("android", req, res, reader);
-            });
+            [handle](const httplib::Request& req, httplib::Response& res,
+                     const httplib::ContentReader& reader) { handle("android", req, res, reader); });
 }
 
 }  // namespace tw::server

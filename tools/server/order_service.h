@@ -18,13 +18,13 @@ namespace tw::server {
 // Reply codes (`code` of the JSON reply); 0 is an accepted order.
 enum OrderCode : int {
   kOrderAccepted = 0,
-  kOrderMissingField = 1001,   // a form field the route needs is absent or empty (400)
-  kOrderBadReceipt = 1002,     // the receipt or token does not decode (400)
-  kOrderBadSignature = 1003,   // the signature does not match (403)
-  kOrderMismatch = 1004,       // the receipt is for another product or transaction (403)
-  kOrderAlreadyUsed = 1005,    // the transaction was accepted before, for another device (409)
-  kOrderBadField = 1006,       // a transaction, product or device id with control characters or too long (400)
-  kOrderStorageError = 1500,   // the database did not answer (503)
+  kOrderMissingField = 1001,  // a form field the route needs is absent or empty (400)
+  kOrderBadReceipt = 1002,    // the receipt or token does not decode (400)
+  kOrderBadSignature = 1003,  // the signature does not match (403)
+  kOrderMismatch = 1004,      // the receipt is for another product or transaction (403)
+  kOrderAlreadyUsed = 1005,   // the transaction was accepted before, for another device (409)
+  kOrderBadField = 1006,      // a transaction, product or device id with control characters or too long (400)
+  kOrderStorageError = 1500,  // the database did not answer (503)
   kOrderNotConfigured = 1503,  // the server runs without an order store (503)
 };
 

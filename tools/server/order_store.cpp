@@ -8,9 +8,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <list>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
-#include <mutex>
 #include <vector>
 
 namespace tw::server {
@@ -37,7 +37,8 @@ const char* kPostgresSchema =
 // A refused insert: the same device, platform and product is a retry of the stored order.
 InsertResult Refused(const Order& o, const std::string& platform, const std::string& product,
                      const std::string& device) {
-  const bool same = !o.deviceId.empty() && device == o.deviceId && platform == o.platform && product == o.productId;
+  const bool same =
+      !o.deviceId.empty() && device == o.deviceId && platform == o.platform && product == o.productId;
   return same ? InsertResult::Repeated : InsertResult::Duplicate;
 }
 
@@ -95,11 +96,13 @@ class SqliteOrderStore : public OrderStore {
     }
     if (changes == 1) return InsertResult::Accepted;
     sqlite3_reset(stored_);
-    sqlite3_bind_text(stored_, 1, o.transactionId.data(), static_cast<int>(o.transactionId.size()), SQLITE_STATIC);
+    sqlite3_bind_text(stored_, 1, o.transactionId.data(), static_cast<int>(o.transactionId.size()),
+                      SQLITE_STATIC);
     InsertResult result = InsertResult::Failed;
     auto column = [&](int i) {
       const unsigned char* t = sqlite3_column_text(stored_, i);
-      return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stored_, i)))
+      return t ? std::string(reinterpret_cast<const char*>(t),
+                             static_cast<size_t>(sqlite3_column_bytes(stored_, i)))
                : std::string();
     };
     if (sqlite3_step(stored_) == SQLITE_ROW)

@@ -33,7 +33,8 @@ std::optional<Json> ReadJsonFile(const std::string& path) {
   }
   auto j = ParseJson(*text, &why);
   if (!j || !j->is_object()) {
-    Log::Error("store sandbox: " + path + (j ? std::string(" is not a JSON object") : ": " + why) + "; ignored");
+    Log::Error("store sandbox: " + path + (j ? std::string(" is not a JSON object") : ": " + why) +
+               "; ignored");
     return std::nullopt;
   }
   return j;
@@ -76,8 +77,8 @@ std::optional<StoreSandbox::LedgerEntry> EntryFrom(const Json& j) {
   if (auto t = j.find("type"); t != j.end() && t->is_number_integer())
     e.type = static_cast<ProductType>(t->get<int>());
   // Unix seconds of this millennium or the next: the Google form counts them in milliseconds.
-  if (auto t = j.find("time"); t != j.end() && t->is_number_integer() && t->get<int64_t>() >= 0 &&
-                               t->get<int64_t>() <= kMaxTime)
+  if (auto t = j.find("time");
+      t != j.end() && t->is_number_integer() && t->get<int64_t>() >= 0 && t->get<int64_t>() <= kMaxTime)
     e.time = t->get<int64_t>();
   if (e.transactionID.empty() || e.productID.empty()) return std::nullopt;
   return e;

@@ -115,7 +115,9 @@ ShapeImage Star() {
     float a = -1.5707963f + i * 0.6283185f;
     pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
   }
-  return Make("star", size, size, 0, [pts, rounding](P p) { return LA{1, Coverage(Polygon(p, pts) - rounding)}; });
+  return Make("star", size, size, 0, [pts, rounding](P p) {
+    return LA{1, Coverage(Polygon(p, pts) - rounding)};
+  });
 }
 
 ShapeImage TileFace() {

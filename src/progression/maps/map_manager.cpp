@@ -29,9 +29,11 @@ std::optional<std::vector<GameLevelDifficultyData>> ReadLevelTable(std::string_v
         auto check = [&](bool ok, const char* field, const std::string& what) {
           if (!ok) r.Fail(at + "." + field, what);
         };
-        check(d.ID == position, "ID", std::to_string(d.ID) + ", must be its position " + std::to_string(position));
-        check(d.MapID >= 1 && d.MapID <= GameConfigKey::mapCount, "MapID",
-              std::to_string(d.MapID) + " is not a map (1 to " + std::to_string(GameConfigKey::mapCount) + ")");
+        check(d.ID == position, "ID",
+              std::to_string(d.ID) + ", must be its position " + std::to_string(position));
+        check(
+            d.MapID >= 1 && d.MapID <= GameConfigKey::mapCount, "MapID",
+            std::to_string(d.MapID) + " is not a map (1 to " + std::to_string(GameConfigKey::mapCount) + ")");
         check(d.LevelID >= 1, "LevelID", std::to_string(d.LevelID) + " is below 1");
         check(d.Map >= 1, "Map", std::to_string(d.Map) + " names no layout (from 1)");
         check(d.Difficulty >= 1, "Difficulty", std::to_string(d.Difficulty) + " is below 1");

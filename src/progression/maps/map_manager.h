@@ -27,7 +27,8 @@ struct GameLevelDifficultyData {
   int32_t StarGold2 = 0;
   int32_t StarGold3 = 0;
 };
-TW_JSON_RECORD(GameLevelDifficultyData, ID, MapID, LevelID, Map, Difficulty, BaseGold, StarGold1, StarGold2, StarGold3)
+TW_JSON_RECORD(GameLevelDifficultyData, ID, MapID, LevelID, Map, Difficulty, BaseGold, StarGold1, StarGold2,
+               StarGold3)
 TW_JSON_STRICT_RECORD(GameLevelDifficultyData, ID, MapID, LevelID, Map, Difficulty, BaseGold, StarGold1,
                       StarGold2, StarGold3)
 
@@ -71,10 +72,10 @@ class MapManager : public Singleton<MapManager>, public MapProgress {
   std::vector<GameLevelDifficultyData> levelData;
   AllMapsData data;
   static constexpr const char* localPath = "/MapCache.dat";
-  std::vector<std::string> mapNames = {"Carnation", "Red rose",   "Iris",     "Cornflower", "Chinese rose", "Ashflower",
-                                       "Convallaria", "Pansy",    "Sunflower", "Tulip",     "Geranium",     "Flax",
-                                       "Crabapple", "Cactus",     "Peony",    "Cuckoo",     "Lily",         "Magnolia",
-                                       "Jasmine",   "Higanbana",  "Clivia"};
+  std::vector<std::string> mapNames = {
+      "Carnation", "Red rose",  "Iris",  "Cornflower", "Chinese rose", "Ashflower", "Convallaria",
+      "Pansy",     "Sunflower", "Tulip", "Geranium",   "Flax",         "Crabapple", "Cactus",
+      "Peony",     "Cuckoo",    "Lily",  "Magnolia",   "Jasmine",      "Higanbana", "Clivia"};
 
   // The table, then the stored progress.
   void Init();

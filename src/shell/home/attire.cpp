@@ -8,9 +8,9 @@
 #include "player/game_user_data.h"
 #include "player/qorv_coins_manager.h"
 #include "shell/home/home_layout.h"
+#include "shell/home/profile.h"
 #include "shell/ui/pop_up_manager.h"
 #include "shell/ui/toast_manager.h"
-#include "shell/home/profile.h"
 
 namespace tw {
 namespace {
@@ -87,7 +87,7 @@ void AttireItem::Press() {
   if (!model) return;
   if (!model->owned()) {
     if (Node* n = ShowAttireUnlock())
-        if (auto* card = n->GetBehaviour<AttireUnlock>()) card->SetUp(model);
+      if (auto* card = n->GetBehaviour<AttireUnlock>()) card->SetUp(model);
     return;
   }
   AvatarManager& am = AvatarManager::instance();
@@ -166,9 +166,7 @@ void Attire::Tab(bool avatars) {
 
 void Attire::PressAvatarBtn() { Tab(true); }
 void Attire::PressFrameBtn() { Tab(false); }
-void Attire::PressClose() {
-  CloseAttire();
-}
+void Attire::PressClose() { CloseAttire(); }
 
 void ShowAttire() { PopUpManager::Show<Attire>(); }
 void CloseAttire() { PopUpManager::Close<Attire>(); }
@@ -258,9 +256,7 @@ void AttireUnlock::PressButton() {
   }
 }
 
-void AttireUnlock::PressClose() {
-  CloseAttireUnlock();
-}
+void AttireUnlock::PressClose() { CloseAttireUnlock(); }
 
 Node* ShowAttireUnlock() {
   AttireUnlock* card = PopUpManager::Show<AttireUnlock>();

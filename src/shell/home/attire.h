@@ -5,9 +5,9 @@
 
 #include "platform/scene.h"
 #include "platform/scene_singleton.h"
-#include "shell/ui/base_pop_up_manager.h"
 #include "player/avatar_manager.h"
 #include "shell/ui/avatar_setup.h"
+#include "shell/ui/base_pop_up_manager.h"
 
 namespace tw {
 

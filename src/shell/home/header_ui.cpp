@@ -5,12 +5,12 @@
 
 #include "platform/screen_helpers.h"
 #include "platform/tween.h"
-#include "shell/home/attire.h"
 #include "player/qorv_coins_manager.h"
 #include "services/event_manager.h"
+#include "shell/home/attire.h"
 #include "shell/home/home_layout.h"
-#include "shell/home/settings_ui.h"
 #include "shell/home/profile.h"
+#include "shell/home/settings_ui.h"
 
 namespace tw {
 constexpr auto OnPress = ui::OnClick;

@@ -10,10 +10,10 @@
 #include "platform/settings_store.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
-#include "player/game_user_data.h"
-#include "services/event_manager.h"
 #include "player/common_util.h"
+#include "player/game_user_data.h"
 #include "player/task_manager.h"
+#include "services/event_manager.h"
 #include "shell/home/task_ui.h"
 #include "shell/ui/ui_util.h"
 
@@ -65,7 +65,9 @@ void TabItem::DisSelect() {
 
 ScrollRect* UIDragEventPass::Own() const { return node()->GetBehaviour<ScrollRect>(); }
 
-ScrollRect* UIDragEventPass::ParentScroll() const { return Parent ? Parent->GetBehaviour<ScrollRect>() : nullptr; }
+ScrollRect* UIDragEventPass::ParentScroll() const {
+  return Parent ? Parent->GetBehaviour<ScrollRect>() : nullptr;
+}
 
 void UIDragEventPass::Awake() {
   for (Node* n = node()->parent(); n; n = n->parent())
@@ -79,7 +81,8 @@ void UIDragEventPass::Awake() {
 
 void UIDragEventPass::OnBeginDrag(PointerEvent& e) {
   if (!Parent) return;
-  m_BeginDragDirection = std::fabs(e.delta.x) > std::fabs(e.delta.y) ? Direction::Horizontal : Direction::Vertical;
+  m_BeginDragDirection =
+      std::fabs(e.delta.x) > std::fabs(e.delta.y) ? Direction::Horizontal : Direction::Vertical;
   if (!Passing()) return;
   // Locked before the list takes the gesture, so it never moves at all.
   lockDir = true;
@@ -270,7 +273,8 @@ void HomeLayout::FixOffsetX() {
   snap_ = Tweens::Value(node(), sr->horizontalNormalizedPosition(), PagePosition(currentIndex), kSnapSeconds,
                         [self](float v) {
                           if (Node* n = self.get())
-                            if (auto* s = n->GetBehaviour<ScrollRect>()) s->SetHorizontalNormalizedPosition(v);
+                            if (auto* s = n->GetBehaviour<ScrollRect>())
+                              s->SetHorizontalNormalizedPosition(v);
                         })
               .OnComplete([this] { CheckPassEnd(); })
               .shared_from_this();
@@ -350,7 +354,8 @@ void HomeLayout::CheckPassEnd() {
     if (unlockBattle) {
       unlockBattle = false;
       SettingsStore::SetInt(keyBattle, 0);
-      if (auto& anima = entries.pages[kBattlePage].unlockAnima; anima && Page(kBattlePage)) anima(Page(kBattlePage));
+      if (auto& anima = entries.pages[kBattlePage].unlockAnima; anima && Page(kBattlePage))
+        anima(Page(kBattlePage));
       RefreshRedDot();
     }
   }

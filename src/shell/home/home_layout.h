@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/scene.h"
-#include "shell/ui/home_ports.h"
 #include "platform/scene_singleton.h"
+#include "shell/ui/home_ports.h"
 
 namespace tw {
 

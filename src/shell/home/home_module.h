@@ -1,4 +1,5 @@
-// The home screen's module: its pages, header, settings, shops, profile and skins, the openers below it use, and the bot's Play.
+// The home screen's module: its pages, header, settings, shops, profile and skins, the openers below it use,
+// and the bot's Play.
 #pragma once
 
 namespace tw {

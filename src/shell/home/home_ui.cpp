@@ -2,31 +2,30 @@
 #include "shell/home/home_ui.h"
 
 #include "core/game_manager.h"
-#include "platform/screen_helpers.h"
-#include "platform/localization.h"
-#include "platform/templates.h"
 #include "modes/party_manager.h"
+#include "modes/party_ui.h"
+#include "platform/localization.h"
+#include "platform/screen_helpers.h"
+#include "platform/templates.h"
 #include "player/game_user_data.h"
 #include "player/theme_manager.h"
-#include "progression/maps/map_manager.h"
 #include "progression/map_ui.h"
+#include "progression/maps/map_manager.h"
 #include "services/event_manager.h"
 #include "services/qorv_purchaser.h"
 #include "shell/home/home_layout.h"
-#include "shell/ui/pop_up_manager.h"
-#include "shell/home/shop.h"
-#include "modes/party_ui.h"
 #include "shell/home/profile.h"
-#include "shell/home/skin_list.h"
 #include "shell/home/settings_ui.h"
+#include "shell/home/shop.h"
+#include "shell/home/skin_list.h"
 #include "shell/ui/common_reward.h"
+#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 namespace {
 
 constexpr auto SetShown = ui::SetActive;
 constexpr auto OnPress = ui::OnClick;
-
 
 }  // namespace
 
@@ -65,9 +64,7 @@ void HomeUI::Awake() {
   Listen(ThemeManager::OnSkinUpdated, [this] { OnSkinUpdate(); });
   // Signing in hides the sign-in button; the first social sign-in shows its one-time reward.
   Listen(GameUserData::OnLoginStatusUpdated, [this] { RefreshUI(); });
-  Listen(GameUserData::OnFBBindRewardDue, [] {
-    ShowFBBindReward();
-  });
+  Listen(GameUserData::OnFBBindRewardDue, [] { ShowFBBindReward(); });
   OnSkinUpdate();
 }
 
@@ -143,7 +140,8 @@ void HomeUI::PressMap() {
 
 void HomeUI::PressParty() {
   if (GameManager::ReachedLevel() <= 20) {
-    if (PopUpManager* pm = PopUpManager::instance()) pm->ShowToast(Localization::Get("Pass Level 2-10 to unlock party"));
+    if (PopUpManager* pm = PopUpManager::instance())
+      pm->ShowToast(Localization::Get("Pass Level 2-10 to unlock party"));
     return;
   }
   EventManager::Track("home_click_party");

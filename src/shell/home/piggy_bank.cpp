@@ -153,9 +153,7 @@ void PiggyBank::OnAdRewarded() {
   if (breaks) PressClose();
 }
 
-void PiggyBank::PressClose() {
-  ClosePiggyBank();
-}
+void PiggyBank::PressClose() { ClosePiggyBank(); }
 
 void ShowPiggyBank() { PopUpManager::Show<PiggyBank>(); }
 void ClosePiggyBank() { PopUpManager::Close<PiggyBank>(); }

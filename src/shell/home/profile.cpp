@@ -8,8 +8,8 @@
 #include "player/game_user_data.h"
 #include "progression/maps/map_manager.h"
 #include "services/event_manager.h"
-#include "shell/ui/pop_up_manager.h"
 #include "shell/home/attire.h"
+#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 namespace {
@@ -90,9 +90,7 @@ void Profile::CheckShowLoginBtn() {
     SetText(iosBtnText, Localization::Get("Profile.AppleNotLoginTip"));
 }
 
-void Profile::PressAttire() {
-  ShowAttire();
-}
+void Profile::PressAttire() { ShowAttire(); }
 
 void Profile::PressFbBtn() {
   if (!User().isLogged)
@@ -108,9 +106,7 @@ void Profile::PressIOSBtn() {
     ShowFbLogout();
 }
 
-void Profile::PressClose() {
-  CloseProfile();
-}
+void Profile::PressClose() { CloseProfile(); }
 
 void ShowProfile() { PopUpManager::Show<Profile>(); }
 void CloseProfile() { PopUpManager::Close<Profile>(); }
@@ -165,9 +161,7 @@ void FbLogout::PressLogout() {
   CloseFbLogout();
 }
 
-void FbLogout::PressClose() {
-  CloseFbLogout();
-}
+void FbLogout::PressClose() { CloseFbLogout(); }
 
 void ShowFbLogout() { PopUpManager::Show<FbLogout>(); }
 void CloseFbLogout() { PopUpManager::Close<FbLogout>(); }

@@ -2,15 +2,15 @@
 #include "shell/home/settings_ui.h"
 
 #include "modes/push_game_play.h"
-#include "platform/engine.h"
-#include "platform/screen_helpers.h"
 #include "platform/app_settings.h"
 #include "platform/device.h"
+#include "platform/engine.h"
 #include "platform/http.h"
 #include "platform/localization.h"
+#include "platform/screen_helpers.h"
 #include "services/app_info.h"
-#include "shell/ui/pop_up_manager.h"
 #include "shell/home/skin_list.h"
+#include "shell/ui/pop_up_manager.h"
 
 namespace tw {
 constexpr auto OnPress = ui::OnClick;
@@ -63,9 +63,7 @@ void Settings::PressTerms() { Device::OpenURL(AppSettings::TermsUrl()); }
 void Settings::PressPolicy() { Device::OpenURL(AppSettings::PrivacyUrl()); }
 void Settings::PressFeedback() { Device::OpenURL(FeedbackLink()); }
 
-void Settings::PressTheme() {
-  ShowSkinList();
-}
+void Settings::PressTheme() { ShowSkinList(); }
 
 void Settings::PressPush() {
   PressClose();
@@ -73,9 +71,7 @@ void Settings::PressPush() {
   if (e && !PushGamePlay::Find()) PushGamePlay::Open(e->scene().root());
 }
 
-void Settings::PressClose() {
-  CloseSettings();
-}
+void Settings::PressClose() { CloseSettings(); }
 
 void ShowSettings() { PopUpManager::Show<Settings>(); }
 void CloseSettings() { PopUpManager::Close<Settings>(); }

@@ -32,7 +32,6 @@ using ui::SetActive;
 using ui::SetSprite;
 using ui::SetText;
 
-
 // What the level screen left of today's extra-slot offers.
 int32_t TodaysOffersLeft() {
   return SettingsStore::GetInt(BaseGamePlay::dayGridCountKey, BaseGamePlay::kDailyGridOffers);
@@ -96,7 +95,8 @@ void ShopProducts::PurchaseSuccess() {
   Toast("Purchase succeed");
   const auto& products = IAPConfig::instance().allProducts;
   if (lastIndex >= 0 && static_cast<size_t>(lastIndex) < products.size() && lastButton_)
-    if (PopUpManager* pm = PopUpManager::instance()) pm->CollectCoinsToWallet(lastButton_.get(), products[lastIndex].value);
+    if (PopUpManager* pm = PopUpManager::instance())
+      pm->CollectCoinsToWallet(lastButton_.get(), products[lastIndex].value);
   lastIndex = -1;
   lastButton_.reset();
 }
@@ -216,9 +216,7 @@ void Gift::Awake() {
 }
 
 void Gift::PressPurchase() { QORVPurchaser::instance().BuyGift(); }
-void Gift::PressClose() {
-  CloseGift();
-}
+void Gift::PressClose() { CloseGift(); }
 
 void ShowGift() { PopUpManager::Show<Gift>(); }
 void CloseGift() { PopUpManager::Close<Gift>(); }
@@ -327,9 +325,7 @@ void FreeCoins::PressCollect() {
     done();
 }
 
-void FreeCoins::PressClose() {
-  CloseFreeCoins();
-}
+void FreeCoins::PressClose() { CloseFreeCoins(); }
 
 void ShowFressCoins() { PopUpManager::Show<FreeCoins>(); }
 void CloseFreeCoins() { PopUpManager::Close<FreeCoins>(); }
@@ -447,9 +443,7 @@ void BoxPropShop::Finish() {
   }
 }
 
-void BoxPropShop::PressClose() {
-  CloseBoxPropShop();
-}
+void BoxPropShop::PressClose() { CloseBoxPropShop(); }
 
 void ShowBoxPropShop() { PopUpManager::Show<BoxPropShop>(); }
 void CloseBoxPropShop() { PopUpManager::Close<BoxPropShop>(); }

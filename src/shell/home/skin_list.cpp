@@ -6,11 +6,11 @@
 #include "platform/scheduler.h"
 #include "platform/screen_helpers.h"
 #include "platform/templates.h"
-#include "progression/maps/map_manager.h"
 #include "player/theme_manager.h"
+#include "progression/map_ui.h"
+#include "progression/maps/map_manager.h"
 #include "services/max_ad_manager.h"
 #include "shell/ui/pop_up_manager.h"
-#include "progression/map_ui.h"
 
 namespace tw {
 namespace {
@@ -19,7 +19,6 @@ using ui::OnClick;
 using ui::SetActive;
 using ui::SetSprite;
 using ui::SetText;
-
 
 }  // namespace
 
@@ -137,9 +136,7 @@ void SkinList::Tab(bool chess) {
 void SkinList::PressChessBtn() { Tab(true); }
 void SkinList::PressBgBtn() { Tab(false); }
 
-void SkinList::PressClose() {
-  CloseSkinList();
-}
+void SkinList::PressClose() { CloseSkinList(); }
 
 void ShowSkinList() { PopUpManager::Show<SkinList>(); }
 void CloseSkinList() { PopUpManager::Close<SkinList>(); }
@@ -177,9 +174,7 @@ void UnlockSkinUI::PressUnlock() {
       RewardedAdReward::UnlockSkin, node());
 }
 
-void UnlockSkinUI::PressClose() {
-  CloseUnlockSkin();
-}
+void UnlockSkinUI::PressClose() { CloseUnlockSkin(); }
 
 void ShowUnlockSkin(int32_t mapID) {
   if (UnlockSkinUI* card = PopUpManager::Show<UnlockSkinUI>()) card->SetupWithMapID(mapID);
@@ -227,9 +222,7 @@ void NewTheme::PressApply() {
   if (GameManager* gm = GameManager::instance()) gm->GameStart();
 }
 
-void NewTheme::PressClose() {
-  CloseNewTheme();
-}
+void NewTheme::PressClose() { CloseNewTheme(); }
 
 void ShowNewTheme(int32_t mapID) {
   if (NewTheme* card = PopUpManager::Show<NewTheme>()) card->SetupWithMapID(mapID);

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "core/game_manager.h"
+#include "modes/battle_screens.h"
+#include "modes/luck_solt.h"
 #include "modes/party_manager.h"
 #include "platform/localization.h"
 #include "platform/random.h"
@@ -16,12 +18,10 @@
 #include "services/max_ad_manager.h"
 #include "shell/home/header_ui.h"
 #include "shell/home/home_layout.h"
+#include "shell/home/piggy_bank.h"
+#include "shell/ui/common_reward.h"
 #include "shell/ui/lock_break.h"
 #include "shell/ui/pop_up_manager.h"
-#include "shell/ui/common_reward.h"
-#include "shell/home/piggy_bank.h"
-#include "modes/battle_screens.h"
-#include "modes/luck_solt.h"
 
 namespace tw {
 namespace {
@@ -30,8 +30,6 @@ using ui::OnClick;
 using ui::SetActive;
 using ui::SetSprite;
 using ui::SetText;
-
-
 
 void ShowToast(const std::string& key) {
   if (PopUpManager* pm = PopUpManager::instance()) pm->ShowToast(Localization::Get(key));
@@ -133,8 +131,7 @@ void TaskCell::Refresh(const TaskModel& t) {
 
 void TaskCell::PressGet() {
   auto reward = TaskManager::instance().GetTaskReward(currentTaskModel.id);
-  if (reward)
-    ShowCommonReward(*reward, /*alreadyGranted=*/true);
+  if (reward) ShowCommonReward(*reward, /*alreadyGranted=*/true);
 }
 
 void TaskCell::PressGo() {
@@ -289,9 +286,7 @@ void WatchAdTask::PressOk() {
       RewardedAdReward::Task, node());
 }
 
-void WatchAdTask::PressClose() {
-  CloseWatchAdTask();
-}
+void WatchAdTask::PressClose() { CloseWatchAdTask(); }
 
 void ShowWatchAdTask() { PopUpManager::Show<WatchAdTask>(); }
 void CloseWatchAdTask() { PopUpManager::Close<WatchAdTask>(); }

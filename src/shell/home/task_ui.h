@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/scene.h"
-#include "shell/ui/base_pop_up_manager.h"
 #include "player/task_manager.h"
+#include "shell/ui/base_pop_up_manager.h"
 
 namespace tw {
 

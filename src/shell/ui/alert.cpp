@@ -16,9 +16,7 @@ void Alert::Awake() {
   OnClick(okBtn, [this] { PressClose(); });
 }
 
-void Alert::PressClose() {
-  CloseAlert();
-}
+void Alert::PressClose() { CloseAlert(); }
 
 void Alert2::Bind(Binder& b) {
   b("title", title);
@@ -31,9 +29,7 @@ void Alert2::Awake() {
   OnClick(cancelBtn, [this] { PressClose(); });
 }
 
-void Alert2::PressClose() {
-  CloseAlert2();
-}
+void Alert2::PressClose() { CloseAlert2(); }
 
 void Alert3::Bind(Binder& b) {
   b("title", title);
@@ -45,9 +41,7 @@ void Alert3::Awake() {
   OnClick(confirmBtn, [this] { PressClose(); });
 }
 
-void Alert3::PressClose() {
-  CloseAlert3();
-}
+void Alert3::PressClose() { CloseAlert3(); }
 
 Alert* ShowAlert(const std::string& text) {
   Alert* a = PopUpManager::Show<Alert>();

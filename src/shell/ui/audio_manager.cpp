@@ -166,7 +166,9 @@ void MusicButton::Press() {
   a.ToggleMusicStatus();
 }
 
-void MusicButton::Show(bool on) { ShowSwitch(node(), btnMusicImage.get(), on ? musicOnSprite : musicOffSprite, on); }
+void MusicButton::Show(bool on) {
+  ShowSwitch(node(), btnMusicImage.get(), on ? musicOnSprite : musicOffSprite, on);
+}
 
 void SoundButton::Bind(Binder& b) { b.Optional("btnSoundImage", btnSoundImage); }
 
@@ -183,6 +185,8 @@ void SoundButton::Press() {
   a.ToggleSoundStatus();
 }
 
-void SoundButton::Show(bool on) { ShowSwitch(node(), btnSoundImage.get(), on ? soundOnSprite : soundOffSprite, on); }
+void SoundButton::Show(bool on) {
+  ShowSwitch(node(), btnSoundImage.get(), on ? soundOnSprite : soundOffSprite, on);
+}
 
 }  // namespace tw

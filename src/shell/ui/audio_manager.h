@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/singleton.h"
 #include "platform/event.h"
 #include "platform/scene.h"
 #include "platform/scheduler.h"
+#include "platform/singleton.h"
 
 namespace tw {
 
@@ -22,7 +22,7 @@ class BackgroundMusic {
   void Stop();
   void Play();
   void Pause();
-  void PauseMusic();   // muted, keeps its place
+  void PauseMusic();  // muted, keeps its place
   void ResumeMusic();
   bool isPlaying() const { return playing_; }
   bool isMuted() const { return muted_; }

@@ -43,9 +43,7 @@ void CollectCoinAnima::PlayBatch(Node* targetObj, int32_t amount, float originSc
   });
 }
 
-size_t CollectCoinAnima::flying() const {
-  return node()->childCount();
-}
+size_t CollectCoinAnima::flying() const { return node()->childCount(); }
 
 }  // namespace tw
 

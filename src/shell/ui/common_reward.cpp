@@ -3,7 +3,6 @@
 
 #include <memory>
 
-#include "shell/ui/game_asset_manager.h"
 #include "platform/localization.h"
 #include "platform/screen_helpers.h"
 #include "platform/templates.h"
@@ -13,6 +12,7 @@
 #include "player/game_user_data.h"
 #include "player/qorv_coins_manager.h"
 #include "services/max_ad_manager.h"
+#include "shell/ui/game_asset_manager.h"
 #include "shell/ui/home_ports.h"
 #include "shell/ui/pop_up_manager.h"
 #include "shell/ui/ui_util.h"
@@ -29,7 +29,6 @@ Sprites Assets() {
     return {a->coinsSprite, a->recallSprite, a->tipSprite, a->exchangeSprite, a->ticketSprite};
   return {"emoji/1FA99", "emoji/21A9", "emoji/1F4A1", "emoji/1F500", "emoji/1F3AB"};
 }
-
 
 }  // namespace
 
@@ -121,9 +120,7 @@ void CommonRewardUI::Finish(int32_t coins) {
   if (callBack) callBack();
   PopUpManager* pm = PopUpManager::instance();
   if (pm && coins > 0) pm->CollectCoinsToWallet(node(), coins);
-  auto close = [] {
-    CloseCommonReward();
-  };
+  auto close = [] { CloseCommonReward(); };
   if (collectAnima)
     collectAnima->Play(close);
   else

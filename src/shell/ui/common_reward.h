@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/scene.h"
-#include "shell/ui/base_pop_up_manager.h"
 #include "player/game_user_data.h"
 #include "player/user_data.h"
+#include "shell/ui/base_pop_up_manager.h"
 
 namespace tw {
 

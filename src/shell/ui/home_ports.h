@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/event.h"
-
 #include "platform/scene.h"
 #include "platform/scene_singleton.h"
 

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "shell/ui/game_asset_manager.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
+#include "shell/ui/game_asset_manager.h"
 #include "shell/ui/ui_util.h"
 
 namespace tw {

@@ -15,7 +15,8 @@ namespace tw {
 
 void RegisterUiModule() {
   Templates::RegisterControllers<PopUpManager, ToastManager, Alert, Alert2, Alert3, Loading, ScrollRect,
-                                 ButtonAudioListener, MusicButton, SoundButton, CollectCoinAnima, AvatarSetup>();
+                                 ButtonAudioListener, MusicButton, SoundButton, CollectCoinAnima,
+                                 AvatarSetup>();
   RegisterRewardControllers();
 }
 

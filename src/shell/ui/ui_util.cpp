@@ -82,8 +82,12 @@ std::vector<UnderlineProperty> LinkText::LineProperties() const {
   float k = m.metricsScale;
   // The image's top-left in the node's local space, as the drawing places it.
   Vec2 mn = n->RectMin(), sz = n->RectSize(), isz = m.imageSize;
-  float ix = t.align == HAlign::Left ? mn.x : t.align == HAlign::Right ? mn.x + sz.x - isz.x : mn.x + (sz.x - isz.x) * 0.5f;
-  float iy = t.valign == VAlign::Upper ? mn.y + sz.y : t.valign == VAlign::Lower ? mn.y + isz.y : mn.y + (sz.y + isz.y) * 0.5f;
+  float ix = t.align == HAlign::Left    ? mn.x
+             : t.align == HAlign::Right ? mn.x + sz.x - isz.x
+                                        : mn.x + (sz.x - isz.x) * 0.5f;
+  float iy = t.valign == VAlign::Upper   ? mn.y + sz.y
+             : t.valign == VAlign::Lower ? mn.y + isz.y
+                                         : mn.y + (sz.y + isz.y) * 0.5f;
   int fontSize = static_cast<int>(t.fontSize);
   for (auto& line : m.lines) {
     UnderlineProperty p;
@@ -91,8 +95,12 @@ std::vector<UnderlineProperty> LinkText::LineProperties() const {
     p._height = fontSize >= 10 ? static_cast<float>(fontSize / 10) : 1.f;
     p._width = line.width * k;
     p._position = {ix + line.x * k, iy - line.y * k - m.lineHeight};
-    p._privot = {t.align == HAlign::Left ? 0.f : t.align == HAlign::Right ? 1.f : 0.5f,
-                 t.valign == VAlign::Upper ? 1.f : t.valign == VAlign::Lower ? 0.f : 0.5f};
+    p._privot = {t.align == HAlign::Left    ? 0.f
+                 : t.align == HAlign::Right ? 1.f
+                                            : 0.5f,
+                 t.valign == VAlign::Upper   ? 1.f
+                 : t.valign == VAlign::Lower ? 0.f
+                                             : 0.5f};
     out.push_back(p);
   }
   return out;
