@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "shell/ui/pop_up_manager.h"
-
 namespace tw {
 
 struct OuterScreens {
@@ -20,14 +18,6 @@ struct OuterScreens {
   static OuterScreens& Get() {
     static OuterScreens screens;
     return screens;
-  }
-  // An entry that opens pop-up T with `show` (its forward, taking `args`) and answers whether it is open.
-  template <typename T, typename... A>
-  static std::function<bool(A...)> Opening(void (*show)(A...)) {
-    return [show](A... args) {
-      show(args...);
-      return PopUpManager::FindOpen<T>() != nullptr;
-    };
   }
   // Runs an entry: false when it is empty or opened nothing.
   template <typename... A>

@@ -1,6 +1,6 @@
 #include "progression/progression_module.h"
 
-#include "core/outer_screens.h"
+#include "core/outer_screen_opening.h"
 #include "platform/startup.h"
 #include "platform/templates.h"
 #include "progression/game_pause.h"
@@ -19,10 +19,10 @@ void RegisterProgressionModule() {
   // A win a kill interrupted is complete now: the level chest takes it into account.
   StartupSteps::Add(90, "stored win", [] { LevelChest::SettleStoredWin(); });
   OuterScreens& outer = OuterScreens::Get();
-  outer.levelSuccess = OuterScreens::Opening<LevelSuccess>(&ShowLevelSuccess);
-  outer.levelFailed = OuterScreens::Opening<LevelFailed>(&ShowLevelFailed);
-  outer.gamePause = OuterScreens::Opening<GamePause>(&ShowGamePause);
-  outer.map = OuterScreens::Opening<MapUI>(&ShowMap);
+  outer.levelSuccess = Opening<LevelSuccess>(&ShowLevelSuccess);
+  outer.levelFailed = Opening<LevelFailed>(&ShowLevelFailed);
+  outer.gamePause = Opening<GamePause>(&ShowGamePause);
+  outer.map = Opening<MapUI>(&ShowMap);
 }
 
 }  // namespace tw

@@ -1,6 +1,6 @@
 #include "shell/home/home_module.h"
 
-#include "core/outer_screens.h"
+#include "core/outer_screen_opening.h"
 #include "platform/templates.h"
 #include "shell/home/attire.h"
 #include "shell/home/header_ui.h"
@@ -22,14 +22,14 @@ void RegisterHomeModule() {
   RegisterShopControllers();
   RegisterTaskControllers();
   OuterScreens& outer = OuterScreens::Get();
-  outer.adGridUI = OuterScreens::Opening<GridAdUnlock>(&ShowAdGridUI);
-  outer.coinsShop = OuterScreens::Opening<Shop>(&ShowCoinsShop);
-  outer.iapShop = OuterScreens::Opening<Shop>(&ShowIAPShop);
-  outer.freeCoins = OuterScreens::Opening<FreeCoins>(&ShowFressCoins);
-  outer.boxPropShop = OuterScreens::Opening<BoxPropShop>(&ShowBoxPropShop);
-  outer.piggyBank = OuterScreens::Opening<PiggyBank>(&ShowPiggyBank);
-  outer.skinList = OuterScreens::Opening<SkinList>(&ShowSkinList);
-  outer.newTheme = OuterScreens::Opening<NewTheme>(&ShowNewTheme);
+  outer.adGridUI = Opening<GridAdUnlock>(&ShowAdGridUI);
+  outer.coinsShop = Opening<Shop>(&ShowCoinsShop);
+  outer.iapShop = Opening<Shop>(&ShowIAPShop);
+  outer.freeCoins = Opening<FreeCoins>(&ShowFressCoins);
+  outer.boxPropShop = Opening<BoxPropShop>(&ShowBoxPropShop);
+  outer.piggyBank = Opening<PiggyBank>(&ShowPiggyBank);
+  outer.skinList = Opening<SkinList>(&ShowSkinList);
+  outer.newTheme = Opening<NewTheme>(&ShowNewTheme);
 }
 
 }  // namespace tw
