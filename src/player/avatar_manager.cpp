@@ -1,6 +1,9 @@
 // Avatars and frames.
 #include "player/avatar_manager.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/resources.h"
@@ -99,7 +102,10 @@ void AvatarManager::GetChip(const AvatarReward& reawrdModel) {
     Log::Error("chip reward for entry " + std::to_string(reawrdModel.id) + ", which the table lacks");
     return;
   }
-  list[static_cast<size_t>(reawrdModel.id)].collectCount += reawrdModel.count;
+  // Saturating: a stored count may already stand anywhere in the 32-bit range.
+  int32_t& pieces = list[static_cast<size_t>(reawrdModel.id)].collectCount;
+  pieces =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{pieces} + reawrdModel.count, INT32_MIN, INT32_MAX));
   SaveToLocal();
   Changed();
 }
